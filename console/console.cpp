@@ -1,0 +1,49 @@
+#include "console.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <unistd.h>
+#endif
+
+namespace torvanel {
+
+namespace {
+constexpr std::string_view kReset = "\x1b[0m";
+}
+
+std::string colorSequence(Color color) {
+    auto attr = static_cast<uint16_t>(color);
+    auto has = [attr](ColorBits bit) { return (attr & static_cast<uint16_t>(bit)) != 0; };
+    // Attribute bits are blue, green, red; the terminal's colour numbers run red, green, blue.
+    int code = (has(ColorBits::red) ? 1 : 0) | (has(ColorBits::green) ? 2 : 0) | (has(ColorBits::blue) ? 4 : 0);
+    code += has(ColorBits::intensity) ? 90 : 30;
+    return "\x1b[" + std::to_string(code) + "m";
+}
+
+void Console::writeColored(Color color, std::string_view text) {
+    bool paint = colors_ && color != Color::none;
+    if (paint)
+        out_ << colorSequence(color);
+    out_ << text;
+    if (paint)
+        out_ << kReset;
+    out_ << '\n';
+    out_.flush();
+}
+
+bool standardOutputWantsColor() {
+    const char* noColor = std::getenv("NO_COLOR");
+    if (noColor && *noColor)
+        return false;
+#if defined(__unix__) || defined(__APPLE__)
+    return ::isatty(STDOUT_FILENO) == 1;
+#else
+    return false;
+#endif
+}
+
+Console initConsole() { return Console(std::cout, standardOutputWantsColor()); }
+
+} // namespace torvanel

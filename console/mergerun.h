@@ -1,0 +1,33 @@
+// The whole life of one torvanel run, from the banner to the exit status: options,
+// input checks, the overwrite question, reading every input whole, handing each to the
+// content lists in their fixed order, finishing (patch filter, sorts) and saving.
+// Progress goes to the console (standard output), errors and the question to `err`,
+// the answer is read from `in`. Nothing here calls exit: the status is returned.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "namespacelist.h"
+
+namespace torvanel {
+
+constexpr int versionMajor = 2, versionMinor = 2, versionPatch = 1;
+
+// Runs the merge; `args` holds the program name first. Returns 0, -1 or 1.
+int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in);
+
+// The input checks: returns the input paths, or writes the errors and returns nothing.
+bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err);
+
+// Reads one line; only "y" or "Y" accepts. The end of the input declines.
+bool askOverwrite(std::istream& in);
+
+// Keeps in the namespace only the lumps whose names occur in `patchNames`.
+void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console);
+
+} // namespace torvanel

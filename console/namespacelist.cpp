@@ -1,0 +1,91 @@
+#include "namespacelist.h"
+
+namespace torvanel {
+
+std::string normalizeNamespace(const std::string& prefix) {
+    if (prefix == "F" || prefix == "F1" || prefix == "F2" || prefix == "F3")
+        return "FF";
+    if (prefix == "S")
+        return "SS";
+    if (prefix == "P" || prefix == "P1" || prefix == "P2" || prefix == "P3")
+        return "PP";
+    return prefix;
+}
+
+std::string startMarkerName(const std::string& ns) { return ns == "SS" ? "SS_START" : ns == "FF" ? "FF_START" : ns + "_START"; }
+
+std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" : ns == "FF" ? "F_END" : ns + "_END"; }
+
+void NamespaceList::addWad(WAD& wad) {
+    Namespace* open = nullptr; // a namespace left open never runs on into the next input
+    wad.lumps().forEach([&](LumpRef& lump) {
+        const std::string& name = lump->name();
+        bool empty = lump->size() == 0;
+        if (!open) {
+            if (empty) {
+                size_t at = name.find("_START");
+                if (at == std::string::npos || at == 0)
+                    return; // an empty lump outside any namespace goes nowhere
+                std::string ns = normalizeNamespace(name.substr(0, at));
+                if (!namespaces_.contains(ns))
+                    namespaces_.append(ns, Namespace{ns, std::make_shared<LumpMap>()});
+                open = &namespaces_.get(ns);
+                lump->setUsed(true);
+            } else {
+                fileLoose(lump);
+            }
+            return;
+        }
+        size_t end = empty ? name.find("_END") : std::string::npos;
+        if (end != std::string::npos && end > 0) {
+            // Any end marker closes whatever is open: markers do not nest.
+            lump->setUsed(true);
+            open = nullptr;
+            return;
+        }
+        fileMember(*open, lump);
+    });
+}
+
+void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
+    const std::string& name = lump->name();
+    if (!ns.lumps->contains(name)) {
+        ns.lumps->append(name, lump);
+    } else if (!ns.lumps->get(name)->dataEquals(*lump)) {
+        console_.writeColored(Color::lightRed, "Overwriting %s:%s", {ns.name, name});
+        ns.lumps->set(name, lump);
+    }
+    lump->setUsed(true);
+}
+
+void NamespaceList::fileLoose(const LumpRef& lump) {
+    if (lump->used())
+        return; // claimed by another list
+    const std::string& name = lump->name();
+    if (!loose_.contains(name)) {
+        loose_.append(name, lump);
+    } else if (!loose_.get(name)->dataEquals(*lump)) {
+        console_.writeColored(Color::lightRed, "Overwriting loose lump %s", {name});
+        loose_.set(name, lump);
+    }
+}
+
+void NamespaceList::sortNamespaces() {
+    namespaces_.forEach([](Namespace& ns) { ns.lumps->sortByKey(); });
+}
+
+void NamespaceList::writeLoose(WAD& output) const {
+    loose_.forEach([&](const LumpRef& lump) { output.addLump(lump); });
+}
+
+void NamespaceList::writeNamespaces(WAD& output) const {
+    namespaces_.forEach([&](const Namespace& ns) {
+        if (ns.lumps->length() == 0)
+            return;
+        output.addLump(startMarkerName(ns.name));
+        ns.lumps->forEach([&](const LumpRef& lump) { output.addLump(lump); });
+        output.addLump(endMarkerName(ns.name));
+    });
+}
+
+} // namespace torvanel

@@ -1,0 +1,53 @@
+// NamespaceList gathers, from every input in turn, the lumps that no other content list
+// has claimed: members of marker-delimited namespaces (sprites, flats, patches and any
+// other "X_START"/"X_END" pair) and the remaining loose lumps. A later lump of the same
+// name in the same namespace, or among the loose lumps, replaces an earlier one whose
+// data differs, in place, with a warning. Input markers are never copied: the output's
+// markers are written anew with fixed spellings. Unbalanced or stray markers are never
+// an error.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console.h"
+#include "orderedaa.h"
+#include "wad.h"
+
+namespace torvanel {
+
+struct Namespace {
+    std::string name;
+    std::shared_ptr<LumpMap> lumps; // shared by every copy of the record
+};
+
+class NamespaceList {
+public:
+    explicit NamespaceList(Console& console) : console_(console) {}
+
+    void addWad(WAD& wad);
+    void sortNamespaces();
+    void writeLoose(WAD& output) const;
+    void writeNamespaces(WAD& output) const;
+
+    // Namespaces in order of first appearance.
+    OrderedAA<std::string, Namespace>& namespaces() { return namespaces_; }
+    LumpMap& loose() { return loose_; }
+
+private:
+    void fileMember(Namespace& ns, const LumpRef& lump);
+    void fileLoose(const LumpRef& lump);
+
+    Console& console_;
+    OrderedAA<std::string, Namespace> namespaces_;
+    LumpMap loose_;
+};
+
+// The namespace a start-marker prefix opens: F, F1-F3 are "FF"; S is "SS"; P, P1-P3 are
+// "PP"; anything else stands as it is.
+std::string normalizeNamespace(const std::string& prefix);
+
+std::string startMarkerName(const std::string& ns);
+std::string endMarkerName(const std::string& ns);
+
+} // namespace torvanel

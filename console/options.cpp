@@ -1,0 +1,195 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace torvanel {
+
+const char* const helpText =
+    R"(Merges multiple WAD files into one.
+
+Usage: torvanel [input files] [options]
+
+-h, --help     Show this help message.
+-l, --license  Display this program's license.
+
+Output
+-o, --output=path      Set the output WAD filename. Default: merged.wad
+-w, --overwrite        Overwrite the output file without asking for
+                       confirmation.
+--filter-patches=true  Do not include patch graphic lumps that are not present
+                       in any texture definition.
+--merge-text=true      Merges text-based lumps together.
+
+Sorting
+--sort-ns=true         Sort namespaced lumps alphabetically.
+--sort-maps=true       Sort maps alphabetically.
+--sort-loose=false     Sort loose lumps alphabetically.
+--sort-textures=false  Sort textures alphabetically.
+--sort-text=true       Sort text lumps alphabetically.)";
+
+const char* const licenseText =
+    R"(MIT License
+
+Copyright (c) 2026 The Torvanel developers
+
+Permission is hereby granted, free of charge, to any person obtaining a copy
+of this software and associated documentation files (the "Software"), to deal
+in the Software without restriction, including without limitation the rights
+to use, copy, modify, merge, publish, distribute, sublicense, and/or sell
+copies of the Software, and to permit persons to whom the Software is
+furnished to do so, subject to the following conditions:
+
+The above copyright notice and this permission notice shall be included in all
+copies or substantial portions of the Software.
+
+THE SOFTWARE IS PROVIDED "AS IS", WITHOUT WARRANTY OF ANY KIND, EXPRESS OR
+IMPLIED, INCLUDING BUT NOT LIMITED TO THE WARRANTIES OF MERCHANTABILITY,
+FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL THE
+AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR OTHER
+LIABILITY, WHETHER IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM,
+OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE
+SOFTWARE.)";
+
+namespace {
+
+enum class Action { showLicense, showHelp };
+
+struct Entry {
+    std::string_view spec; // names separated by "|"
+    std::variant<Action, std::string*, bool*> receiver;
+};
+
+struct Argument {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string lowered(std::string s) {
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Splits an argument into option name and value; nullopt when it is not an option.
+std::optional<Argument> split(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-')
+        return std::nullopt;
+    if (arg[1] == '-') {
+        size_t eq = arg.find('=');
+        if (eq == std::string::npos)
+            return Argument{arg.substr(2), std::nullopt};
+        return Argument{arg.substr(2, eq - 2), arg.substr(eq + 1)};
+    }
+    std::optional<std::string> value;
+    if (arg.size() > 2)
+        value = arg.substr(2);
+    return Argument{arg.substr(1, 1), value};
+}
+
+bool matches(std::string_view spec, const std::string& name) {
+    size_t start = 0;
+    while (start <= spec.size()) {
+        size_t bar = spec.find('|', start);
+        std::string_view one = spec.substr(start, bar == std::string_view::npos ? spec.npos : bar - start);
+        if (equalsIgnoringCase(one, name))
+            return true;
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    return false;
+}
+
+bool parseBool(const std::string& value) {
+    std::string v = lowered(value);
+    std::string_view rest;
+    bool result;
+    if (v.starts_with("true")) {
+        result = true;
+        rest = std::string_view(value).substr(4);
+    } else if (v.starts_with("false")) {
+        result = false;
+        rest = std::string_view(value).substr(5);
+    } else {
+        throw OptionError("Can't parse string: bool should be case-insensitive 'true' or 'false'");
+    }
+    if (!rest.empty())
+        throw OptionError("Unexpected '" + std::string(1, rest.front()) +
+                          "' when converting from type string to type bool");
+    return result;
+}
+
+} // namespace
+
+ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::ostream& out) {
+    if (args.empty())
+        throw OptionError("Invalid arguments string passed: program name missing");
+
+    const Entry table[] = {
+        {"license|l", Action::showLicense},
+        {"help|h|?", Action::showHelp},
+        {"output|o", &options.output},
+        {"overwrite|w", &options.overwrite},
+        {"filter-patches", &options.filterPatches},
+        {"merge-text", &options.mergeText},
+        {"sort-ns", &options.sortNs},
+        {"sort-maps", &options.sortMaps},
+        {"sort-loose", &options.sortLoose},
+        {"sort-textures", &options.sortTextures},
+        {"sort-text", &options.sortText},
+    };
+
+    for (const Entry& entry : table) {
+        size_t i = 1;
+        while (i < args.size() && args[i] != "--") {
+            std::optional<Argument> arg = split(args[i]);
+            if (!arg || !matches(entry.spec, arg->name)) {
+                ++i;
+                continue;
+            }
+            std::string written = args[i];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+
+            if (const Action* action = std::get_if<Action>(&entry.receiver)) {
+                out << (*action == Action::showLicense ? licenseText : helpText) << '\n';
+                return ParseResult::exit;
+            }
+            if (bool* const* flag = std::get_if<bool*>(&entry.receiver)) {
+                **flag = arg->value ? parseBool(*arg->value) : true;
+                break; // a bool option is taken once; a repeat is left over as unrecognised
+            }
+            std::string* target = std::get<std::string*>(entry.receiver);
+            if (arg->value && !arg->value->empty()) {
+                *target = *arg->value;
+            } else {
+                if (i >= args.size())
+                    throw OptionError("Missing value for argument " + written + ".");
+                *target = args[i];
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            // every occurrence of a string option is taken; the last one decides
+        }
+    }
+
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") {
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+        if (args[i].starts_with("-"))
+            throw OptionError("Unrecognized option " + args[i]);
+    }
+    return ParseResult::proceed;
+}
+
+} // namespace torvanel

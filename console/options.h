@@ -1,0 +1,40 @@
+// The command line of torvanel: the Options record with its defaults, the option
+// table, and the parser that takes recognised options (with their values) out of the
+// argument list and leaves the program name and the input paths, in order.
+#pragma once
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace torvanel {
+
+struct Options {
+    std::string output = "merged.wad";
+    bool overwrite = false;
+    bool filterPatches = true;
+    bool mergeText = true;
+    bool sortNs = true;
+    bool sortMaps = true;
+    bool sortLoose = false;
+    bool sortTextures = false;
+    bool sortText = true;
+};
+
+// A parse failure; its message is what the user sees.
+struct OptionError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+extern const char* const helpText;
+extern const char* const licenseText;
+
+enum class ParseResult { proceed, exit };
+
+// Fills `options` from `args` (program name first) and removes what it consumed.
+// "--license"/"--help" write their text and a newline to `out` and return `exit`.
+// Throws OptionError with the message for the user.
+ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::ostream& out);
+
+} // namespace torvanel

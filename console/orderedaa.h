@@ -1,0 +1,128 @@
+// OrderedAA: a map from key to value that remembers the order in which entries were
+// added. Every list of the console program is one of these, so its entry order is the
+// order of the output file.
+//
+// Promises:
+// - `set` of a present key replaces the value in place: the entry keeps its position.
+// - `append` always adds an entry at the end; for a present key the older entry stays
+//   visible to walks and positional access, and the key now refers to the newer one.
+// - Walks re-read the length before every visit, so entries appended by the visitor are
+//   visited in the same walk; values live in a deque, so a reference handed to a visitor
+//   stays valid while it appends.
+// - `reorder` keeps exactly one entry per key of the key list; entries that no key
+//   refers to are dropped.
+// Does not: remove entries, or check that `get`/`at` arguments are present or in range.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace torvanel {
+
+template <typename Key, typename Value>
+class OrderedAA {
+public:
+    using Position = uint32_t;
+
+    Position append(const Key& key, Value value) {
+        values_.push_back(std::move(value));
+        Position pos = static_cast<Position>(values_.size() - 1);
+        index_[key] = pos;
+        return pos;
+    }
+
+    Position set(const Key& key, Value value) {
+        auto it = index_.find(key);
+        if (it == index_.end())
+            return append(key, std::move(value));
+        values_[it->second] = std::move(value);
+        return it->second;
+    }
+
+    bool contains(const Key& key) const { return index_.find(key) != index_.end(); }
+
+    Value& get(const Key& key) { return values_[index_.at(key)]; }
+    const Value& get(const Key& key) const { return values_[index_.at(key)]; }
+
+    Value get(const Key& key, Value fallback) const {
+        auto it = index_.find(key);
+        return it == index_.end() ? std::move(fallback) : values_[it->second];
+    }
+
+    Value& at(Position pos) { return values_[pos]; }
+    const Value& at(Position pos) const { return values_[pos]; }
+
+    Position length() const { return static_cast<Position>(values_.size()); }
+
+    std::vector<Key> keys() const {
+        std::vector<Key> result;
+        result.reserve(index_.size());
+        for (const auto& [key, pos] : index_)
+            result.push_back(key);
+        return result;
+    }
+
+    // The visitor takes (Value&) or (Value&, Position) and returns void, or an int stop
+    // code: a non-zero code ends the walk and becomes its result.
+    template <typename Visitor>
+    int forEach(Visitor&& visitor) {
+        return walk(*this, [&](Value& v, Position) { return visitor(v); });
+    }
+    template <typename Visitor>
+    int forEach(Visitor&& visitor) const {
+        return walk(*this, [&](const Value& v, Position) { return visitor(v); });
+    }
+
+    template <typename Visitor>
+    int forEachAt(Visitor&& visitor) {
+        return walk(*this, visitor);
+    }
+    template <typename Visitor>
+    int forEachAt(Visitor&& visitor) const {
+        return walk(*this, visitor);
+    }
+
+    void reorder(const std::vector<Key>& order) {
+        std::deque<Value> reordered;
+        for (Position i = 0; i < order.size(); ++i) {
+            auto& pos = index_.at(order[i]);
+            reordered.push_back(std::move(values_[pos]));
+            pos = i;
+        }
+        values_ = std::move(reordered);
+    }
+
+    template <typename Less = std::less<>>
+    void sortByKey(Less less = Less{}) {
+        std::vector<Key> sorted = keys();
+        std::sort(sorted.begin(), sorted.end(), less);
+        reorder(sorted);
+    }
+
+private:
+    template <typename Self, typename Visitor>
+    static int walk(Self& self, Visitor&& visitor) {
+        for (Position pos = 0; pos < self.values_.size(); ++pos) {
+            auto& value = self.values_[pos];
+            if constexpr (std::is_void_v<std::invoke_result_t<Visitor&, decltype(value), Position>>) {
+                visitor(value, pos);
+            } else {
+                if (int code = visitor(value, pos))
+                    return code;
+            }
+        }
+        return 0;
+    }
+
+    std::deque<Value> values_;
+    std::unordered_map<Key, Position> index_;
+};
+
+} // namespace torvanel
