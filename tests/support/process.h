@@ -1,0 +1,31 @@
+// Runs a program as a child process for whole-process tests: arguments, a working
+// folder and the text for its standard input in; standard output, standard error and
+// the exit status out. `runInTerminal` gives the child a pseudo-terminal as its
+// standard output (and input), as a user's shell would.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testproc {
+
+struct Result {
+    int status = -1000;   // exit status as the shell shows it (0-255), or -signal
+    std::string out;      // standard output
+    std::string err;      // standard error (empty for runInTerminal: it shares the terminal)
+};
+
+struct Run {
+    std::vector<std::string> args;          // program first
+    std::filesystem::path cwd;              // empty: inherit
+    std::string input;                      // written to standard input, then closed
+    bool closeInput = true;                 // false: standard input is /dev/null
+    std::vector<std::string> unsetEnv;      // variables removed from the child's environment
+    std::vector<std::pair<std::string, std::string>> setEnv;
+};
+
+Result run(const Run& spec);
+Result runInTerminal(const Run& spec);
+
+} // namespace testproc
