@@ -171,11 +171,15 @@ TempFile createTempBeside(const std::filesystem::path& target) {
 void WAD::save(const std::string& path) {
     namespace fs = std::filesystem;
 
+    // Offsets are kept per directory entry: one lump object may stand at several places.
+    std::vector<int32_t> offsets;
+    offsets.reserve(lumps_.length());
     uint64_t position = kHeaderSize;
     for (LumpMap::Position i = 0; i < lumps_.length(); ++i) {
         if (position > static_cast<uint64_t>(INT32_MAX))
             throw SaveError(format("Cannot write %s: the merged WAD would be larger than 2 GiB.", {path}));
-        lumps_.at(i)->setOffset(static_cast<int32_t>(position));
+        offsets.push_back(static_cast<int32_t>(position));
+        lumps_.at(i)->setOffset(offsets.back());
         position += lumps_.at(i)->size();
     }
     if (position > static_cast<uint64_t>(INT32_MAX))
@@ -190,7 +194,7 @@ void WAD::save(const std::string& path) {
     WriteStream directory;
     for (LumpMap::Position i = 0; i < lumps_.length(); ++i) {
         const Lump& lump = *lumps_.at(i);
-        directory.writeI32(lump.offset());
+        directory.writeI32(offsets[i]);
         directory.writeU32(lump.size());
         writeName(directory, lump.name(), 8);
     }

@@ -1,0 +1,254 @@
+#include "wad.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bytestream.h"
+#include "util.h"
+#include "wadbuilder.h"
+
+using namespace testwad;
+using torvanel::WAD;
+using torvanel::WadError;
+using torvanel::WADType;
+
+namespace {
+
+std::string readError(const Bytes& bytes, const std::string& name = "in.wad") {
+    TempDir dir;
+    writeFile(dir / name, bytes);
+    try {
+        WAD wad((dir / name).string());
+    } catch (const WadError& e) {
+        std::string msg = e.what();
+        // the message names the file by the path given; make it comparable
+        size_t at = msg.find((dir / name).string());
+        if (at != std::string::npos)
+            msg.replace(at, (dir / name).string().size(), name);
+        return msg;
+    }
+    return "";
+}
+
+Bytes header(const char* id, int32_t count, int32_t dirOffset) {
+    Bytes b(12, 0);
+    std::copy(id, id + 4, b.begin());
+    putU32(b, 4, static_cast<uint32_t>(count));
+    putU32(b, 8, static_cast<uint32_t>(dirOffset));
+    return b;
+}
+
+} // namespace
+
+struct BadWad {
+    const char* what;
+    Bytes bytes;
+    std::string message;
+};
+
+class WadReaderRejects : public testing::TestWithParam<BadWad> {};
+
+TEST_P(WadReaderRejects, WithAMessageNamingTheFile) { EXPECT_EQ(readError(GetParam().bytes), GetParam().message); }
+
+static Bytes withDirectoryEntry(int32_t offset, uint32_t size) {
+    Bytes b = header("PWAD", 1, 12);
+    b.resize(28, 0);
+    putU32(b, 12, static_cast<uint32_t>(offset));
+    putU32(b, 16, size);
+    b[20] = 'A';
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WadReaderRejects,
+    testing::Values(
+        BadWad{"empty", {}, "in.wad is not a valid WAD file."},
+        BadWad{"one byte", {'P'}, "in.wad is not a valid WAD file."},
+        BadWad{"three bytes", {'P', 'W', 'A'}, "in.wad is not a valid WAD file."},
+        BadWad{"lower case", header("pwad", 0, 12), "in.wad is not a valid WAD file."},
+        BadWad{"WAD2", header("WAD2", 0, 12), "in.wad is not a valid WAD file."},
+        BadWad{"header cut short", {'I', 'W', 'A', 'D', 0, 0, 0}, "in.wad ends inside its 12-byte header."},
+        BadWad{"directory one past the end", header("PWAD", 0, 13), "in.wad has a corrupted or invalid header."},
+        BadWad{"negative directory offset", header("PWAD", 0, INT32_MIN), "in.wad has a corrupted or invalid header."},
+        BadWad{"negative lump count", header("PWAD", -1, 12), "in.wad has a negative lump count (-1)."},
+        BadWad{"huge lump count", header("PWAD", INT32_MAX, 12),
+               "in.wad claims 2147483647 lumps, far more than the file holds."},
+        BadWad{"negative lump offset", withDirectoryEntry(-5, 0), "in.wad has lump A at a negative offset (-5)."},
+        BadWad{"huge lump", withDirectoryEntry(0, 0xFFFFFFFFu),
+               "in.wad has lump A of 4294967295 bytes, far more than the file holds."}),
+    [](const auto& row) {
+        std::string n = row.param.what;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return n;
+    });
+
+TEST(WadReader, ReadsTypeNamesDuplicatesAndData) {
+    TempDir dir;
+    Bytes raw = WadBuilder("IWAD")
+                    .marker("MAP01")
+                    .lump("THINGS", Bytes{1, 2})
+                    .marker("MAP02")
+                    .lump("THINGS", Bytes{3})
+                    .lump("LONGNAME", Bytes{4})
+                    .bytes();
+    // "AB", a zero byte, then other bytes: the name is "AB"
+    size_t dirAt = getU32(raw, 8);
+    raw[dirAt + 16 * 4 + 8 + 2] = 0;
+    raw[dirAt + 16 * 4 + 8 + 3] = 'X';
+    raw[dirAt + 16 * 4 + 8 + 0] = 'A';
+    raw[dirAt + 16 * 4 + 8 + 1] = 'B';
+    writeFile(dir / "a.wad", raw);
+    WAD wad((dir / "a.wad").string());
+    EXPECT_EQ(wad.type(), WADType::iwad);
+    EXPECT_EQ(wad.lumpCount(), 5);
+    ASSERT_EQ(wad.lumps().length(), 5u);
+    EXPECT_EQ(wad.lumps().at(1)->name(), "THINGS");
+    EXPECT_EQ(wad.lumps().at(3)->name(), "THINGS");
+    EXPECT_EQ(wad.lumps().get("THINGS")->data(), Bytes{3}); // the last of that name
+    EXPECT_EQ(wad.lumps().at(1)->data(), (Bytes{1, 2}));
+    EXPECT_EQ(wad.lumps().at(4)->name(), "AB");
+    EXPECT_FALSE(wad.lumps().at(1)->used());
+}
+
+TEST(WadReader, EmptyDirectoryAtEndOfFile) {
+    TempDir dir;
+    writeFile(dir / "e.wad", header("PWAD", 0, 12));
+    WAD wad((dir / "e.wad").string());
+    EXPECT_EQ(wad.type(), WADType::pwad);
+    EXPECT_EQ(wad.lumps().length(), 0u);
+}
+
+TEST(WadReader, DirectoryAndLumpPastTheEndReadAsZeros) {
+    TempDir dir;
+    // one real entry whose data runs 3 bytes past the end, and a second entry the file lacks
+    Bytes b = header("PWAD", 2, 14);
+    b.push_back(7);
+    b.push_back(8);
+    b.resize(30, 0);
+    putU32(b, 14, 12);
+    putU32(b, 18, 5);
+    std::copy_n("DATA", 4, b.begin() + 22);
+    writeFile(dir / "t.wad", b);
+    WAD wad((dir / "t.wad").string());
+    ASSERT_EQ(wad.lumps().length(), 2u);
+    EXPECT_EQ(wad.lumps().at(0)->name(), "DATA");
+    EXPECT_EQ(wad.lumps().at(0)->size(), 5u);
+    // 7, 8, then the directory's own first bytes (0x0C), then what the file lacks
+    EXPECT_EQ(wad.lumps().at(0)->data(), (Bytes{7, 8, 12, 0, 0}));
+    EXPECT_EQ(wad.lumps().at(1)->name(), "");
+    EXPECT_EQ(wad.lumps().at(1)->size(), 0u);
+}
+
+TEST(WadReader, DirectoryIsReportedAsUnreadable) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "d.wad");
+    EXPECT_THROW(WAD((dir / "d.wad").string()), WadError);
+    EXPECT_THROW(WAD((dir / "missing.wad").string()), WadError);
+}
+
+TEST(WadWriter, EmptyPwadIsTwelveBytes) {
+    TempDir dir;
+    WAD wad(WADType::pwad);
+    wad.save((dir / "o.wad").string());
+    EXPECT_EQ(readFile(dir / "o.wad"), header("PWAD", 0, 12));
+}
+
+TEST(WadWriter, RoundTripLayoutOffsetsAndNames) {
+    TempDir dir;
+    WAD wad(WADType::pwad);
+    wad.addLump("S_START");
+    auto data = wad.addLump(std::make_shared<torvanel::Lump>("TROOA1", Bytes{1, 2, 3}));
+    wad.addLump(std::make_shared<torvanel::Lump>("ABC", Bytes{9}));
+    wad.addLump(data); // the same lump twice is written twice
+    wad.addLump(std::make_shared<torvanel::Lump>("N\xE9W", Bytes{}));
+    wad.addLump("S_END");
+    wad.save((dir / "o.wad").string());
+
+    Bytes raw = readFile(dir / "o.wad");
+    ReadWad back = parseWad(raw);
+    EXPECT_EQ(back.identification, "PWAD");
+    EXPECT_EQ(back.names(), (std::vector<std::string>{"S_START", "TROOA1", "ABC", "TROOA1", "N?W", "S_END"}));
+    EXPECT_EQ(raw.size(), 12u + 3 + 1 + 3 + 16 * 6);
+    // a marker takes the offset of the data after it; the last one the directory's
+    EXPECT_EQ(back.lumps[0].offset, 12);
+    EXPECT_EQ(back.lumps[1].offset, 12);
+    EXPECT_EQ(back.lumps[3].offset, 16);
+    EXPECT_EQ(back.lumps[5].offset, back.directoryOffset);
+    EXPECT_EQ(back.directoryOffset, 19);
+    // a 3-character name is followed by 5 zero bytes
+    size_t abc = static_cast<size_t>(back.directoryOffset) + 16 * 2 + 8;
+    EXPECT_EQ(Bytes(raw.begin() + abc, raw.begin() + abc + 8), (Bytes{'A', 'B', 'C', 0, 0, 0, 0, 0}));
+
+    WAD reread((dir / "o.wad").string());
+    EXPECT_EQ(reread.lumps().length(), 6u);
+    EXPECT_EQ(reread.lumps().at(3)->data(), (Bytes{1, 2, 3}));
+}
+
+TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
+    TempDir dir;
+    writeFile(dir / "keep.wad", Bytes{'o', 'l', 'd'});
+    WAD wad(WADType::pwad);
+    wad.addLump(std::make_shared<torvanel::Lump>("A", Bytes{1}));
+    // the target is a folder that holds a file: rename cannot replace it
+    std::filesystem::create_directory(dir / "busy");
+    writeFile(dir / "busy" / "x", Bytes{1});
+    EXPECT_THROW(wad.save((dir / "busy").string()), torvanel::SaveError);
+    EXPECT_THROW(wad.save((dir / "nofolder" / "o.wad").string()), torvanel::SaveError);
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u); // keep.wad and busy: no temporary left behind
+    EXPECT_EQ(readFile(dir / "keep.wad"), (Bytes{'o', 'l', 'd'}));
+    wad.save((dir / "keep.wad").string());
+    EXPECT_EQ(parseWad(readFile(dir / "keep.wad")).names(), std::vector<std::string>{"A"});
+}
+
+TEST(NameHelpers, ReadWriteAndFind) {
+    using namespace torvanel;
+    Bytes field{'A', 'B', 0, 'C', 'D', 0, 0, 0, 'F', 'U', 'L', 'L', 'N', 'A', 'M', 'E', 'S', 'H'};
+    ReadStream in(field);
+    EXPECT_EQ(readName(in, 8), "AB");
+    EXPECT_EQ(readName(in, 8), "FULLNAME");
+    EXPECT_EQ(readName(in, 8), "SH"); // a short read at the end leaves the rest zero
+    EXPECT_EQ(readName(in, 8), "");
+
+    WriteStream out;
+    writeName(out, "ABC", 8);
+    writeName(out, "ANIMNAME9", 9);
+    writeName(out, "TOOLONGNAME", 8); // left as it is
+    Bytes expected{'A', 'B', 'C', 0, 0, 0, 0, 0, 'A', 'N', 'I', 'M', 'N', 'A', 'M', 'E', '9',
+                   'T', 'O', 'O', 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E'};
+    EXPECT_EQ(out.bytes(), expected);
+
+    std::vector<std::string> list{"A", "b", "B", "B"};
+    EXPECT_EQ(findName(list, "B"), 2);
+    EXPECT_EQ(findName(list, "a"), -1);
+    EXPECT_EQ(findName({}, "A"), -1);
+}
+
+TEST(ByteStream, ShortReadsThrowAndWritesAreLittleEndian) {
+    using namespace torvanel;
+    Bytes data{0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF, 0x80};
+    ReadStream in(data);
+    EXPECT_EQ(in.readU16(), 0x1234);
+    EXPECT_EQ(in.readU32(), 0x12345678u);
+    EXPECT_EQ(in.readI32(), -1);
+    try {
+        in.readU16();
+        ADD_FAILURE() << "a read past the end did not throw";
+    } catch (const StreamError& e) {
+        EXPECT_STREQ(e.what(), "not enough data in stream");
+    }
+    EXPECT_EQ(in.readU8(), 0x80); // the failed read consumed nothing
+
+    WriteStream out;
+    out.writeU16(0x1234);
+    out.writeI32(-2);
+    out.writeU8(7);
+    EXPECT_EQ(out.bytes(), (Bytes{0x34, 0x12, 0xFE, 0xFF, 0xFF, 0xFF, 7}));
+}
