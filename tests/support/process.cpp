@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,12 @@ namespace {
 [[noreturn]] void execChild(const Run& spec) {
     if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0)
         ::_exit(126);
+    if (spec.fileSizeLimit >= 0) {
+        // A write past the limit then fails with an error instead of killing the child.
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit), static_cast<rlim_t>(spec.fileSizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     for (const auto& name : spec.unsetEnv)
         ::unsetenv(name.c_str());
     for (const auto& [name, value] : spec.setEnv)

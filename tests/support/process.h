@@ -23,6 +23,7 @@ struct Run {
     bool closeInput = true;                 // false: standard input is /dev/null
     std::vector<std::string> unsetEnv;      // variables removed from the child's environment
     std::vector<std::pair<std::string, std::string>> setEnv;
+    long fileSizeLimit = -1;                // bytes a file may grow to (a full disk), -1: no limit
 };
 
 Result run(const Run& spec);

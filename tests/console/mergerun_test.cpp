@@ -1,0 +1,258 @@
+// Whole-process tests: the built torvanel run with arguments in a temporary folder;
+// what the user sees (standard output and error, exit status) and the output's bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "options.h"
+#include "process.h"
+#include "wadbuilder.h"
+
+using namespace testwad;
+
+namespace {
+
+const std::string kBanner =
+    "Torvanel, version 2.2.1 beta\n"
+    "Copyright (c) 2026 The Torvanel developers.\n"
+    "Free software under the MIT licence; run torvanel --license to read it.\n"
+    "\n"
+    "This is a beta version, bugs may be present!\n"
+    "\n";
+
+struct Torvanel {
+    TempDir dir;
+
+    testproc::Result operator()(std::vector<std::string> args, std::string input = "", long fileSizeLimit = -1) {
+        testproc::Run spec;
+        spec.args = std::move(args);
+        spec.args.insert(spec.args.begin(), TORVANEL_EXE);
+        spec.cwd = dir.path();
+        spec.input = std::move(input);
+        spec.unsetEnv = {"NO_COLOR"};
+        spec.fileSizeLimit = fileSizeLimit;
+        return testproc::run(spec);
+    }
+    std::filesystem::path operator/(const std::string& name) const { return dir / name; }
+};
+
+// Two small inputs that overlap in a sprite and a loose lump.
+void writeTwoInputs(const Torvanel& run) {
+    WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("S_START").lump("TROOA1", filled(3, 1)).marker("S_END").write(run / "a.wad");
+    WadBuilder().lump("PLAYPAL", filled(4, 2)).marker("SS_START").lump("TROOA1", filled(3, 2)).marker("SS_END").write(run / "b.wad");
+}
+
+const std::vector<std::string> kMergedNames{"PLAYPAL", "SS_START", "TROOA1", "S_END"};
+
+} // namespace
+
+TEST(MergeRun, NoArgumentsShowsBannerAndHelp) {
+    Torvanel run;
+    auto r = run({});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, kBanner + torvanel::helpText + "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(MergeRun, HelpAndLicenseEndTheRun) {
+    Torvanel run;
+    auto help = run({"a.wad", "-h", "--bogus"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, kBanner + torvanel::helpText + "\n");
+    auto license = run({"--license"});
+    EXPECT_EQ(license.status, 0);
+    EXPECT_EQ(license.out, kBanner + torvanel::licenseText + "\n");
+}
+
+TEST(MergeRun, ArgumentAndInputErrorsExitWithMinusOne) {
+    Torvanel run;
+    WadBuilder().write(run / "one.wad");
+    struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"-o", "x.wad"}, "No input WAD files specified.\n"},
+        {{"one.wad"}, "Need at least 2 WAD files to merge.\n"},
+        {{"gone1.wad", "one.wad", "gone2.wad"},
+         "The file gone1.wad does not exists.\nThe file gone2.wad does not exists.\n"},
+        {{"one.wad", "one.wad", "--frobnicate"}, "Unrecognized option --frobnicate\n"},
+        {{"one.wad", "one.wad", "-o"}, "Missing value for argument -o.\n"},
+        {{"one.wad", "one.wad", "-w=maybe"},
+         "Can't parse string: bool should be case-insensitive 'true' or 'false'\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run(c.args);
+        EXPECT_EQ(r.status, 255) << c.err; // -1
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_FALSE(std::filesystem::exists(run / "x.wad"));
+        EXPECT_FALSE(std::filesystem::exists(run / "merged.wad"));
+    }
+}
+
+TEST(MergeRun, MergesTwoInputsWithWarningsAndNoColourInAPipe) {
+    Torvanel run;
+    writeTwoInputs(run);
+    auto r = run({"a.wad", "b.wad", "-o", "out.wad"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, kBanner +
+                         "Adding a.wad...\n"
+                         "Adding b.wad...\n"
+                         "Overwriting loose lump PLAYPAL\n"
+                         "Overwriting SS:TROOA1\n"
+                         "Sorting...\n"
+                         "Writing out.wad...\n"
+                         "Done.\n");
+    ReadWad out = readWadFile(run / "out.wad");
+    EXPECT_EQ(out.identification, "PWAD");
+    EXPECT_EQ(out.names(), kMergedNames);
+    EXPECT_EQ(out.lumps[0].data, filled(4, 2));
+    EXPECT_EQ(out.lumps[2].data, filled(3, 2));
+    // default output name, and no temporary file left beside it
+    EXPECT_EQ(run({"a.wad", "b.wad"}).status, 0);
+    EXPECT_EQ(readWadFile(run / "merged.wad").names(), kMergedNames);
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(run.dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 4u);
+}
+
+TEST(MergeRun, ColoursOnATerminalOnly) {
+    Torvanel run;
+    writeTwoInputs(run);
+    testproc::Run spec;
+    spec.args = {TORVANEL_EXE, "a.wad", "b.wad", "-w"};
+    spec.cwd = run.dir.path();
+    spec.unsetEnv = {"NO_COLOR"};
+    auto tty = testproc::runInTerminal(spec);
+    EXPECT_EQ(tty.status, 0);
+    EXPECT_NE(tty.out.find("\x1b[92mThis is a beta version, bugs may be present!\x1b[0m\r\n"), std::string::npos) << tty.out;
+    EXPECT_NE(tty.out.find("\x1b[91mOverwriting SS:TROOA1\x1b[0m\r\n"), std::string::npos);
+    EXPECT_NE(tty.out.find("\r\nSorting...\r\n"), std::string::npos); // plain lines stay plain
+
+    spec.unsetEnv.clear();
+    spec.setEnv = {{"NO_COLOR", "1"}};
+    auto noColor = testproc::runInTerminal(spec);
+    EXPECT_EQ(noColor.status, 0);
+    EXPECT_NE(noColor.out.find("Overwriting SS:TROOA1"), std::string::npos);
+    EXPECT_EQ(noColor.out.find('\x1b'), std::string::npos);
+
+    auto pipe = run({"a.wad", "b.wad", "-w"});
+    EXPECT_EQ(pipe.out.find('\x1b'), std::string::npos);
+}
+
+TEST(MergeRun, OverwriteQuestion) {
+    struct {
+        std::string answer;
+        bool accepted;
+    } cases[] = {{"Y\n", true}, {"y\r\n", true}, {"y", true},    {"n\n", false}, {"yes\n", false},
+                 {"\n", false}, {" y\n", false}, {"y \n", false}, {"", false}};
+    for (const auto& c : cases) {
+        Torvanel run;
+        writeTwoInputs(run);
+        writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
+        auto r = run({"a.wad", "b.wad", "-o", "out.wad"}, c.answer);
+        EXPECT_EQ(r.status, 0) << c.answer;
+        EXPECT_EQ(r.err, "The output file out.wad already exists. Overwrite? (Y/N) ");
+        if (c.accepted) {
+            EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames) << c.answer;
+        } else {
+            EXPECT_EQ(r.out, kBanner) << c.answer; // nothing read, nothing said
+            EXPECT_EQ(readFile(run / "out.wad"), (Bytes{'o', 'l', 'd'})) << c.answer;
+        }
+    }
+}
+
+TEST(MergeRun, OverwriteOptionSkipsTheQuestion) {
+    Torvanel run;
+    writeTwoInputs(run);
+    writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
+    auto r = run({"a.wad", "b.wad", "-o", "out.wad", "--overwrite"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find(kBanner + "Overwriting out.wad.\nAdding a.wad...\n"), std::string::npos);
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames);
+}
+
+TEST(MergeRun, UnreadableInputsAreSkipped) {
+    Torvanel run;
+    writeTwoInputs(run);
+    std::filesystem::create_directory(run / "folder.wad");
+    Bytes negative = WadBuilder().lump("X", filled(1, 1)).bytes();
+    putU32(negative, 8, 0x80000000u);
+    writeFile(run / "neg.wad", negative);
+    Bytes pastEnd = WadBuilder().bytes();
+    putU32(pastEnd, 8, 13);
+    writeFile(run / "past.wad", pastEnd);
+    Bytes lumpOffset = WadBuilder().lump("X", filled(1, 1)).bytes();
+    putU32(lumpOffset, getU32(lumpOffset, 8), 0xFFFFFFF0u);
+    writeFile(run / "lumpoff.wad", lumpOffset);
+    Bytes huge = WadBuilder().bytes();
+    putU32(huge, 4, 0x7FFFFFFFu);
+    writeFile(run / "huge.wad", huge);
+    writeFile(run / "tiny.wad", Bytes{'P', 'W', 'A'});
+    writeFile(run / "empty.wad", Bytes{});
+    writeFile(run / "lower.wad", Bytes{'p', 'w', 'a', 'd', 0, 0, 0, 0, 12, 0, 0, 0});
+
+    auto r = run({"a.wad", "folder.wad", "neg.wad", "past.wad", "lumpoff.wad", "huge.wad", "tiny.wad", "empty.wad",
+                  "lower.wad", "b.wad", "-o", "out.wad"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* line : {
+             "Adding folder.wad...\nCannot read WAD: Cannot open folder.wad: Is a directory\n",
+             "Adding neg.wad...\nCannot read WAD: neg.wad has a corrupted or invalid header.\n",
+             "Adding past.wad...\nCannot read WAD: past.wad has a corrupted or invalid header.\n",
+             "Adding lumpoff.wad...\nCannot read WAD: lumpoff.wad has lump X at a negative offset (-16).\n",
+             "Adding huge.wad...\nCannot read WAD: huge.wad claims 2147483647 lumps, far more than the file holds.\n",
+             "Adding tiny.wad...\nCannot read WAD: tiny.wad is not a valid WAD file.\n",
+             "Adding empty.wad...\nCannot read WAD: empty.wad is not a valid WAD file.\n",
+             "Adding lower.wad...\nCannot read WAD: lower.wad is not a valid WAD file.\n",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames);
+}
+
+TEST(MergeRun, EveryInputUnreadableStillWritesAnEmptyWad) {
+    Torvanel run;
+    writeFile(run / "x.wad", Bytes{1, 2, 3});
+    writeFile(run / "y.wad", Bytes{});
+    auto r = run({"x.wad", "y.wad"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(readFile(run / "merged.wad"), (Bytes{'P', 'W', 'A', 'D', 0, 0, 0, 0, 12, 0, 0, 0}));
+}
+
+TEST(MergeRun, OutputThatIsAnInputWorks) {
+    Torvanel run;
+    writeTwoInputs(run);
+    auto r = run({"a.wad", "b.wad", "-o", "b.wad", "-w"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ReadWad out = readWadFile(run / "b.wad");
+    EXPECT_EQ(out.names(), kMergedNames);
+    EXPECT_EQ(out.lumps[0].data, filled(4, 2));
+}
+
+TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
+    Torvanel run;
+    writeTwoInputs(run);
+    writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
+
+    auto missingFolder = run({"a.wad", "b.wad", "-o", "nowhere/out.wad"});
+    EXPECT_EQ(missingFolder.status, 1);
+    EXPECT_EQ(missingFolder.err, "Error: Cannot write nowhere/out.wad: No such file or directory\n");
+    EXPECT_EQ(missingFolder.out.find("Done."), std::string::npos);
+
+    auto notAFolder = run({"a.wad", "b.wad", "-o", "a.wad/out.wad"});
+    EXPECT_EQ(notAFolder.status, 1);
+    EXPECT_EQ(notAFolder.err, "Error: Cannot write a.wad/out.wad: Not a directory\n");
+
+    // a disk that fills up while the output is written
+    auto full = run({"a.wad", "b.wad", "-o", "out.wad", "-w"}, "", 40);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Error: Cannot write out.wad: File too large\n");
+    EXPECT_EQ(readFile(run / "out.wad"), (Bytes{'o', 'l', 'd'}));
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(run.dir.path()))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 3u); // a.wad, b.wad, out.wad: the temporary file is gone
+}
