@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "maplist.h"
 #include "options.h"
 #include "util.h"
 #include "wad.h"
@@ -103,6 +104,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     }
 
     try {
+        MapList maps(console);
         NamespaceList namespaceList(console);
         // The merged patch name table, rebuilt from the textures in use; the filter below
         // keeps only patches that it names.
@@ -122,6 +124,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             // The texture list, the ANIMATED and SWITCHES tables, the map list and the text
             // list claim their lumps here, in that order; the namespace list sees the WAD
             // last so that the lumps they marked used do not become loose lumps.
+            maps.addWad(wad);
             namespaceList.addWad(wad);
         }
 
@@ -131,12 +134,15 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         console.writeColored(Color::none, "Sorting...");
         if (options.sortLoose)
             namespaceList.loose().sortByKey();
+        if (options.sortMaps)
+            maps.maps().sortByKey();
         if (options.sortNs)
             namespaceList.sortNamespaces();
 
         console.writeColored(Color::none, "Writing %s...", {options.output});
         WAD output(WADType::pwad);
         namespaceList.writeLoose(output);
+        maps.writeMaps(output);
         namespaceList.writeNamespaces(output);
         output.save(options.output);
     } catch (const std::exception& e) {

@@ -1,0 +1,97 @@
+#include "maplist.h"
+
+#include <optional>
+#include <vector>
+
+#include "util.h"
+
+namespace torvanel {
+
+const std::array<std::string, 12> mapLumpNames = {
+    "THINGS", "VERTEXES", "SIDEDEFS", "SECTORS", "SEGS",     "SSECTORS",
+    "NODES",  "LINEDEFS", "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS",
+};
+
+void MapList::addWad(WAD& wad) {
+    LumpMap& lumps = wad.lumps();
+    std::optional<MapMarker> open; // a map never runs on into the next input
+    // The lumps that the open map marked used and that no earlier list had claimed, so
+    // that a map which turns out unfinished can hand them back.
+    std::vector<LumpRef> claimed;
+    auto claim = [&](const LumpRef& lump) {
+        if (!lump->used()) {
+            lump->setUsed(true);
+            claimed.push_back(lump);
+        }
+    };
+
+    lumps.forEachAt([&](LumpRef& lump, LumpMap::Position i) {
+        const std::string& name = lump->name();
+        if (!open) {
+            // THINGS or TEXTMAP with nothing in front of it has nothing to name the map
+            // by: it opens none, and its lumps go on to the later lists.
+            if ((name == "THINGS" || name == "TEXTMAP") && i > 0) {
+                const LumpRef& marker = lumps.at(i - 1);
+                open = MapMarker{marker->name(), name == "TEXTMAP" ? MapType::textmap : MapType::doom, i, 0, &wad};
+                claimed.clear();
+                claim(marker);
+                claim(lump);
+            }
+            return;
+        }
+        if (open->type == MapType::textmap) {
+            claim(lump);
+            if (name == "ENDMAP") {
+                open->end = i + 1;
+                addMap(*open);
+                open.reset();
+            }
+            return;
+        }
+        if (name == "BEHAVIOR")
+            open->type = MapType::hexen;
+        if (findName(mapLumpNames, name) < 0) {
+            // The first lump of another name ends the map and is not part of it; it
+            // cannot open a map either: the next map starts at its own THINGS, and this
+            // lump is then that map's marker.
+            open->end = i;
+            addMap(*open);
+            open.reset();
+            return;
+        }
+        claim(lump);
+    });
+
+    if (!open)
+        return;
+    if (open->type != MapType::textmap) {
+        // A binary map has no closing lump: the end of the input ends it, even when it
+        // holds nothing but its THINGS.
+        open->end = lumps.length();
+        addMap(*open);
+    } else {
+        // A text map without ENDMAP is not a map; its lumps are handed back so that
+        // they still reach the output through the later lists.
+        for (const LumpRef& lump : claimed)
+            lump->setUsed(false);
+    }
+}
+
+void MapList::addMap(const MapMarker& map) {
+    // Maps are not compared: the later one wins even when both are identical.
+    if (maps_.contains(map.name))
+        console_.writeColored(Color::lightRed, "Overwriting map %s.", {map.name});
+    maps_.set(map.name, map);
+}
+
+void MapList::writeMaps(WAD& output) const {
+    maps_.forEach([&](const MapMarker& map) {
+        // The input's marker is not copied: whatever data it held stays behind.
+        output.addLump(map.name);
+        const LumpMap& source = map.wad->lumps();
+        for (LumpMap::Position i = map.start; i < map.end; ++i)
+            output.addLump(source.at(i));
+    });
+}
+
+} // namespace torvanel

@@ -1,0 +1,66 @@
+// MapList finds the maps in every input WAD and keeps one map per map name; a later
+// input's map replaces an earlier one of the same name, in place, always with a warning
+// (contents are not compared). Two formats are recognised:
+// - binary maps: the lump in front of THINGS names the map, and every following lump
+//   whose name is in `mapLumpNames` belongs to it, in any order, repeats included; the
+//   first lump of another name (or the end of the input) ends it;
+// - text maps: the lump in front of TEXTMAP names the map, and every lump up to and
+//   including ENDMAP belongs to it, whatever its name.
+// Every lump of a stored map, its marker included, is marked used so that the namespace
+// list does not take it as a loose lump. A map keeps a reference to its input WAD and
+// its lumps' positions there: the inputs must outlive `writeMaps`.
+//
+// Promises: `writeMaps` writes each map as a fresh empty marker followed by the map's
+// lumps exactly as they stood in the input. Does not: validate map names, check or
+// rebuild nodes, or raise errors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console.h"
+#include "orderedaa.h"
+#include "wad.h"
+
+namespace torvanel {
+
+// The lump names that make up a binary map.
+extern const std::array<std::string, 12> mapLumpNames;
+
+enum class MapType : int32_t {
+    doom = 0,    // binary map
+    hexen = 1,   // binary map in which a BEHAVIOR lump was met
+    textmap = 2, // TEXTMAP ... ENDMAP
+};
+
+struct MapMarker {
+    std::string name;             // the lump directly in front of the first map lump
+    MapType type = MapType::doom;
+    uint32_t start = 0;           // position of THINGS or TEXTMAP in the source's lumps
+    uint32_t end = 0;             // one past the map's last lump
+    WAD* wad = nullptr;           // the input that holds the lumps; not owned
+
+    bool operator==(const MapMarker&) const = default;
+};
+
+class MapList {
+public:
+    explicit MapList(Console& console) : console_(console) {}
+
+    void addWad(WAD& wad);
+    // Stores a finished map under its name: a new name is appended, a known one is
+    // replaced in place with "Overwriting map %s.".
+    void addMap(const MapMarker& map);
+    void writeMaps(WAD& output) const;
+
+    // In order of first appearance; the merge run sorts it by name when asked.
+    OrderedAA<std::string, MapMarker>& maps() { return maps_; }
+    const OrderedAA<std::string, MapMarker>& maps() const { return maps_; }
+
+private:
+    Console& console_;
+    OrderedAA<std::string, MapMarker> maps_;
+};
+
+} // namespace torvanel
