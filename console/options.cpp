@@ -59,7 +59,7 @@ namespace {
 enum class Action { showLicense, showHelp };
 
 struct Entry {
-    std::string_view spec; // names separated by "|"
+    std::string_view names; // the option's names, separated by "|"
     std::variant<Action, std::string*, bool*> receiver;
 };
 
@@ -96,11 +96,11 @@ std::optional<Argument> split(const std::string& arg) {
     return Argument{arg.substr(1, 1), value};
 }
 
-bool matches(std::string_view spec, const std::string& name) {
+bool matches(std::string_view names, const std::string& name) {
     size_t start = 0;
-    while (start <= spec.size()) {
-        size_t bar = spec.find('|', start);
-        std::string_view one = spec.substr(start, bar == std::string_view::npos ? spec.npos : bar - start);
+    while (start <= names.size()) {
+        size_t bar = names.find('|', start);
+        std::string_view one = names.substr(start, bar == std::string_view::npos ? names.npos : bar - start);
         if (equalsIgnoringCase(one, name))
             return true;
         if (bar == std::string_view::npos)
@@ -153,7 +153,7 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         size_t i = 1;
         while (i < args.size() && args[i] != "--") {
             std::optional<Argument> arg = split(args[i]);
-            if (!arg || !matches(entry.spec, arg->name)) {
+            if (!arg || !matches(entry.names, arg->name)) {
                 ++i;
                 continue;
             }

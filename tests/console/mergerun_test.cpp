@@ -24,14 +24,14 @@ struct Torvanel {
     TempDir dir;
 
     testproc::Result operator()(std::vector<std::string> args, std::string input = "", long fileSizeLimit = -1) {
-        testproc::Run spec;
-        spec.args = std::move(args);
-        spec.args.insert(spec.args.begin(), TORVANEL_EXE);
-        spec.cwd = dir.path();
-        spec.input = std::move(input);
-        spec.unsetEnv = {"NO_COLOR"};
-        spec.fileSizeLimit = fileSizeLimit;
-        return testproc::run(spec);
+        testproc::Run launch;
+        launch.args = std::move(args);
+        launch.args.insert(launch.args.begin(), TORVANEL_EXE);
+        launch.cwd = dir.path();
+        launch.input = std::move(input);
+        launch.unsetEnv = {"NO_COLOR"};
+        launch.fileSizeLimit = fileSizeLimit;
+        return testproc::run(launch);
     }
     std::filesystem::path operator/(const std::string& name) const { return dir / name; }
 };
@@ -121,19 +121,19 @@ TEST(MergeRun, MergesTwoInputsWithWarningsAndNoColourInAPipe) {
 TEST(MergeRun, ColoursOnATerminalOnly) {
     Torvanel run;
     writeTwoInputs(run);
-    testproc::Run spec;
-    spec.args = {TORVANEL_EXE, "a.wad", "b.wad", "-w"};
-    spec.cwd = run.dir.path();
-    spec.unsetEnv = {"NO_COLOR"};
-    auto tty = testproc::runInTerminal(spec);
+    testproc::Run launch;
+    launch.args = {TORVANEL_EXE, "a.wad", "b.wad", "-w"};
+    launch.cwd = run.dir.path();
+    launch.unsetEnv = {"NO_COLOR"};
+    auto tty = testproc::runInTerminal(launch);
     EXPECT_EQ(tty.status, 0);
     EXPECT_NE(tty.out.find("\x1b[92mThis is a beta version, bugs may be present!\x1b[0m\r\n"), std::string::npos) << tty.out;
     EXPECT_NE(tty.out.find("\x1b[91mOverwriting SS:TROOA1\x1b[0m\r\n"), std::string::npos);
     EXPECT_NE(tty.out.find("\r\nSorting...\r\n"), std::string::npos); // plain lines stay plain
 
-    spec.unsetEnv.clear();
-    spec.setEnv = {{"NO_COLOR", "1"}};
-    auto noColor = testproc::runInTerminal(spec);
+    launch.unsetEnv.clear();
+    launch.setEnv = {{"NO_COLOR", "1"}};
+    auto noColor = testproc::runInTerminal(launch);
     EXPECT_EQ(noColor.status, 0);
     EXPECT_NE(noColor.out.find("Overwriting SS:TROOA1"), std::string::npos);
     EXPECT_EQ(noColor.out.find('\x1b'), std::string::npos);

@@ -57,6 +57,7 @@ struct OutputCase {
     std::string output;
     std::vector<std::string> left;
     bool overwrite = false;
+    friend void PrintTo(const OutputCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
 };
 
 class OutputOption : public testing::TestWithParam<OutputCase> {};
@@ -89,6 +90,7 @@ struct BoolCase {
     std::vector<std::string> args;
     bool Options::*field;
     bool value;
+    friend void PrintTo(const BoolCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
 };
 
 class BoolOption : public testing::TestWithParam<BoolCase> {};
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ErrorCase {
     std::vector<std::string> args;
     std::string message;
+    friend void PrintTo(const ErrorCase& c, std::ostream* os) { *os << testing::PrintToString(c.args); }
 };
 
 class OptionErrors : public testing::TestWithParam<ErrorCase> {};

@@ -24,6 +24,14 @@ std::string normalised(const std::string& prefix) {
     return prefix;
 }
 
+bool isMapLump(const std::string& name) {
+    for (const char* n : {"THINGS", "VERTEXES", "SIDEDEFS", "SECTORS", "SEGS", "SSECTORS", "NODES", "LINEDEFS",
+                          "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS"})
+        if (name == n)
+            return true;
+    return false;
+}
+
 // What each namespace and the loose lumps should hold when the inputs are merged in
 // order: for each name the data of its last occurrence.
 struct Expected {
@@ -54,10 +62,10 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     if (!std::filesystem::exists(kDoom / "freedoom2.wad") || !std::filesystem::exists(kDoom / "freedm.wad"))
         GTEST_FAIL() << "Debian's freedoom and freedm packages are not installed (scripts/setup installs them)";
     TempDir dir;
-    testproc::Run spec;
-    spec.args = {TORVANEL_EXE, (kDoom / "freedoom2.wad").string(), (kDoom / "freedm.wad").string(), "-o", "out.wad"};
-    spec.cwd = dir.path();
-    auto r = testproc::run(spec);
+    testproc::Run launch;
+    launch.args = {TORVANEL_EXE, (kDoom / "freedoom2.wad").string(), (kDoom / "freedm.wad").string(), "-o", "out.wad"};
+    launch.cwd = dir.path();
+    auto r = testproc::run(launch);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
@@ -73,6 +81,7 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     std::vector<std::string> blockOrder;
     std::set<std::string> looseSeen;
     std::string open;
+    bool inMaps = false;
     for (const ReadLump& l : out.lumps) {
         if (open.empty() && l.name.ends_with("_START") && l.data.empty()) {
             open = l.name == "SS_START" ? "SS" : l.name == "FF_START" ? "FF" : l.name.substr(0, l.name.size() - 6);
@@ -91,7 +100,12 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
             continue;
         }
         ASSERT_TRUE(blockOrder.empty()) << "loose lump " << l.name << " after the namespaces";
-        EXPECT_FALSE(l.data.empty()) << "empty loose lump " << l.name;
+        // The maps stand between the loose lumps and the namespaces; the map tests check them.
+        if (l.data.empty() || isMapLump(l.name)) {
+            inMaps = true;
+            continue;
+        }
+        EXPECT_FALSE(inMaps) << "loose lump " << l.name << " after the maps";
         EXPECT_TRUE(looseSeen.insert(l.name).second) << "loose lump twice: " << l.name;
         ASSERT_TRUE(expected.loose.count(l.name)) << l.name;
         EXPECT_EQ(l.data, expected.loose[l.name]) << "loose lump " << l.name << " is not its last version";

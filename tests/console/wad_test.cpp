@@ -45,6 +45,7 @@ struct BadWad {
     const char* what;
     Bytes bytes;
     std::string message;
+    friend void PrintTo(const BadWad& w, std::ostream* os) { *os << w.what; }
 };
 
 class WadReaderRejects : public testing::TestWithParam<BadWad> {};

@@ -16,21 +16,21 @@ namespace testproc {
 
 namespace {
 
-[[noreturn]] void execChild(const Run& spec) {
-    if (!spec.cwd.empty() && ::chdir(spec.cwd.c_str()) != 0)
+[[noreturn]] void execChild(const Run& launch) {
+    if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0)
         ::_exit(126);
-    if (spec.fileSizeLimit >= 0) {
+    if (launch.fileSizeLimit >= 0) {
         // A write past the limit then fails with an error instead of killing the child.
         ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(spec.fileSizeLimit), static_cast<rlim_t>(spec.fileSizeLimit)};
+        rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
-    for (const auto& name : spec.unsetEnv)
+    for (const auto& name : launch.unsetEnv)
         ::unsetenv(name.c_str());
-    for (const auto& [name, value] : spec.setEnv)
+    for (const auto& [name, value] : launch.setEnv)
         ::setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
-    for (const auto& a : spec.args)
+    for (const auto& a : launch.args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ::execv(argv[0], argv.data());
@@ -50,7 +50,7 @@ int waitFor(pid_t pid) {
 
 } // namespace
 
-Result run(const Run& spec) {
+Result run(const Run& launch) {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err))
         throw std::runtime_error("pipe failed");
@@ -58,7 +58,7 @@ Result run(const Run& spec) {
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
-        if (spec.closeInput) {
+        if (launch.closeInput) {
             ::dup2(in[0], 0);
         } else {
             int devnull = ::open("/dev/null", O_RDONLY);
@@ -67,7 +67,7 @@ Result run(const Run& spec) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         ::close(in[0]); ::close(in[1]); ::close(out[0]); ::close(out[1]); ::close(err[0]); ::close(err[1]);
-        execChild(spec);
+        execChild(launch);
     }
     ::close(in[0]);
     ::close(out[1]);
@@ -76,7 +76,7 @@ Result run(const Run& spec) {
     Result result;
     size_t written = 0;
     int inFd = in[1];
-    if (spec.input.empty()) {
+    if (launch.input.empty()) {
         ::close(inFd);
         inFd = -1;
     } else {
@@ -98,10 +98,10 @@ Result run(const Run& spec) {
                 (i == 0 ? outOpen : errOpen) = false;
         }
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t n = ::write(inFd, spec.input.data() + written, spec.input.size() - written);
+            ssize_t n = ::write(inFd, launch.input.data() + written, launch.input.size() - written);
             if (n > 0)
                 written += static_cast<size_t>(n);
-            if (n < 0 || written == spec.input.size()) {
+            if (n < 0 || written == launch.input.size()) {
                 ::close(inFd);
                 inFd = -1;
             }
@@ -115,16 +115,16 @@ Result run(const Run& spec) {
     return result;
 }
 
-Result runInTerminal(const Run& spec) {
+Result runInTerminal(const Run& launch) {
     int master = -1;
     pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid < 0)
         throw std::runtime_error("forkpty failed");
     if (pid == 0)
-        execChild(spec);
+        execChild(launch);
     Result result;
-    if (!spec.input.empty())
-        (void)!::write(master, spec.input.data(), spec.input.size());
+    if (!launch.input.empty())
+        (void)!::write(master, launch.input.data(), launch.input.size());
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(master, buf, sizeof buf);

@@ -26,7 +26,7 @@ struct Run {
     long fileSizeLimit = -1;                // bytes a file may grow to (a full disk), -1: no limit
 };
 
-Result run(const Run& spec);
-Result runInTerminal(const Run& spec);
+Result run(const Run& launch);
+Result runInTerminal(const Run& launch);
 
 } // namespace testproc
