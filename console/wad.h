@@ -8,7 +8,9 @@
 // it is complete, so a failed write never destroys an existing file.
 //
 // Lumps are shared by reference (LumpRef) between the input WAD that read them, the
-// content lists and the output WAD; nothing copies lump data.
+// content lists and the output WAD; nothing copies lump data. An input's bytes are
+// mapped into memory where the system allows it (else read in one go), and its lumps
+// are views into them.
 #pragma once
 
 #include <cstdint>
@@ -33,30 +35,39 @@ struct SaveError : std::runtime_error {
 
 enum class WADType : uint8_t { iwad = 0, pwad = 1 };
 
+// The bytes of one input file, which its lumps view.
+class FileBytes;
+
 class Lump {
 public:
+    // A marker: no data.
     explicit Lump(std::string name) : name_(std::move(name)) {}
-    Lump(std::string name, Bytes data) : name_(std::move(name)), data_(std::move(data)) {}
-    Lump(std::string name, uint32_t size, int32_t offset)
-        : offset_(offset), name_(std::move(name)), data_(size, 0) {}
+    // A lump that holds its own data (one that a content list builds).
+    Lump(std::string name, Bytes data) : name_(std::move(name)), own_(std::move(data)) {}
+    // A lump read from a file: its data is a view into the file's bytes, which `storage`
+    // keeps alive for as long as the lump lives.
+    Lump(std::string name, std::shared_ptr<const FileBytes> storage, ByteView data, int32_t offset)
+        : offset_(offset), name_(std::move(name)), storage_(std::move(storage)), view_(data) {}
 
     const std::string& name() const { return name_; }
-    const Bytes& data() const { return data_; }
-    uint32_t size() const { return static_cast<uint32_t>(data_.size()); }
+    ByteView data() const { return storage_ ? view_ : ByteView(own_); }
+    uint32_t size() const { return static_cast<uint32_t>(data().size()); }
     int32_t offset() const { return offset_; }
     void setOffset(int32_t offset) { offset_ = offset; }
     bool used() const { return used_; }
     void setUsed(bool used) { used_ = used; }
 
-    bool dataEquals(const Lump& other) const { return data_ == other.data_; }
+    bool dataEquals(const Lump& other) const { return data() == other.data(); }
 
 private:
-    friend class WAD; // the reader fills data_ in place
-
     int32_t offset_ = 0;
     std::string name_;
     bool used_ = false;
-    Bytes data_;
+    friend class WAD; // save copies file-backed data from file to file
+
+    std::shared_ptr<const FileBytes> storage_;
+    ByteView view_;
+    Bytes own_;
 };
 
 using LumpRef = std::shared_ptr<Lump>;

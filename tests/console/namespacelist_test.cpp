@@ -26,7 +26,7 @@ struct Listed {
 
 std::vector<Listed> written(const WAD& out) {
     std::vector<Listed> result;
-    out.lumps().forEach([&](const LumpRef& l) { result.push_back({l->name(), l->data()}); });
+    out.lumps().forEach([&](const LumpRef& l) { result.push_back({l->name(), l->data().toBytes()}); });
     return result;
 }
 
