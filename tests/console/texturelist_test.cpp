@@ -440,3 +440,254 @@ TEST(TextureListSort, NullTextureFirstThenByteOrder) {
         }
     }
 }
+
+// ---- Whole runs of the program ----
+
+namespace {
+
+namespace fs = std::filesystem;
+
+testproc::Result runTorvanel(const fs::path& cwd, std::vector<std::string> args) {
+    args.insert(args.begin(), TORVANEL_EXE);
+    testproc::Run spec;
+    spec.args = std::move(args);
+    spec.cwd = cwd;
+    return testproc::run(spec);
+}
+
+void writeWad(const fs::path& path, const std::vector<NamedLump>& lumps) {
+    testwad::WadBuilder builder;
+    for (const auto& lump : lumps)
+        builder.lump(lump.name, lump.data);
+    builder.write(path);
+}
+
+std::vector<std::string> lumpNames(const testwad::ReadWad& wad) { return wad.names(); }
+
+const testwad::ReadLump& onlyLump(const testwad::ReadWad& wad, const std::string& name) {
+    const testwad::ReadLump* found = nullptr;
+    for (const auto& lump : wad.lumps)
+        if (lump.name == name) {
+            EXPECT_EQ(found, nullptr) << "two lumps named " << name;
+            found = &lump;
+        }
+    if (!found)
+        throw std::runtime_error("no lump " + name);
+    return *found;
+}
+
+// The names of the lumps between a start and an end marker, empty ones left out.
+std::set<std::string> lumpsBetween(const testwad::ReadWad& wad, const std::string& start, const std::string& end) {
+    std::set<std::string> names;
+    bool inside = false;
+    for (const auto& lump : wad.lumps) {
+        if (lump.name == start)
+            inside = true;
+        else if (lump.name == end)
+            inside = false;
+        else if (inside && !lump.data.empty())
+            names.insert(lump.name);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST(TextureRun, StrifeInputSwitchesTheWholeOutputToStrifeLayout) {
+    testwad::TempDir dir;
+    writeWad(dir / "a.wad", {{"PNAMES", pnamesLump({"P1", "P2"})},
+                             {"TEXTURE1", textureLump({{"DOOR1", 64, 128, {{0, 0, 0}}}, {"WALL", 32, 32, {{0, 0, 1}}}}, Layout::doom)},
+                             {"P_START", {}},
+                             {"P1", testwad::filled(10, 1)},
+                             {"P2", testwad::filled(10, 2)},
+                             {"P3", testwad::filled(10, 3)},
+                             {"P_END", {}}});
+    writeWad(dir / "b.wad", {{"PNAMES", pnamesLump({"P3", "P1"})},
+                             {"TEXTURE1", textureLump({{"WALL", 32, 32, {{4, 4, 0}}}, {"NEW", 16, 16, {{0, 0, 1}}}}, Layout::strife)}});
+    writeWad(dir / "c.wad", {{"PNAMES", pnamesLump({"P1"})},
+                             {"TEXTURE1", textureLump({{"OTHER", 8, 8, {{1, 2, 0}}}}, Layout::strife)}});
+    // No PNAMES: its TEXTURE1 is no texture lump of ours and passes as a loose lump.
+    writeWad(dir / "d.wad", {{"TEXTURE1", testwad::textBytes("loose")}});
+
+    auto r = runTorvanel(dir.path(), {"a.wad", "b.wad", "c.wad", "d.wad", "-o", "out.wad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(r.out, "Merging textures in Strife mode.\n"), 1u);
+    EXPECT_LT(r.out.find("Adding b.wad..."), r.out.find("Merging textures in Strife mode."));
+    EXPECT_EQ(count(r.out, "Overwriting texture WALL\n"), 1u);
+    EXPECT_EQ(count(r.out, "Not adding unused lump PP:P2\n"), 1u);
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << "colours in a pipe";
+
+    auto out = testwad::readWadFile(dir / "out.wad");
+    EXPECT_EQ(lumpNames(out), (std::vector<std::string>{"TEXTURE1", "TEXTURE1", "PNAMES", "PP_START", "P1", "P3", "PP_END"}));
+    EXPECT_EQ(out.lumps[0].data, testwad::textBytes("loose"));
+    EXPECT_EQ(testwad::parsePnames(out.lumps[2].data), (std::vector<std::string>{"P1", "P3"}));
+    const std::vector<TextureSpec> expected = {
+        {"DOOR1", 64, 128, {{0, 0, 0}}}, {"WALL", 32, 32, {{4, 4, 1}}}, {"NEW", 16, 16, {{0, 0, 0}}}, {"OTHER", 8, 8, {{1, 2, 0}}}};
+    EXPECT_EQ(out.lumps[1].data.size(), 4u + 4 * 4 + 4 * (18 + 6));
+    EXPECT_EQ(testwad::parseTextureLump(out.lumps[1].data, Layout::strife), expected);
+}
+
+TEST(TextureRun, SortTexturesPutsTheNullTextureFirst) {
+    testwad::TempDir dir;
+    auto textures = textureLump({{"WALL", 8, 8, {{0, 0, 0}}}, {"AASTINKY", 8, 8, {{0, 0, 0}}}, {"DOOR", 8, 8, {{0, 0, 0}}}}, Layout::doom);
+    writeWad(dir / "a.wad", {{"PNAMES", pnamesLump({"P1"})}, {"TEXTURE1", textures}});
+    writeWad(dir / "b.wad", {{"LOOSE", testwad::textBytes("x")}});
+    struct Case {
+        std::string option;
+        std::vector<std::string> order;
+    };
+    for (const Case& c : {Case{"--sort-textures=true", {"AASTINKY", "DOOR", "WALL"}},
+                          Case{"--sort-textures=false", {"WALL", "AASTINKY", "DOOR"}}}) {
+        SCOPED_TRACE(c.option);
+        auto r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w", c.option});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> order;
+        for (const auto& t : testwad::parseTextureLump(onlyLump(testwad::readWadFile(dir / "out.wad"), "TEXTURE1").data, Layout::doom))
+            order.push_back(t.name);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+namespace {
+
+struct RunFailureCase {
+    const char* label;
+    std::vector<NamedLump> lumps; // of b.wad
+    std::string message;
+};
+
+void PrintTo(const RunFailureCase& c, std::ostream* os) { *os << c.label; }
+
+std::vector<RunFailureCase> runFailureCases() {
+    const auto pnames = pnamesLump({"P1", "P2", "P3"});
+    const auto doom = textureLump(twoTextures, Layout::doom);
+    std::vector<RunFailureCase> cases = {
+        {"PnamesCutShort", {{"PNAMES", {1, 0, 0}}, {"TEXTURE1", doom}}, "PNAMES of b.wad is cut short: not enough data in stream"},
+        {"PnamesCountTooLarge", {{"PNAMES", patched32(pnames, 0, 4)}, {"TEXTURE1", doom}},
+         "PNAMES of b.wad counts 4 names, but its 28 bytes hold only 3"},
+        {"TextureCountNegative", {{"PNAMES", pnames}, {"TEXTURE1", patched32(doom, 0, 0xFFFFFFFE)}},
+         "TEXTURE1 of b.wad has a negative count (-2)"},
+        {"TextureOffsetOutside", {{"PNAMES", pnames}, {"TEXTURE1", doom}, {"TEXTURE2", patched32(doom, 4, 1000)}},
+         "TEXTURE2 of b.wad places texture entry 0 at offset 1000, outside its 86 bytes"},
+        {"TextureCutShort", {{"PNAMES", pnames}, {"TEXTURE1", truncated(doom, 3)}},
+         "TEXTURE1 of b.wad is cut short in texture WALL: not enough data in stream"},
+        {"PatchNumberOutside", {{"PNAMES", pnames}, {"TEXTURE1", patched16(doom, 12 + 22 + 4, 3)}},
+         "PNAMES of b.wad has 3 entries, but texture DOOR1 in TEXTURE1 uses entry 3"},
+    };
+    // One input reaches at most 32768 names; with a.wad's P1 the merged table needs
+    // 32769. A texture holds at most 32767 patches, so two textures share them.
+    std::vector<std::string> names;
+    std::vector<TextureSpec> halves = {{"HALF1", 8, 8, {}}, {"HALF2", 8, 8, {}}};
+    for (int i = 0; i < 32768; ++i) {
+        names.push_back("Q" + std::to_string(i));
+        halves[i < 16384 ? 0 : 1].patches.push_back({0, 0, static_cast<int16_t>(i)});
+    }
+    cases.push_back({"MergedTableTooLarge",
+                     {{"PNAMES", pnamesLump(names)}, {"TEXTURE1", textureLump(halves, Layout::doom)}},
+                     "The merged PNAMES cannot hold patch Q32767 of texture HALF2: it would be name number 32769, "
+                     "but 16-bit patch numbers reach only 32768 names"});
+    return cases;
+}
+
+} // namespace
+
+class TextureRunFailure : public testing::TestWithParam<RunFailureCase> {};
+
+TEST_P(TextureRunFailure, EndsWithStatus1AndLeavesTheOutputAlone) {
+    const RunFailureCase& c = GetParam();
+    testwad::TempDir dir;
+    writeWad(dir / "a.wad", {{"PNAMES", pnamesLump({"P1"})}, {"TEXTURE1", textureLump({{"OK", 8, 8, {{0, 0, 0}}}}, Layout::doom)}});
+    writeWad(dir / "b.wad", c.lumps);
+    const testwad::Bytes original = testwad::textBytes("an existing output");
+    testwad::writeFile(dir / "out.wad", original);
+
+    auto r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--overwrite"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Error: " + c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("Writing out.wad..."), std::string::npos);
+    EXPECT_EQ(testwad::readFile(dir / "out.wad"), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lumps, TextureRunFailure, testing::ValuesIn(runFailureCases()),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+namespace {
+
+// Each texture as its patch names and places, through the lump's own PNAMES.
+struct ResolvedPatch {
+    std::string name;
+    int16_t originX, originY;
+    bool operator==(const ResolvedPatch&) const = default;
+};
+struct ResolvedTexture {
+    int16_t width, height;
+    std::vector<ResolvedPatch> patches;
+    bool operator==(const ResolvedTexture&) const = default;
+};
+
+std::map<std::string, ResolvedTexture> resolvedTextures(const testwad::ReadWad& wad) {
+    auto pnames = testwad::parsePnames(onlyLump(wad, "PNAMES").data);
+    std::map<std::string, ResolvedTexture> textures;
+    for (const char* lumpName : {"TEXTURE1", "TEXTURE2"}) {
+        auto lump = std::find_if(wad.lumps.begin(), wad.lumps.end(), [&](const auto& l) { return l.name == lumpName; });
+        if (lump == wad.lumps.end())
+            continue;
+        for (const auto& t : testwad::parseTextureLump(lump->data, Layout::doom)) {
+            ResolvedTexture resolved{t.width, t.height, {}};
+            for (const auto& p : t.patches) {
+                if (p.patch < 0 || static_cast<size_t>(p.patch) >= pnames.size())
+                    throw std::runtime_error("texture " + t.name + " refers to a patch outside PNAMES");
+                resolved.patches.push_back({pnames[static_cast<size_t>(p.patch)], p.originX, p.originY});
+            }
+            textures[t.name] = resolved; // a later definition wins
+        }
+    }
+    return textures;
+}
+
+} // namespace
+
+TEST(TextureRun, MergesFreedoomTexturesAgainstARebuiltPatchTable) {
+    const fs::path doom2 = "/usr/share/games/doom/freedoom2.wad", freedm = "/usr/share/games/doom/freedm.wad";
+    if (!fs::exists(doom2) || !fs::exists(freedm))
+        GTEST_SKIP() << "freedoom2.wad or freedm.wad not installed";
+    testwad::TempDir dir;
+    auto r = runTorvanel(dir.path(), {doom2.string(), freedm.string(), "-o", "out.wad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const auto inputA = testwad::readWadFile(doom2), inputB = testwad::readWadFile(freedm);
+    const auto out = testwad::readWadFile(dir / "out.wad");
+    const auto pnames = testwad::parsePnames(onlyLump(out, "PNAMES").data);
+    const auto written = testwad::parseTextureLump(onlyLump(out, "TEXTURE1").data, Layout::doom);
+    const auto outNames = lumpNames(out);
+    EXPECT_EQ(std::count(outNames.begin(), outNames.end(), "TEXTURE2"), 0);
+
+    // Every reference resolves, and PNAMES holds each patch in use once and nothing else.
+    std::vector<bool> usedEntry(pnames.size(), false);
+    for (const auto& t : written)
+        for (const auto& p : t.patches) {
+            ASSERT_GE(p.patch, 0) << t.name;
+            ASSERT_LT(static_cast<size_t>(p.patch), pnames.size()) << t.name;
+            usedEntry[static_cast<size_t>(p.patch)] = true;
+        }
+    EXPECT_EQ(std::count(usedEntry.begin(), usedEntry.end(), false), 0);
+    EXPECT_EQ(std::set<std::string>(pnames.begin(), pnames.end()).size(), pnames.size());
+
+    // The textures are those of both inputs, freedm's definition winning, each with the
+    // same patches at the same places as in its input.
+    auto expected = resolvedTextures(inputA);
+    for (auto& [name, texture] : resolvedTextures(inputB))
+        expected[name] = texture;
+    EXPECT_EQ(resolvedTextures(out), expected);
+    EXPECT_EQ(written.size(), expected.size());
+
+    // The filter keeps exactly the input patches that PNAMES names.
+    std::set<std::string> inputPatches = lumpsBetween(inputA, "P_START", "P_END");
+    inputPatches.merge(lumpsBetween(inputB, "P_START", "P_END"));
+    std::set<std::string> named;
+    for (const auto& name : pnames)
+        if (inputPatches.contains(name))
+            named.insert(name);
+    EXPECT_FALSE(named.empty());
+    EXPECT_EQ(lumpsBetween(out, "PP_START", "PP_END"), named);
+}
