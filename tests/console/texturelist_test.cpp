@@ -120,6 +120,17 @@ TEST(TextureListRead, StrifeRecordWithoutPatchesReadsAsDoom) {
     EXPECT_EQ(texturesOf(list), (std::vector<TextureDef>{tex("EMPTY", 16, 16, {})}));
 }
 
+TEST(TextureListRead, StrifeFlagStaysSetForTheRestOfTheInput) {
+    // After a Strife record, a Doom record's 10-byte patch entries are read as 6-byte
+    // ones: its second entry starts at the first one's step direction.
+    TextureList list = readList({{"PNAMES", pnamesLump({"P1", "P2", "P3", "P4"})},
+                                 {"TEXTURE1", textureLump({{"S", 8, 8, {{0, 0, 0}}}}, Layout::strife)},
+                                 {"TEXTURE2", textureLump({{"D", 8, 8, {{5, 6, 0}, {3, 4, 2}}}}, Layout::doom)}});
+    EXPECT_TRUE(list.strife());
+    EXPECT_EQ(list.textures().get("D").patches,
+              (std::vector<PatchDef>{patch("P1", 5, 6, 0), patch("P4", 1, 0, 3)}));
+}
+
 TEST(TextureListRead, LastLumpOfANameCountsAndDuplicateTexturesStaySideBySide) {
     TextureList list = readList({{"PNAMES", pnamesLump({"OLD"})},
                                  {"TEXTURE1", textureLump({{"A", 1, 1, {{0, 0, 0}}}, {"A", 2, 2, {}}}, Layout::doom)},
@@ -546,6 +557,17 @@ TEST(TextureRun, SortTexturesPutsTheNullTextureFirst) {
             order.push_back(t.name);
         EXPECT_EQ(order, c.order);
     }
+}
+
+TEST(TextureRun, WithoutTexturesNothingIsWrittenOrFiltered) {
+    testwad::TempDir dir;
+    writeWad(dir / "a.wad", {{"P_START", {}}, {"WALL", testwad::filled(10, 1)}, {"P_END", {}}});
+    writeWad(dir / "b.wad", {{"PP_START", {}}, {"STEP", testwad::filled(10, 2)}, {"PP_END", {}}});
+    auto r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Not adding unused lump"), std::string::npos);
+    EXPECT_EQ(lumpNames(testwad::readWadFile(dir / "out.wad")),
+              (std::vector<std::string>{"PP_START", "STEP", "WALL", "PP_END"})); // sorted by default
 }
 
 namespace {
