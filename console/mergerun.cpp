@@ -7,6 +7,7 @@
 
 #include "maplist.h"
 #include "options.h"
+#include "texturelist.h"
 #include "util.h"
 #include "wad.h"
 
@@ -105,10 +106,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
 
     try {
         MapList maps(console);
+        TextureList textures;
         NamespaceList namespaceList(console);
-        // The merged patch name table, rebuilt from the textures in use; the filter below
-        // keeps only patches that it names.
-        std::vector<std::string> patchNames;
         // Every list refers to the lumps of the inputs, so the inputs live until the save.
         std::vector<std::unique_ptr<WAD>> inputWads;
 
@@ -124,16 +123,26 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             // The texture list, the ANIMATED and SWITCHES tables, the map list and the text
             // list claim their lumps here, in that order; the namespace list sees the WAD
             // last so that the lumps they marked used do not become loose lumps.
+            TextureList inputTextures;
+            inputTextures.readWad(wad, path);
+            if (inputTextures.strife() && !textures.strife()) {
+                textures.setStrife(true);
+                console.writeColored(Color::lightGreen, "Merging textures in Strife mode.");
+            }
+            textures.merge(inputTextures, console);
             maps.addWad(wad);
             namespaceList.addWad(wad);
         }
 
-        if (options.filterPatches && !patchNames.empty() && namespaceList.namespaces().contains("PP"))
-            filterPatches(namespaceList.namespaces().get("PP"), patchNames, console);
+        textures.rebuildPatchNames();
+        if (options.filterPatches && !textures.patchNames().empty() && namespaceList.namespaces().contains("PP"))
+            filterPatches(namespaceList.namespaces().get("PP"), textures.patchNames(), console);
 
         console.writeColored(Color::none, "Sorting...");
         if (options.sortLoose)
             namespaceList.loose().sortByKey();
+        if (options.sortTextures)
+            textures.sortByName(console);
         if (options.sortMaps)
             maps.maps().sortByKey();
         if (options.sortNs)
@@ -142,6 +151,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         console.writeColored(Color::none, "Writing %s...", {options.output});
         WAD output(WADType::pwad);
         namespaceList.writeLoose(output);
+        textures.writeTextures(output);
         maps.writeMaps(output);
         namespaceList.writeNamespaces(output);
         output.save(options.output);

@@ -81,7 +81,7 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     std::vector<std::string> blockOrder;
     std::set<std::string> looseSeen;
     std::string open;
-    bool inMaps = false;
+    bool inSections = false;
     for (const ReadLump& l : out.lumps) {
         if (open.empty() && l.name.ends_with("_START") && l.data.empty()) {
             open = l.name == "SS_START" ? "SS" : l.name == "FF_START" ? "FF" : l.name.substr(0, l.name.size() - 6);
@@ -100,12 +100,13 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
             continue;
         }
         ASSERT_TRUE(blockOrder.empty()) << "loose lump " << l.name << " after the namespaces";
-        // The maps stand between the loose lumps and the namespaces; the map tests check them.
-        if (l.data.empty() || isMapLump(l.name)) {
-            inMaps = true;
+        // The texture lumps and the maps stand between the loose lumps and the namespaces;
+        // their own tests check them.
+        if (l.data.empty() || isMapLump(l.name) || l.name == "TEXTURE1" || l.name == "PNAMES") {
+            inSections = true;
             continue;
         }
-        EXPECT_FALSE(inMaps) << "loose lump " << l.name << " after the maps";
+        EXPECT_FALSE(inSections) << "loose lump " << l.name << " after the textures or maps";
         EXPECT_TRUE(looseSeen.insert(l.name).second) << "loose lump twice: " << l.name;
         ASSERT_TRUE(expected.loose.count(l.name)) << l.name;
         EXPECT_EQ(l.data, expected.loose[l.name]) << "loose lump " << l.name << " is not its last version";

@@ -1,0 +1,238 @@
+#include "texturelist.h"
+
+#include <memory>
+#include <unordered_map>
+
+#include "format.h"
+#include "nulltextures.h"
+#include "util.h"
+
+namespace torvanel {
+
+namespace {
+
+constexpr size_t kNameSize = 8;
+constexpr size_t kDoomPatchSize = 10;
+constexpr size_t kStrifePatchSize = 6;
+constexpr size_t kDoomRecordSize = 22;
+constexpr size_t kStrifeRecordSize = 18;
+
+std::string str(int64_t value) { return std::to_string(value); }
+
+[[noreturn]] void cutShort(const Lump& lump, const std::string& source) {
+    throw TextureError(format("%s of %s is cut short: not enough data in stream", {lump.name(), source}));
+}
+
+// The count at the start of PNAMES and of the texture lumps; a lump too short to hold
+// it is cut short, a negative count is a malformed lump.
+int32_t readCount(ReadStream& stream, const Lump& lump, const std::string& source) {
+    int32_t count;
+    try {
+        count = stream.readI32();
+    } catch (const StreamError&) {
+        cutShort(lump, source);
+    }
+    if (count < 0)
+        throw TextureError(format("%s of %s has a negative count (%s)", {lump.name(), source, str(count)}));
+    return count;
+}
+
+} // namespace
+
+bool sameTexture(const TextureDef& a, const TextureDef& b) {
+    if (a.name != b.name || a.width != b.width || a.height != b.height || a.patches.size() != b.patches.size())
+        return false;
+    for (size_t k = 0; k < a.patches.size(); ++k) {
+        const PatchDef& p = a.patches[k];
+        const PatchDef& q = b.patches[k];
+        if (p.originX != q.originX || p.originY != q.originY || p.name != q.name)
+            return false;
+    }
+    return true;
+}
+
+void TextureList::readWad(WAD& wad, const std::string& source) {
+    LumpMap& lumps = wad.lumps();
+    if (!lumps.contains("PNAMES") || !lumps.contains("TEXTURE1"))
+        return; // the lumps stay unclaimed and reach the output as loose lumps
+
+    LumpRef pnames = lumps.get("PNAMES");
+    readPatchNames(*pnames, source);
+    pnames->setUsed(true);
+
+    LumpRef texture1 = lumps.get("TEXTURE1");
+    readTextureLump(*texture1, source);
+    texture1->setUsed(true);
+
+    if (lumps.contains("TEXTURE2")) {
+        LumpRef texture2 = lumps.get("TEXTURE2");
+        readTextureLump(*texture2, source);
+        texture2->setUsed(true);
+    }
+}
+
+void TextureList::readPatchNames(const Lump& lump, const std::string& source) {
+    ReadStream stream(lump.data());
+    int32_t count = readCount(stream, lump, source);
+    // A last name cut short by the end of the lump still reads as far as it goes; a name
+    // that would start beyond the end is missing, and the count a lie.
+    size_t held = (stream.remaining() + kNameSize - 1) / kNameSize;
+    if (static_cast<size_t>(count) > held)
+        throw TextureError(format("%s of %s counts %s names, but its %s bytes hold only %s",
+                                  {lump.name(), source, str(count), str(lump.size()), str(static_cast<int64_t>(held))}));
+    patchNames_.clear();
+    patchNames_.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        patchNames_.push_back(readName(stream, kNameSize));
+}
+
+void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
+    ReadStream stream(lump.data());
+    int32_t count = readCount(stream, lump, source);
+    size_t held = stream.remaining() / 4;
+    if (static_cast<size_t>(count) > held)
+        throw TextureError(format("%s of %s counts %s textures, but its %s bytes hold only %s offsets",
+                                  {lump.name(), source, str(count), str(lump.size()), str(static_cast<int64_t>(held))}));
+    std::vector<uint32_t> offsets(static_cast<size_t>(count));
+    for (uint32_t& offset : offsets)
+        offset = stream.readU32();
+
+    for (size_t entry = 0; entry < offsets.size(); ++entry) {
+        if (offsets[entry] >= lump.size())
+            throw TextureError(format("%s of %s places texture entry %s at offset %s, outside its %s bytes",
+                                      {lump.name(), source, str(static_cast<int64_t>(entry)), str(offsets[entry]),
+                                       str(lump.size())}));
+        stream.seek(offsets[entry]);
+        TextureDef texture;
+        texture.name = readName(stream, kNameSize);
+        try {
+            stream.readU32(); // flags
+            texture.width = stream.readI16();
+            texture.height = stream.readI16();
+            // The Strife layout has no column directory, so its patch count follows the
+            // height directly; a Doom record has the directory's zero there instead.
+            uint16_t patchCount = stream.readU16();
+            if (patchCount != 0) {
+                strife_ = true;
+            } else {
+                stream.readU16();
+                patchCount = stream.readU16();
+            }
+            // The entry size follows the list's flag, not the record: once any record
+            // was Strife, every later one of this input is read with Strife entries.
+            size_t entrySize = strife_ ? kStrifePatchSize : kDoomPatchSize;
+            // A count of 32768 or more is negative as the signed count it stands for.
+            if (patchCount >= maxPatchNames || patchCount * entrySize > stream.remaining())
+                throw StreamError("not enough data in stream");
+            texture.patches.reserve(patchCount);
+            for (uint16_t k = 0; k < patchCount; ++k) {
+                PatchDef patch;
+                patch.originX = stream.readI16();
+                patch.originY = stream.readI16();
+                patch.patchIndex = stream.readI16();
+                if (!strife_)
+                    stream.readU32(); // step direction and colour map
+                if (patch.patchIndex < 0 || static_cast<size_t>(patch.patchIndex) >= patchNames_.size())
+                    throw TextureError(format("PNAMES of %s has %s entries, but texture %s in %s uses entry %s",
+                                              {source, str(static_cast<int64_t>(patchNames_.size())), texture.name,
+                                               lump.name(), str(patch.patchIndex)}));
+                patch.name = patchNames_[static_cast<size_t>(patch.patchIndex)];
+                texture.patches.push_back(std::move(patch));
+            }
+        } catch (const StreamError&) {
+            throw TextureError(format("%s of %s is cut short in texture %s: not enough data in stream",
+                                      {lump.name(), source, texture.name}));
+        }
+        // Duplicates within one input stay side by side; merging settles them.
+        std::string name = texture.name;
+        textures_.append(name, std::move(texture));
+    }
+}
+
+void TextureList::merge(const TextureList& other, Console& console) {
+    other.textures_.forEach([&](const TextureDef& texture) {
+        if (!textures_.contains(texture.name)) {
+            textures_.append(texture.name, texture);
+        } else if (!sameTexture(textures_.get(texture.name), texture)) {
+            console.writeColored(Color::lightRed, "Overwriting texture %s", {texture.name});
+            textures_.set(texture.name, texture);
+        }
+    });
+}
+
+void TextureList::rebuildPatchNames() {
+    patchNames_.clear();
+    std::unordered_map<std::string, int16_t> numbers;
+    textures_.forEach([&](TextureDef& texture) {
+        for (PatchDef& patch : texture.patches) {
+            auto it = numbers.find(patch.name);
+            if (it == numbers.end()) {
+                if (patchNames_.size() == maxPatchNames)
+                    throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
+                                              "number %s, but 16-bit patch numbers reach only %s names",
+                                              {patch.name, texture.name, str(static_cast<int64_t>(maxPatchNames + 1)),
+                                               str(static_cast<int64_t>(maxPatchNames))}));
+                it = numbers.emplace(patch.name, static_cast<int16_t>(patchNames_.size())).first;
+                patchNames_.push_back(patch.name);
+            }
+            patch.patchIndex = it->second;
+        }
+    });
+}
+
+void TextureList::sortByName(Console& console) {
+    textures_.sortByKey([&](const std::string& a, const std::string& b) {
+        bool aNull = isNullTexture(a);
+        bool bNull = isNullTexture(b);
+        if (aNull && bNull) {
+            if (a != b)
+                console.writeColored(Color::lightRed,
+                                     "Multiple NULL texture names found. Please use only one of %s or %s.", {a, b});
+            return a < b;
+        }
+        if (aNull != bNull)
+            return aNull;
+        return a < b;
+    });
+}
+
+void TextureList::writeTextures(WAD& output) const {
+    if (textures_.length() == 0)
+        return;
+    const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
+    const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
+
+    WriteStream texture1;
+    texture1.writeI32(static_cast<int32_t>(textures_.length()));
+    uint32_t offset = 4 + 4 * textures_.length();
+    textures_.forEach([&](const TextureDef& texture) {
+        texture1.writeU32(offset);
+        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
+    });
+    textures_.forEach([&](const TextureDef& texture) {
+        writeName(texture1, texture.name, kNameSize);
+        texture1.writeU32(0); // flags
+        texture1.writeI16(texture.width);
+        texture1.writeI16(texture.height);
+        if (!strife_)
+            texture1.writeU32(0); // column directory
+        texture1.writeU16(static_cast<uint16_t>(texture.patches.size()));
+        for (const PatchDef& patch : texture.patches) {
+            texture1.writeI16(patch.originX);
+            texture1.writeI16(patch.originY);
+            texture1.writeI16(patch.patchIndex);
+            if (!strife_)
+                texture1.writeU32(0); // step direction and colour map
+        }
+    });
+
+    WriteStream pnames;
+    pnames.writeI32(static_cast<int32_t>(patchNames_.size()));
+    for (const std::string& name : patchNames_)
+        writeName(pnames, name, kNameSize);
+
+    output.addLump(std::make_shared<Lump>("TEXTURE1", texture1.take()));
+    output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
+}
+
+} // namespace torvanel
