@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "options.h"
+#include "textlist.h"
 #include "util.h"
 #include "wad.h"
 
@@ -104,6 +105,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
 
     try {
         NamespaceList namespaceList(console);
+        TextList textList(console);
         // The merged patch name table, rebuilt from the textures in use; the filter below
         // keeps only patches that it names.
         std::vector<std::string> patchNames;
@@ -122,6 +124,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             // The texture list, the ANIMATED and SWITCHES tables, the map list and the text
             // list claim their lumps here, in that order; the namespace list sees the WAD
             // last so that the lumps they marked used do not become loose lumps.
+            if (options.mergeText)
+                textList.addWad(wad);
             namespaceList.addWad(wad);
         }
 
@@ -131,12 +135,16 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         console.writeColored(Color::none, "Sorting...");
         if (options.sortLoose)
             namespaceList.loose().sortByKey();
+        if (options.sortText && options.mergeText)
+            textList.lumps().sortByKey();
         if (options.sortNs)
             namespaceList.sortNamespaces();
 
         console.writeColored(Color::none, "Writing %s...", {options.output});
         WAD output(WADType::pwad);
         namespaceList.writeLoose(output);
+        if (options.mergeText)
+            textList.writeTextLumps(output);
         namespaceList.writeNamespaces(output);
         output.save(options.output);
     } catch (const std::exception& e) {
