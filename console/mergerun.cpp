@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "animatedlist.h"
 #include "options.h"
 #include "textlist.h"
 #include "util.h"
@@ -105,6 +106,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
 
     try {
         NamespaceList namespaceList(console);
+        AnimatedList animatedList(console);
         TextList textList(console);
         // The merged patch name table, rebuilt from the textures in use; the filter below
         // keeps only patches that it names.
@@ -124,6 +126,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             // The texture list, the ANIMATED and SWITCHES tables, the map list and the text
             // list claim their lumps here, in that order; the namespace list sees the WAD
             // last so that the lumps they marked used do not become loose lumps.
+            animatedList.addWad(wad, path);
             if (options.mergeText)
                 textList.addWad(wad);
             namespaceList.addWad(wad);
@@ -145,6 +148,10 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         namespaceList.writeLoose(output);
         if (options.mergeText)
             textList.writeTextLumps(output);
+        if (!animatedList.animated().empty())
+            animatedList.writeAnimated(output);
+        if (!animatedList.switches().empty())
+            animatedList.writeSwitches(output);
         namespaceList.writeNamespaces(output);
         output.save(options.output);
     } catch (const std::exception& e) {
