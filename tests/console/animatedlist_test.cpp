@@ -188,6 +188,20 @@ TEST_P(AnimatedListMalformed, TableWithoutItsTerminatorThrows) {
 INSTANTIATE_TEST_SUITE_P(Cases, AnimatedListMalformed, testing::ValuesIn(kMalformed),
                          [](const auto& p) { return std::string(p.param.title); });
 
+TEST(AnimatedList, OverwriteWarningsAreLightRed) {
+    std::ostringstream out;
+    Console console(out, true);
+    AnimatedList list(console);
+    Bytes animated = cat({anim(0, "A2", "A1", 8), anim(0, "A2", "A1", 4), kAnimEnd});
+    Bytes switches = cat({sw("S1", "S2", 1), sw("S1", "S2", 2), kSwEnd});
+    ReadStream a(animated), s(switches);
+    list.readAnimated(a);
+    list.readSwitches(s);
+    const std::string red = colorSequence(Color::lightRed);
+    EXPECT_EQ(out.str(), red + "Overwriting animated texture A2 - A1\x1b[0m\n" + red +
+                             "Overwriting switch textures S1 - S2\x1b[0m\n");
+}
+
 TEST(AnimatedList, WritesTablesWithTheirTerminators) {
     Fixture f;
     WAD empty(WADType::pwad);

@@ -128,6 +128,15 @@ TEST(TextList, JoiningNeverChangesTheInputLumps) {
     EXPECT_EQ(list.lumps().get("DECORATE")->data, (Bytes{'A', '\n', 'B'}));
 }
 
+TEST(TextList, JoinNoticeIsLightGreen) {
+    std::ostringstream out;
+    Console console(out, true);
+    TextList list(console);
+    WAD a = makeWad({{"DECORATE", "A"}, {"DECORATE", "B"}});
+    list.addWad(a);
+    EXPECT_EQ(out.str(), colorSequence(Color::lightGreen) + "Merging text lump DECORATE\x1b[0m\n");
+}
+
 TEST(TextList, SortByKeyWritesInByteOrderOfNames) {
     std::ostringstream out;
     Console console(out, false);
