@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <memory>
 
+#include "animatedlist.h"
 #include "maplist.h"
 #include "options.h"
+#include "textlist.h"
 #include "texturelist.h"
 #include "util.h"
 #include "wad.h"
@@ -108,6 +110,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         MapList maps(console);
         TextureList textures;
         NamespaceList namespaceList(console);
+        AnimatedList animatedList(console);
+        TextList textList(console);
         // Every list refers to the lumps of the inputs, so the inputs live until the save.
         std::vector<std::unique_ptr<WAD>> inputWads;
 
@@ -120,9 +124,9 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
                 continue;
             }
             WAD& wad = *inputWads.back();
-            // The texture list, the ANIMATED and SWITCHES tables, the map list and the text
-            // list claim their lumps here, in that order; the namespace list sees the WAD
-            // last so that the lumps they marked used do not become loose lumps.
+            // The lists claim their lumps in a fixed order: textures, ANIMATED and SWITCHES,
+            // maps, text lumps. The namespace list sees the WAD last, so that the lumps the
+            // others marked used do not also become loose lumps.
             TextureList inputTextures;
             inputTextures.readWad(wad, path);
             if (inputTextures.strife() && !textures.strife()) {
@@ -130,7 +134,10 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
                 console.writeColored(Color::lightGreen, "Merging textures in Strife mode.");
             }
             textures.merge(inputTextures, console);
+            animatedList.addWad(wad, path);
             maps.addWad(wad);
+            if (options.mergeText)
+                textList.addWad(wad);
             namespaceList.addWad(wad);
         }
 
@@ -141,6 +148,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         console.writeColored(Color::none, "Sorting...");
         if (options.sortLoose)
             namespaceList.loose().sortByKey();
+        if (options.sortText && options.mergeText)
+            textList.lumps().sortByKey();
         if (options.sortTextures)
             textures.sortByName(console);
         if (options.sortMaps)
@@ -151,6 +160,12 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         console.writeColored(Color::none, "Writing %s...", {options.output});
         WAD output(WADType::pwad);
         namespaceList.writeLoose(output);
+        if (options.mergeText)
+            textList.writeTextLumps(output);
+        if (!animatedList.animated().empty())
+            animatedList.writeAnimated(output);
+        if (!animatedList.switches().empty())
+            animatedList.writeSwitches(output);
         textures.writeTextures(output);
         maps.writeMaps(output);
         namespaceList.writeNamespaces(output);

@@ -1,0 +1,47 @@
+// TextList joins the text definition lumps of every input (the names of
+// `textLumpNames`): all occurrences of one name become one lump holding their contents
+// in input order, and within an input in directory order, separated by a single
+// newline byte. Nothing is added before the first occurrence or after the last, and
+// equal contents are joined again. The data are bytes; no character set is assumed.
+// Lumps that an earlier list claimed (marked used) are left alone; the lumps taken
+// here are marked used so that they do not also become loose lumps.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "bytestream.h"
+#include "console.h"
+#include "orderedaa.h"
+#include "wad.h"
+
+namespace torvanel {
+
+struct TextLump {
+    std::string name;
+    Bytes data; // a private copy: joining never changes an input lump
+    bool operator==(const TextLump&) const = default;
+};
+
+using TextLumpRef = std::shared_ptr<TextLump>;
+
+class TextList {
+public:
+    explicit TextList(Console& console) : console_(console) {}
+
+    // Joins the text lumps of one input, printing "Merging text lump %s" for every
+    // occurrence after the first of a name.
+    void addWad(WAD& wad);
+    // Adds one new lump per joined name to the output, in the order of `lumps`.
+    void writeTextLumps(WAD& output) const;
+
+    // Joined lumps by name, in order of first appearance unless sorted.
+    OrderedAA<std::string, TextLumpRef>& lumps() { return lumps_; }
+    const OrderedAA<std::string, TextLumpRef>& lumps() const { return lumps_; }
+
+private:
+    Console& console_;
+    OrderedAA<std::string, TextLumpRef> lumps_;
+};
+
+} // namespace torvanel
