@@ -42,31 +42,43 @@ inline void Round(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32
     h = t1 + t2;
 }
 
+// The message schedule is kept as a ring of 16 words and extended inside the
+// rounds, so it stays in registers instead of a 64-word table.
+#define TORVANEL_SHA_ROUND8(i, W)                                                   \
+    Round(a, b, c, d, e, f, g, h, K[(i) + 0] + W((i) + 0));                          \
+    Round(h, a, b, c, d, e, f, g, K[(i) + 1] + W((i) + 1));                          \
+    Round(g, h, a, b, c, d, e, f, K[(i) + 2] + W((i) + 2));                          \
+    Round(f, g, h, a, b, c, d, e, K[(i) + 3] + W((i) + 3));                          \
+    Round(e, f, g, h, a, b, c, d, K[(i) + 4] + W((i) + 4));                          \
+    Round(d, e, f, g, h, a, b, c, K[(i) + 5] + W((i) + 5));                          \
+    Round(c, d, e, f, g, h, a, b, K[(i) + 6] + W((i) + 6));                          \
+    Round(b, c, d, e, f, g, h, a, K[(i) + 7] + W((i) + 7))
+
 void CompressPortable(std::uint32_t* State, const std::uint8_t* Blocks, std::size_t Count) {
     for (; Count > 0; --Count, Blocks += 64) {
-        std::uint32_t w[64];
+        std::uint32_t w[16];
         for (int i = 0; i < 16; ++i) w[i] = LoadBE(Blocks + 4 * i);
-        for (int i = 16; i < 64; ++i) {
-            std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-            std::uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
-            w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-        }
+        auto first = [&](int i) { return w[i]; };
+        auto next = [&](int i) {
+            std::uint32_t w15 = w[(i - 15) & 15], w2 = w[(i - 2) & 15];
+            std::uint32_t s0 = Rotr(w15, 7) ^ Rotr(w15, 18) ^ (w15 >> 3);
+            std::uint32_t s1 = Rotr(w2, 17) ^ Rotr(w2, 19) ^ (w2 >> 10);
+            return w[i & 15] += s0 + w[(i - 7) & 15] + s1;
+        };
         std::uint32_t a = State[0], b = State[1], c = State[2], d = State[3];
         std::uint32_t e = State[4], f = State[5], g = State[6], h = State[7];
-        for (int i = 0; i < 64; i += 8) {
-            Round(a, b, c, d, e, f, g, h, K[i + 0] + w[i + 0]);
-            Round(h, a, b, c, d, e, f, g, K[i + 1] + w[i + 1]);
-            Round(g, h, a, b, c, d, e, f, K[i + 2] + w[i + 2]);
-            Round(f, g, h, a, b, c, d, e, K[i + 3] + w[i + 3]);
-            Round(e, f, g, h, a, b, c, d, K[i + 4] + w[i + 4]);
-            Round(d, e, f, g, h, a, b, c, K[i + 5] + w[i + 5]);
-            Round(c, d, e, f, g, h, a, b, K[i + 6] + w[i + 6]);
-            Round(b, c, d, e, f, g, h, a, K[i + 7] + w[i + 7]);
+        TORVANEL_SHA_ROUND8(0, first);
+        TORVANEL_SHA_ROUND8(8, first);
+        for (int i = 16; i < 64; i += 16) {
+            TORVANEL_SHA_ROUND8(i, next);
+            TORVANEL_SHA_ROUND8(i + 8, next);
         }
         State[0] += a; State[1] += b; State[2] += c; State[3] += d;
         State[4] += e; State[5] += f; State[6] += g; State[7] += h;
     }
 }
+
+#undef TORVANEL_SHA_ROUND8
 
 #ifdef TORVANEL_SHA_X86
 
