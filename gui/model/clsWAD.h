@@ -20,9 +20,14 @@
 // of the file reads its missing bytes as zeros. WadOpen rejects a negative
 // lump count or lump size, and counts or sizes the file cannot hold.
 //
-// Errors are clsError: the model's own with number -1 (see the messages in
-// clsWAD.cpp), file system failures with the system's error number. Position
-// arguments outside 0 to NumLumps() - 1 raise "Lump index out of bounds".
+// Errors are clsError. The model's own carry the number -1:
+//   "clsWAD.ID"         "Invalid ID, only IWAD or PWAD supported" (ID unchanged)
+//   "clsWAD.LumpInsert" "Cannot insert lump, index out of bounds" (nothing changed)
+//   "clsWAD.WadOpen"    "File does not exist" (an earlier file stays open)
+//   "clsWAD.WadOpen"    "File is not a valid WAD file." (object closed and empty)
+//   "clsWAD.<member>"   "Lump index out of bounds" for any other position
+//                       outside 0 to NumLumps() - 1
+// File system failures carry the system's error number and name the file.
 // Single-threaded; SeekLump hands out the shared file position.
 #pragma once
 
