@@ -35,8 +35,9 @@ std::vector<std::uint8_t> PatchData(std::int64_t i, int variant) {
 }
 
 // Builds (once per size) an IWAD with n patches and a PWAD with n patches.
+std::map<std::int64_t, Files> made;
+
 const Files& MakeFiles(std::int64_t n) {
-    static std::map<std::int64_t, Files> made;
     auto found = made.find(n);
     if (found != made.end()) return found->second;
     auto dir = std::filesystem::temp_directory_path();
@@ -121,4 +122,14 @@ BENCHMARK(LookUp)->Arg(1000)->Arg(10000)->Arg(100000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto& [n, files] : made) {
+        std::filesystem::remove(files.iwad);
+        std::filesystem::remove(files.pwad);
+    }
+    return 0;
+}
