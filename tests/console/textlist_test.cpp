@@ -164,10 +164,10 @@ TEST(TextLumpNames, TableHoldsTheFortyOneDistinctNames) {
 
 testproc::Result runTorvanel(const testwad::TempDir& dir, std::vector<std::string> args) {
     args.insert(args.begin(), TORVANEL_EXE);
-    testproc::Run spec;
-    spec.args = std::move(args);
-    spec.cwd = dir.path();
-    return testproc::run(spec);
+    testproc::Run launch;
+    launch.args = std::move(args);
+    launch.cwd = dir.path();
+    return testproc::run(launch);
 }
 
 struct ProcessCase {

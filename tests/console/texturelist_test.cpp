@@ -460,10 +460,10 @@ namespace fs = std::filesystem;
 
 testproc::Result runTorvanel(const fs::path& cwd, std::vector<std::string> args) {
     args.insert(args.begin(), TORVANEL_EXE);
-    testproc::Run spec;
-    spec.args = std::move(args);
-    spec.cwd = cwd;
-    return testproc::run(spec);
+    testproc::Run launch;
+    launch.args = std::move(args);
+    launch.cwd = cwd;
+    return testproc::run(launch);
 }
 
 void writeWad(const fs::path& path, const std::vector<NamedLump>& lumps) {

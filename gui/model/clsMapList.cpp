@@ -1,0 +1,145 @@
+#include "clsMapList.h"
+
+#include "clsError.h"
+#include "clsWAD.h"
+#include "modUtil.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::array<const char*, 10> MapLumpNames = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                                      "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"};
+
+std::string_view Mid(std::string_view Text, std::size_t Start, std::size_t Length) {
+    if (Start >= Text.size()) return {};
+    return Text.substr(Start, Length);
+}
+
+}  // namespace
+
+std::shared_ptr<clsMap> clsMapList::AddMap() {
+    Maps_.push_back(std::make_shared<clsMap>());
+    return Maps_.back();
+}
+
+std::shared_ptr<clsMap> clsMapList::GetMap(std::int32_t Index) const {
+    if (Index < 0 || Index >= nMaps()) throw clsError(-1, "clsMapList.GetMap", "Map index out of bounds");
+    return Maps_[Index];
+}
+
+void clsMapList::ParseMapName(std::string_view Name, std::int32_t& Episode, std::int32_t& Map) {
+    Episode = 0;
+    Map = 0;
+    if (Name.starts_with("E")) {
+        Episode = Val(Mid(Name, 1, 1));
+        Map = Val(Mid(Name, 3, 1));
+    } else if (Name.starts_with("MAP")) {
+        Map = Val(Mid(Name, 3, 2));
+    }
+}
+
+std::shared_ptr<clsMap> clsMapList::GetMapFromMarker(std::string_view Marker) const {
+    return MapOfFile(nullptr, Marker);
+}
+
+std::shared_ptr<clsMap> clsMapList::MapOfFile(const clsWAD* WAD, std::string_view Marker) const {
+    std::int32_t episode = 0, map = 0;
+    ParseMapName(Marker, episode, map);
+    for (const auto& candidate : Maps_)
+        if ((WAD == nullptr || candidate->Source.get() == WAD) && candidate->Episode == episode &&
+            candidate->Map == map)
+            return candidate;
+    return nullptr;
+}
+
+void clsMapList::Sort() {
+    // Stable, so maps whose names are equal keep their relative order.
+    std::stable_sort(Maps_.begin(), Maps_.end(),
+                     [](const auto& a, const auto& b) { return a->MarkerName() < b->MarkerName(); });
+}
+
+std::vector<std::string> clsMapList::Tokenize(std::string_view Data) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (char c : Data) {
+        if (c == '\n' || c == ' ') {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    // An empty last token carries nothing and must not read as a marker.
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+void clsMapList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD) {
+    // Position 0 can only be a marker, never a map's THINGS.
+    for (std::int32_t i = 1; i < WAD->NumLumps(); ++i) {
+        std::string name = WAD->LumpName(i);
+        if (name == "THINGS") {
+            auto map = std::make_shared<clsMap>();
+            map->LumpIndex = i - 1;
+            map->Source = WAD;
+            ParseMapName(WAD->LumpName(i - 1), map->Episode, map->Map);
+            Maps_.push_back(std::move(map));
+        } else if (name == "BEHAVIOR" && !Maps_.empty()) {
+            Maps_.back()->HexenFormat = true;
+        }
+    }
+    Sort();
+
+    std::int32_t m = WAD->NumForName("MAPINFO");
+    if (m == -1) return;
+    ByteString data = WAD->LumpGet(m);
+    std::vector<std::string> tokens =
+        Tokenize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    auto isMap = [&](std::size_t i) { return LowerCase(tokens[i]) == "map"; };
+    std::size_t i = 0;
+    while (i < tokens.size() && !isMap(i)) ++i;
+    // A "map" token that is the last token has no marker and nothing to name.
+    while (i + 1 < tokens.size()) {
+        std::string marker = UpperCase(tokens[i + 1]);
+        std::size_t next = i + 2;
+        while (next < tokens.size() && !isMap(next)) ++next;
+        std::string text = "map " + marker;
+        for (std::size_t k = i + 2; k < next; ++k) text += " " + tokens[k];
+        // Only this file's maps: an entry naming a map the file lacks is dropped.
+        if (auto map = MapOfFile(WAD.get(), marker)) map->InfoData = std::move(text);
+        i = next;
+    }
+}
+
+std::string clsMapList::RenameInfo(const std::string& Text, const std::string& Marker) {
+    if (Text.size() < 4 || LowerCase(Text.substr(0, 4)) != "map ") return Text;
+    std::size_t start = 4;
+    std::size_t end = Text.find(' ', start);
+    if (end == std::string::npos) end = Text.size();
+    if (end == start) return Text;
+    return Text.substr(0, start) + Marker + Text.substr(end);
+}
+
+void clsMapList::SaveToWAD(clsWAD& WAD) const {
+    std::string info;
+    for (const auto& map : Maps_) {
+        if (!map->Source) throw clsError(-1, "clsMapList.SaveToWAD", "Map " + map->MarkerName() + " has no source WAD");
+        WAD.LumpAdd(map->MarkerName(), {});
+        const clsWAD& source = *map->Source;
+        // A map cut short by the end of its file still gets all its lumps,
+        // the missing ones empty, so the destination stays a whole map.
+        auto copy = [&](std::int32_t k, const char* name) {
+            bool present = map->LumpIndex >= 0 && k < source.NumLumps() - map->LumpIndex;
+            WAD.LumpAdd(name, present ? source.LumpGet(map->LumpIndex + k) : ByteString());
+        };
+        for (std::int32_t k = 1; k <= 10; ++k) copy(k, MapLumpNames[k - 1]);
+        if (map->HexenFormat) copy(11, "BEHAVIOR");
+        if (!map->InfoData.empty()) {
+            if (!info.empty()) info += '\n';
+            info += RenameInfo(map->InfoData, map->MarkerName());
+        }
+    }
+    if (!info.empty()) WAD.LumpAdd("MAPINFO", ByteString(info.begin(), info.end()));
+}

@@ -1,0 +1,121 @@
+#include "clsResourceList.h"
+
+#include "clsError.h"
+#include "clsWAD.h"
+#include "modBytes.h"
+
+#include <utility>
+
+clsResourceList::clsResourceList() { SetResourceType(PatchType); }
+
+clsResourceList::~clsResourceList() {
+    for (auto& lump : Lumps_) lump->Name_.Detach(&Index_);
+}
+
+void clsResourceList::CheckIndex(std::int32_t Index, const char* Source) const {
+    if (Index < 0 || Index >= nLumps()) throw clsError(-1, Source, "Lump index out of bounds");
+}
+
+void clsResourceList::Append(std::shared_ptr<clsResourceLump> Lump) {
+    Lump->Name_.Attach(&Index_);
+    Lumps_.push_back(std::move(Lump));
+    Index_.Appended(&Lumps_.back()->Name_, nLumps() - 1);
+}
+
+std::shared_ptr<clsResourceLump> clsResourceList::AddLump() {
+    Append(std::make_shared<clsResourceLump>());
+    return Lumps_.back();
+}
+
+std::shared_ptr<clsResourceLump> clsResourceList::GetLump(std::int32_t Index) const {
+    CheckIndex(Index, "clsResourceList.GetLump");
+    return Lumps_[Index];
+}
+
+void clsResourceList::ReplaceLump(std::shared_ptr<clsResourceLump> NewLump, std::int32_t Index) {
+    CheckIndex(Index, "clsResourceList.ReplaceLump");
+    if (!NewLump) throw clsError(-1, "clsResourceList.ReplaceLump", "No lump given");
+    Lumps_[Index]->Name_.Detach(&Index_);
+    NewLump->Name_.Attach(&Index_);
+    Lumps_[Index] = std::move(NewLump);
+    Index_.Invalidate();
+}
+
+void clsResourceList::SetResourceType(ResourceType NewType) {
+    ListType_ = NewType;
+    switch (NewType) {
+    case PatchType:
+        StartMarker_ = "PP_START", AltStartMarker_ = "P_START", EndMarker_ = "PP_END", AltEndMarker_ = "P_END";
+        break;
+    case FlatType:
+        StartMarker_ = "FF_START", AltStartMarker_ = "F_START", EndMarker_ = "FF_END", AltEndMarker_ = "F_END";
+        break;
+    case SpriteType:
+        StartMarker_ = "SS_START", AltStartMarker_ = "S_START", EndMarker_ = "SS_END", AltEndMarker_ = "S_END";
+        break;
+    }
+}
+
+std::int32_t clsResourceList::NumForName(const std::string& Name) {
+    return Index_.Find(Name, nLumps(), [this](std::int32_t i) -> const std::string& { return Lumps_[i]->Name(); });
+}
+
+std::string clsResourceList::TypeName(bool Plural) const {
+    switch (ListType_) {
+    case PatchType: return Plural ? "patches" : "patch";
+    case FlatType: return Plural ? "flats" : "flat";
+    case SpriteType: return Plural ? "sprites" : "sprite";
+    }
+    return std::string();
+}
+
+void clsResourceList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD) {
+    // The last start marker of the preferred spelling wins; the single-letter
+    // spelling counts only when the double-letter one is absent.
+    std::int32_t start = WAD->NumForName(StartMarker_);
+    if (start == -1) start = WAD->NumForName(AltStartMarker_);
+    if (start == -1) return;
+    for (std::int32_t i = start + 1; i < WAD->NumLumps(); ++i) {
+        std::string name = WAD->LumpName(i);
+        if (name == AltEndMarker_ || name == EndMarker_) break;
+        // Sub-markers (P1_START, F2_END) and other empty lumps are not resources.
+        if (WAD->LumpSize(i) <= 0) continue;
+        auto lump = std::make_shared<clsResourceLump>();
+        lump->SetName(std::move(name));
+        lump->Source = WAD;
+        lump->LumpIndex = i;
+        lump->IWAD = IWAD;
+        Append(std::move(lump));
+    }
+}
+
+void clsResourceList::CompileToWAD(clsWAD& WAD) const {
+    WAD.LumpAdd(StartMarker_, {});
+    for (const auto& lump : Lumps_) {
+        if (lump->IWAD) continue;
+        if (!lump->Source)
+            throw clsError(-1, "clsResourceList.CompileToWAD", "Lump " + lump->Name() + " has no source WAD");
+        WAD.LumpAdd(lump->Name(), lump->Source->LumpGet(lump->LumpIndex));
+    }
+    WAD.LumpAdd(EndMarker_, {});
+}
+
+bool clsResourceList::PWADLumps() const {
+    for (const auto& lump : Lumps_)
+        if (!lump->IWAD) return true;
+    return false;
+}
+
+void clsResourceList::CompilePNAMESToWAD(clsWAD& WAD) const {
+    if (ListType_ != PatchType) return;
+    clsByteWriter pnames;
+    pnames.WriteS32(nLumps());
+    for (const auto& lump : Lumps_) pnames.WriteName(lump->Name());
+    WAD.LumpAdd("PNAMES", pnames.Bytes());
+}
+
+void clsResourceList::Clear() {
+    for (auto& lump : Lumps_) lump->Name_.Detach(&Index_);
+    Lumps_.clear();
+    Index_.Clear();
+}

@@ -1,0 +1,30 @@
+#include "clsResourceLump.h"
+
+#include "clsError.h"
+#include "clsWAD.h"
+#include "modSHA256.h"
+
+void clsResourceLump::Clear() {
+    Name_.Set(std::string());
+    Source.reset();
+    LumpIndex = 0;
+    IWAD = false;
+    Hash.clear();
+}
+
+void clsResourceLump::ReplaceWith(const clsResourceLump& Lump) {
+    if (&Lump == this) return;
+    Name_.Set(Lump.Name());
+    Source = Lump.Source;
+    LumpIndex = Lump.LumpIndex;
+    IWAD = Lump.IWAD;
+    Hash = Lump.Hash;
+}
+
+const std::string& clsResourceLump::GetHash() {
+    if (Hash.empty()) {
+        if (!Source) throw clsError(-1, "clsResourceLump.GetHash", "Lump " + Name() + " has no source WAD");
+        Hash = SHA256(Source->LumpGet(LumpIndex));
+    }
+    return Hash;
+}

@@ -1,0 +1,142 @@
+#include "clsTextureList.h"
+
+#include "clsError.h"
+#include "clsResourceList.h"
+#include "clsWAD.h"
+#include "modBytes.h"
+#include "modUtil.h"
+
+#include <limits>
+#include <utility>
+
+clsTextureList::~clsTextureList() { DetachAll(); }
+
+void clsTextureList::DetachAll() {
+    for (auto& texture : Textures_) texture->Name_.Detach(&Index_);
+}
+
+void clsTextureList::Append(std::shared_ptr<clsTexture> Texture) {
+    Texture->Name_.Attach(&Index_);
+    Textures_.push_back(std::move(Texture));
+    Index_.Appended(&Textures_.back()->Name_, nTextures() - 1);
+}
+
+const std::string& clsTextureList::GetPatchName(std::int32_t Index) const {
+    if (Index < 0 || Index >= nPatchNames())
+        throw clsError(-1, "clsTextureList.GetPatchName", "Patch name index out of bounds");
+    return PatchNames_[Index];
+}
+
+std::shared_ptr<clsTexture> clsTextureList::AddTexture() {
+    Append(std::make_shared<clsTexture>());
+    return Textures_.back();
+}
+
+std::shared_ptr<clsTexture> clsTextureList::GetTexture(std::int32_t Index) const {
+    if (Index < 0 || Index >= nTextures())
+        throw clsError(-1, "clsTextureList.GetTexture", "Texture index out of bounds");
+    return Textures_[Index];
+}
+
+std::int32_t clsTextureList::NumForName(const std::string& Name) {
+    return Index_.Find(Name, nTextures(),
+                       [this](std::int32_t i) -> const std::string& { return Textures_[i]->Name(); });
+}
+
+bool clsTextureList::PWADTextures() const {
+    for (const auto& texture : Textures_)
+        if (!texture->IWAD) return true;
+    return false;
+}
+
+void clsTextureList::SaveToWAD(clsWAD& WAD) const {
+    // The offset table comes before the records whose sizes it depends on:
+    // write placeholders, then patch them as each record is written.
+    clsByteWriter lump;
+    lump.WriteS32(nTextures());
+    lump.WriteZeros(4 * Textures_.size());
+    for (std::size_t i = 0; i < Textures_.size(); ++i) {
+        lump.PatchU32(4 + 4 * i, static_cast<std::uint32_t>(lump.Size()));
+        Textures_[i]->WriteToFile(lump);
+    }
+    WAD.LumpAdd("TEXTURE1", lump.Bytes());
+}
+
+void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
+    std::int32_t p = WAD.NumForName("PNAMES");
+    if (p == -1) return;
+    ByteString pnames = WAD.LumpGet(p);
+    std::vector<std::string> names;
+    if (pnames.size() >= 4) {
+        clsByteReader reader(pnames, "clsTextureList.LoadFromWAD");
+        std::int32_t count = reader.ReadS32();
+        if (count >= 0 && static_cast<std::size_t>(count) <= reader.Remaining() / NameFieldWidth) {
+            names.reserve(static_cast<std::size_t>(count));
+            for (std::int32_t i = 0; i < count; ++i) names.push_back(UpperCase(TrimNulls(reader.ReadName())));
+        }
+    }
+    PatchNames_ = std::move(names);
+
+    std::int32_t t = WAD.NumForName("TEXTURE1");
+    if (t == -1) return;
+    ByteString texture1 = WAD.LumpGet(t);
+    std::vector<std::shared_ptr<clsTexture>> loaded;
+    if (texture1.size() >= 4) {
+        clsByteReader reader(texture1, "clsTextureList.LoadFromWAD");
+        std::int32_t count = reader.ReadS32();
+        if (count >= 0 && static_cast<std::size_t>(count) <= reader.Remaining() / 4) {
+            std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
+            for (auto& offset : offsets) offset = reader.ReadU32();
+            loaded.reserve(offsets.size());
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                auto texture = std::make_shared<clsTexture>();
+                try {
+                    // Offsets count from the start of the lump; a record must lie inside it.
+                    clsByteReader record(texture1, "clsTexture.LoadFromFile");
+                    record.Seek(offsets[i]);
+                    texture->LoadFromFile(record);
+                } catch (const clsError& error) {
+                    throw clsError(-1, "clsTextureList.LoadFromWAD",
+                                   "TEXTURE1 of " + WAD.WadName() + ": texture " + std::to_string(i) + ": " +
+                                       error.Description);
+                }
+                texture->SourceName = WAD.WadName();
+                if (IWAD) texture->IWAD = true;
+                loaded.push_back(std::move(texture));
+            }
+        }
+    }
+    DetachAll();
+    Textures_.clear();
+    Index_.Clear();
+    for (auto& texture : loaded) Append(std::move(texture));
+}
+
+void clsTextureList::RemapPatchNames() {
+    for (const auto& texture : Textures_)
+        for (const auto& patch : texture->Placements_) {
+            bool inTable = patch->PatchIndex >= 0 && patch->PatchIndex < nPatchNames();
+            patch->PatchName = inTable ? PatchNames_[patch->PatchIndex] : std::string();
+        }
+}
+
+void clsTextureList::RemapPatchIndices(clsResourceList& Patches) {
+    for (const auto& texture : Textures_)
+        for (const auto& patch : texture->Placements_) {
+            std::int32_t position = Patches.NumForName(patch->PatchName);
+            // A patch number is 16 bits wide in the record.
+            if (position > std::numeric_limits<std::int16_t>::max())
+                throw clsError(-1, "clsTextureList.RemapPatchIndices",
+                               "Patch " + patch->PatchName + " is number " + std::to_string(position) +
+                                   " in the patch list, more than texture " + TrimNulls(texture->Name()) +
+                                   " can refer to");
+            patch->PatchIndex = static_cast<std::int16_t>(position);
+        }
+}
+
+void clsTextureList::Clear() {
+    DetachAll();
+    Textures_.clear();
+    Index_.Clear();
+    PatchNames_.clear();
+}

@@ -1,0 +1,63 @@
+// clsTextureList: the wall textures of a WAD file, or of a merge.
+//
+// LoadFromWAD reads the last PNAMES and TEXTURE1 of an open clsWAD (TEXTURE2
+// is never read; Doom-layout records only) and replaces the list's textures
+// and patch names with them. A file without PNAMES contributes nothing, even
+// with a TEXTURE1. Patch names are held trimmed and upper-cased; texture
+// names as stored. RemapPatchNames turns each placement's number into its
+// name through the file's PNAMES (a number outside it gives an empty name);
+// RemapPatchIndices numbers placements against the merged patch list (a name
+// not in it gives -1). SaveToWAD builds one TEXTURE1 lump in memory from
+// every texture, IWAD ones included, and adds it to the destination.
+//
+// Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
+// lump can hold loads no names or no textures; a texture record that lies
+// outside TEXTURE1 or runs past its end raises clsError naming the file and
+// the texture's number, and leaves the list as it was. NumForName finds the
+// first texture of a name exactly, zero bytes included, in constant time.
+// Lists are shared by reference and are neither copied nor moved.
+#pragma once
+
+#include "clsNameIndex.h"
+#include "clsTexture.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class clsWAD;
+class clsResourceList;
+
+class clsTextureList {
+public:
+    clsTextureList() = default;
+    ~clsTextureList();
+    clsTextureList(const clsTextureList&) = delete;
+    clsTextureList& operator=(const clsTextureList&) = delete;
+
+    std::int32_t nTextures() const { return static_cast<std::int32_t>(Textures_.size()); }
+    std::int32_t nPatchNames() const { return static_cast<std::int32_t>(PatchNames_.size()); }
+    const std::string& GetPatchName(std::int32_t Index) const;
+
+    // Appends a new, empty texture and returns it for the caller to fill.
+    std::shared_ptr<clsTexture> AddTexture();
+    std::shared_ptr<clsTexture> GetTexture(std::int32_t Index) const;
+    // The first position whose texture's name equals Name exactly, or -1.
+    std::int32_t NumForName(const std::string& Name);
+    // True when some texture did not come from the IWAD.
+    bool PWADTextures() const;
+    void SaveToWAD(clsWAD& WAD) const;
+    void LoadFromWAD(clsWAD& WAD, bool IWAD);
+    void RemapPatchNames();
+    void RemapPatchIndices(clsResourceList& Patches);
+    void Clear();
+
+private:
+    void Append(std::shared_ptr<clsTexture> Texture);
+    void DetachAll();
+
+    std::vector<std::shared_ptr<clsTexture>> Textures_;
+    std::vector<std::string> PatchNames_;
+    clsNameIndex Index_;
+};

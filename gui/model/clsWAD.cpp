@@ -1,0 +1,281 @@
+#include "clsWAD.h"
+
+#include "clsError.h"
+#include "modUtil.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t HeaderSize = 12;
+constexpr std::int64_t EntrySize = 16;
+constexpr std::int64_t MaxOffset = std::numeric_limits<std::int32_t>::max();
+
+// The stored form of a name this class writes: upper case, cut to the field
+// and padded with zero bytes.
+std::string StoredName(std::string_view Name) {
+    return PadNulls(UpperCase(Name.substr(0, std::min(Name.size(), NameFieldWidth))));
+}
+
+std::int32_t GetS32(const ByteString& Bytes, std::size_t At) {
+    clsByteReader reader(Bytes, "clsWAD.WadOpen");
+    reader.Seek(At);
+    return reader.ReadS32();
+}
+
+void PutS32(ByteString& Bytes, std::int32_t Value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        Bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(Value) >> shift));
+}
+
+[[noreturn]] void NotAWad() { throw clsError(-1, "clsWAD.WadOpen", "File is not a valid WAD file."); }
+
+}  // namespace
+
+clsWAD::clsWAD() { WadClose(); }
+
+clsWAD::~clsWAD() { WadClose(); }
+
+void clsWAD::SetID(const std::string& NewID) {
+    if (NewID != "IWAD" && NewID != "PWAD")
+        throw clsError(-1, "clsWAD.ID", "Invalid ID, only IWAD or PWAD supported");
+    ID_ = NewID;
+}
+
+void clsWAD::CheckIndex(std::int32_t Index, const char* Source) const {
+    // Callers keep positions in range; a slip must not read foreign memory.
+    if (Index < 0 || Index >= NumLumps()) throw clsError(-1, Source, "Lump index out of bounds");
+}
+
+std::string clsWAD::LumpName(std::int32_t LumpNum) const {
+    CheckIndex(LumpNum, "clsWAD.LumpName");
+    return TrimNulls(Directory_[LumpNum].Name);
+}
+
+void clsWAD::SetLumpName(std::int32_t LumpNum, std::string_view NewName) {
+    CheckIndex(LumpNum, "clsWAD.LumpName");
+    Directory_[LumpNum].Name = StoredName(NewName);
+    InvalidateNames();
+}
+
+std::int32_t clsWAD::LumpSize(std::int32_t LumpNum) const {
+    CheckIndex(LumpNum, "clsWAD.LumpSize");
+    return Directory_[LumpNum].Size;
+}
+
+std::int32_t clsWAD::LumpOffset(std::int32_t LumpNum) const {
+    CheckIndex(LumpNum, "clsWAD.LumpOffset");
+    return Directory_[LumpNum].Offset;
+}
+
+const DirectoryEntry& clsWAD::Entry(std::int32_t LumpNum) const {
+    CheckIndex(LumpNum, "clsWAD.Entry");
+    return Directory_[LumpNum];
+}
+
+std::int64_t clsWAD::FileLength(const char* Source) const {
+    // Asked of the file each time: a caller may have written through SeekLump.
+    if (File_ == nullptr) throw clsError(-1, Source, "No WAD file is open");
+    if (fseeko(File_, 0, SEEK_END) != 0) throw clsError::FromErrno(Source, FileName_);
+    off_t length = ftello(File_);
+    if (length < 0) throw clsError::FromErrno(Source, FileName_);
+    return length;
+}
+
+ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
+    ByteString bytes(static_cast<std::size_t>(Size), 0);
+    std::int64_t length = FileLength(Source);
+    // Only the part of [Offset, Offset + Size) that lies inside the file is
+    // read; whatever lies before its start or past its end stays zero, so a
+    // truncated file still reads without touching anything outside it.
+    std::int64_t begin = std::max<std::int64_t>(Offset, 0);
+    std::int64_t end = std::min<std::int64_t>(Offset + Size, length);
+    if (begin >= end) return bytes;
+    if (fseeko(File_, begin, SEEK_SET) != 0) throw clsError::FromErrno(Source, FileName_);
+    std::size_t want = static_cast<std::size_t>(end - begin);
+    errno = 0;
+    if (std::fread(bytes.data() + (begin - Offset), 1, want, File_) != want && std::ferror(File_)) {
+        std::clearerr(File_);
+        throw clsError::FromErrno(Source, FileName_);
+    }
+    return bytes;
+}
+
+void clsWAD::EnsureWritable(const char* Source) {
+    if (File_ == nullptr) throw clsError(-1, Source, "No WAD file is open");
+    if (Writable_) return;
+    // Inputs are opened for reading only; only a caller that really writes
+    // pays for write access, and a failure leaves the read handle in place.
+    std::FILE* rw = std::fopen(FileName_.c_str(), "r+b");
+    if (rw == nullptr) throw clsError::FromErrno(Source, FileName_);
+    std::fclose(File_);
+    File_ = rw;
+    Writable_ = true;
+}
+
+void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source) {
+    EnsureWritable(Source);
+    if (Data.empty()) return;
+    if (Offset < 0) throw clsError(-1, Source, FileName_ + ": cannot write before the start of the file");
+    errno = 0;
+    if (fseeko(File_, Offset, SEEK_SET) != 0 || std::fwrite(Data.data(), 1, Data.size(), File_) != Data.size()) {
+        std::clearerr(File_);
+        throw clsError::FromErrno(Source, FileName_);
+    }
+}
+
+ByteString clsWAD::LumpGet(std::int32_t Index) const {
+    CheckIndex(Index, "clsWAD.LumpGet");
+    const DirectoryEntry& entry = Directory_[Index];
+    return ReadAt(entry.Offset, std::max<std::int32_t>(entry.Size, 0), "clsWAD.LumpGet");
+}
+
+DirectoryEntry clsWAD::AppendData(std::string_view LumpName, std::span<const std::uint8_t> LumpData,
+                                  const char* Source) {
+    // Offsets are 32-bit signed: refuse data that would carry the next offset
+    // past that range instead of wrapping it.
+    if (LumpData.size() > static_cast<std::uint64_t>(MaxOffset) ||
+        static_cast<std::int64_t>(LumpData.size()) > MaxOffset - DirOffset_)
+        throw clsError(-1, Source, FileName_ + ": the WAD file would grow past 2 GiB");
+    DirectoryEntry entry{DirOffset_, static_cast<std::int32_t>(LumpData.size()), StoredName(LumpName)};
+    WriteAt(entry.Offset, LumpData, Source);
+    DirOffset_ += entry.Size;
+    return entry;
+}
+
+std::int32_t clsWAD::LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
+    DirectoryEntry entry = AppendData(LumpName, LumpData, "clsWAD.LumpAdd");
+    Directory_.push_back(std::move(entry));
+    std::int32_t n = NumLumps() - 1;
+    if (!NamesDirty_) LastByName_[Directory_.back().Name] = n;
+    return n;
+}
+
+void clsWAD::LumpDelete(std::int32_t Index) {
+    CheckIndex(Index, "clsWAD.LumpDelete");
+    Directory_.erase(Directory_.begin() + Index);
+    InvalidateNames();
+}
+
+void clsWAD::LumpReplace(std::int32_t Index, std::span<const std::uint8_t> LumpData) {
+    CheckIndex(Index, "clsWAD.LumpReplace");
+    DirectoryEntry entry = AppendData(std::string_view(), LumpData, "clsWAD.LumpReplace");
+    Directory_[Index].Offset = entry.Offset;
+    Directory_[Index].Size = entry.Size;
+}
+
+void clsWAD::LumpInsert(std::int32_t Index, std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
+    if (Index < 0 || Index > NumLumps() - 1)
+        throw clsError(-1, "clsWAD.LumpInsert", "Cannot insert lump, index out of bounds");
+    DirectoryEntry entry = AppendData(LumpName, LumpData, "clsWAD.LumpInsert");
+    Directory_.insert(Directory_.begin() + Index, std::move(entry));
+    InvalidateNames();
+}
+
+void clsWAD::WadNew(const std::string& FileName) {
+    WadClose();
+    // An existing file is opened as it is, not emptied; only a missing one is created.
+    std::FILE* file = std::fopen(FileName.c_str(), "r+b");
+    if (file == nullptr && errno == ENOENT) file = std::fopen(FileName.c_str(), "w+b");
+    if (file == nullptr) throw clsError::FromErrno("clsWAD.WadNew", FileName);
+    File_ = file;
+    Writable_ = true;
+    FileName_ = FileName;
+    ID_ = "PWAD";
+    DirOffset_ = static_cast<std::int32_t>(HeaderSize);
+    Update();
+}
+
+void clsWAD::WadOpen(const std::string& FileName) {
+    std::error_code ec;
+    if (!std::filesystem::exists(FileName, ec) || std::filesystem::is_directory(FileName, ec))
+        throw clsError(-1, "clsWAD.WadOpen", "File does not exist");
+    WadClose();
+    FileName_ = FileName;
+    File_ = std::fopen(FileName.c_str(), "rb");
+    if (File_ == nullptr) {
+        clsError error = clsError::FromErrno("clsWAD.WadOpen", FileName);
+        WadClose();
+        throw error;
+    }
+    try {
+        std::int64_t length = FileLength("clsWAD.WadOpen");
+        ByteString header = ReadAt(0, HeaderSize, "clsWAD.WadOpen");
+        std::string id(header.begin(), header.begin() + 4);
+        std::int32_t count = GetS32(header, 4);
+        std::int32_t dirOffset = GetS32(header, 8);
+        if (id != "IWAD" && id != "PWAD") NotAWad();
+        // A count the file cannot hold would only allocate a huge directory of zeros.
+        if (count < 0 || count > length / EntrySize) NotAWad();
+        ByteString dir = ReadAt(dirOffset, std::int64_t{count} * EntrySize, "clsWAD.WadOpen");
+        clsByteReader reader(dir, "clsWAD.WadOpen");
+        std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
+        for (DirectoryEntry& entry : entries) {
+            entry.Offset = reader.ReadS32();
+            entry.Size = reader.ReadS32();
+            entry.Name = reader.ReadName(NameFieldWidth);
+            if (entry.Size < 0 || entry.Size > length) NotAWad();
+        }
+        ID_ = id;
+        DirOffset_ = dirOffset;
+        Directory_ = std::move(entries);
+        InvalidateNames();
+    } catch (...) {
+        WadClose();
+        throw;
+    }
+}
+
+void clsWAD::WadClose() {
+    if (File_ != nullptr) std::fclose(File_);
+    File_ = nullptr;
+    Writable_ = false;
+    ID_.clear();
+    DirOffset_ = 0;
+    Directory_.clear();
+    FileName_.clear();
+    LastByName_.clear();
+    NamesDirty_ = false;
+}
+
+void clsWAD::Update() {
+    EnsureWritable("clsWAD.Update");
+    ByteString header(ID_.begin(), ID_.end());
+    header.resize(4, 0);
+    PutS32(header, NumLumps());
+    PutS32(header, DirOffset_);
+    WriteAt(0, header, "clsWAD.Update");
+    ByteString dir;
+    dir.reserve(Directory_.size() * EntrySize);
+    for (const DirectoryEntry& entry : Directory_) {
+        PutS32(dir, entry.Offset);
+        PutS32(dir, entry.Size);
+        for (std::size_t i = 0; i < NameFieldWidth; ++i)
+            dir.push_back(i < entry.Name.size() ? static_cast<std::uint8_t>(entry.Name[i]) : 0);
+    }
+    WriteAt(DirOffset_, dir, "clsWAD.Update");
+    if (std::fflush(File_) != 0) throw clsError::FromErrno("clsWAD.Update", FileName_);
+}
+
+std::int32_t clsWAD::NumForName(std::string_view Name) const {
+    // No stored 8-byte field can equal a longer key.
+    if (Name.size() > NameFieldWidth) return -1;
+    if (NamesDirty_) {
+        LastByName_.clear();
+        for (std::int32_t i = 0; i < NumLumps(); ++i) LastByName_[Directory_[i].Name] = i;
+        NamesDirty_ = false;
+    }
+    auto found = LastByName_.find(PadNulls(UpperCase(Name)));
+    return found == LastByName_.end() ? -1 : found->second;
+}
+
+std::FILE* clsWAD::SeekLump(std::int32_t LumpIndex) {
+    CheckIndex(LumpIndex, "clsWAD.SeekLump");
+    std::int32_t offset = Directory_[LumpIndex].Offset;
+    if (offset < 0) throw clsError(-1, "clsWAD.SeekLump", FileName_ + ": lump offset lies before the start of the file");
+    if (fseeko(File_, offset, SEEK_SET) != 0) throw clsError::FromErrno("clsWAD.SeekLump", FileName_);
+    return File_;
+}

@@ -1,0 +1,123 @@
+// clsWAD: one WAD file kept open, its lumps read on demand.
+//
+// Only the header fields and the directory are held in memory. LumpGet reads a
+// lump's bytes from the file on every call; LumpAdd, LumpReplace and
+// LumpInsert write new data into the file at once, where the directory used
+// to start, and Update writes the header and the directory at the end.
+//
+// An input opened with WadOpen is opened for reading only and is never
+// written unless a writing member (LumpAdd, LumpReplace, LumpInsert, Update)
+// is called on it, which reopens it for reading and writing first. WadNew
+// opens or creates a file for building (an existing file is not emptied).
+//
+// Names: every name this class stores is upper-cased and padded with zero
+// bytes to 8 characters; names read from a file keep their stored case and
+// padding. LumpName shows a stored name through TrimNulls. NumForName finds
+// the last entry whose stored 8-character field equals the upper-cased,
+// padded key, so a name stored in lower case is never found.
+//
+// Reads never leave the file: a directory or lump that reaches past the end
+// of the file reads its missing bytes as zeros. WadOpen rejects a negative
+// lump count or lump size, and counts or sizes the file cannot hold.
+//
+// Errors are clsError. The model's own carry the number -1:
+//   "clsWAD.ID"         "Invalid ID, only IWAD or PWAD supported" (ID unchanged)
+//   "clsWAD.LumpInsert" "Cannot insert lump, index out of bounds" (nothing changed)
+//   "clsWAD.WadOpen"    "File does not exist" (an earlier file stays open)
+//   "clsWAD.WadOpen"    "File is not a valid WAD file." (object closed and empty)
+//   "clsWAD.<member>"   "Lump index out of bounds" for any other position
+//                       outside 0 to NumLumps() - 1
+// File system failures carry the system's error number and name the file.
+// Single-threaded; SeekLump hands out the shared file position.
+#pragma once
+
+#include "modBytes.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// One directory entry exactly as stored: Name holds the 8 bytes of the field,
+// zero bytes included, nothing trimmed and no case changed.
+struct DirectoryEntry {
+    std::int32_t Offset = 0;
+    std::int32_t Size = 0;
+    std::string Name;
+};
+
+class clsWAD {
+public:
+    clsWAD();
+    ~clsWAD();
+    clsWAD(const clsWAD&) = delete;
+    clsWAD& operator=(const clsWAD&) = delete;
+
+    std::int32_t NumLumps() const { return static_cast<std::int32_t>(Directory_.size()); }
+
+    // "IWAD" or "PWAD"; empty while no file is open.
+    const std::string& ID() const { return ID_; }
+    // Accepts only "IWAD" and "PWAD"; reaches the file at the next Update.
+    void SetID(const std::string& NewID);
+
+    std::string LumpName(std::int32_t LumpNum) const;
+    // Stores the upper-cased name padded to 8 characters; memory only until Update.
+    void SetLumpName(std::int32_t LumpNum, std::string_view NewName);
+    std::int32_t LumpSize(std::int32_t LumpNum) const;
+    std::int32_t LumpOffset(std::int32_t LumpNum) const;
+    // The entry as stored (for callers that need the raw name field).
+    const DirectoryEntry& Entry(std::int32_t LumpNum) const;
+
+    ByteString LumpGet(std::int32_t Index) const;
+    std::int32_t LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData);
+    void LumpDelete(std::int32_t Index);
+    void LumpReplace(std::int32_t Index, std::span<const std::uint8_t> LumpData);
+    void LumpInsert(std::int32_t Index, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
+
+    void WadNew(const std::string& FileName);
+    void WadOpen(const std::string& FileName);
+    void WadClose();
+    // Writes the header and then the directory at DirOffset(). Never truncates.
+    void Update();
+
+    // The position of the last entry whose stored name equals the key, or -1.
+    std::int32_t NumForName(std::string_view Name) const;
+
+    // Positions the open file at the entry's first data byte and returns it;
+    // the caller reads (or, on a file being built, writes) sequentially right
+    // away, before calling this object again.
+    std::FILE* SeekLump(std::int32_t LumpIndex);
+
+    const std::string& WadName() const { return FileName_; }
+    // Where Update writes the directory; for a file being built, where the next lump's data goes.
+    std::int32_t DirOffset() const { return DirOffset_; }
+    bool IsOpen() const { return File_ != nullptr; }
+    // True once the file is open for reading and writing (WadNew, or a write after WadOpen).
+    bool IsWritable() const { return Writable_; }
+
+private:
+    void CheckIndex(std::int32_t Index, const char* Source) const;
+    void EnsureWritable(const char* Source);
+    std::int64_t FileLength(const char* Source) const;
+    ByteString ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const;
+    void WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source);
+    DirectoryEntry AppendData(std::string_view LumpName, std::span<const std::uint8_t> LumpData,
+                              const char* Source);
+    void InvalidateNames() { NamesDirty_ = true; }
+
+    std::string ID_;
+    std::int32_t DirOffset_ = 0;
+    std::vector<DirectoryEntry> Directory_;
+    std::FILE* File_ = nullptr;
+    bool Writable_ = false;
+    std::string FileName_;
+
+    // Stored name -> last position with it. Rebuilt lazily after an insert,
+    // delete or rename; LumpAdd keeps it current, so building a file and
+    // looking names up stay linear in the number of entries.
+    mutable std::unordered_map<std::string, std::int32_t> LastByName_;
+    mutable bool NamesDirty_ = false;
+};

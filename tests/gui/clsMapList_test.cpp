@@ -1,0 +1,221 @@
+#include "clsMapList.h"
+#include "clsWAD.h"
+#include "wadfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace fixture;
+
+namespace {
+
+std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
+    auto wad = std::make_shared<clsWAD>();
+    wad->WadOpen(dir.Write(name, builder.Build()));
+    return wad;
+}
+
+std::vector<std::string> Markers(const clsMapList& list) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list.nMaps(); ++i) names.push_back(list.GetMap(i)->MarkerName());
+    return names;
+}
+
+std::vector<std::string> Names(const clsWAD& wad) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
+    return names;
+}
+
+std::string Text(const ByteString& data) { return std::string(data.begin(), data.end()); }
+
+}  // namespace
+
+TEST(clsMap, MarkerNameFromNumbers) {
+    struct Row { std::int32_t episode, map; const char* name; };
+    for (const Row& row : std::vector<Row>{{0, 1, "MAP01"}, {0, 0, "MAP00"}, {0, 9, "MAP09"}, {0, 10, "MAP10"},
+                                           {0, 100, "MAP100"}, {1, 1, "E1M1"}, {2, 10, "E2M10"}}) {
+        clsMap map;
+        map.Episode = row.episode;
+        map.Map = row.map;
+        EXPECT_EQ(map.MarkerName(), row.name);
+    }
+    clsMap map;
+    map.InfoData = "map MAP01";
+    map.Clear();
+    EXPECT_EQ(map.Map, 1);
+    EXPECT_EQ(map.InfoData, "map MAP01");
+}
+
+TEST(clsMapList, ParsesMarkerNames) {
+    struct Row { const char* name; std::int32_t episode, map; };
+    for (const Row& row : std::vector<Row>{{"E1M3", 1, 3}, {"E1M10", 1, 1}, {"E4M9", 4, 9}, {"MAP07", 0, 7},
+                                           {"MAP7", 0, 7}, {"MAP32", 0, 32}, {"MAP100", 0, 10}, {"START", 0, 0},
+                                           {"e1m1", 0, 0}, {"map01", 0, 0}, {"E", 0, 0}, {"MAP", 0, 0}}) {
+        std::int32_t episode = -9, map = -9;
+        clsMapList::ParseMapName(row.name, episode, map);
+        EXPECT_EQ(episode, row.episode) << row.name;
+        EXPECT_EQ(map, row.map) << row.name;
+    }
+}
+
+TEST(clsMapList, FindsBinaryMapsAndSortsThem) {
+    TempDir dir;
+    struct Row { std::string name; WadBuilder wad; std::vector<std::string> markers; };
+    std::vector<Row> rows = {
+        {"one MAPxx map", WadBuilder().Map("MAP01", 1), {"MAP01"}},
+        {"sorted within the file", WadBuilder().Map("E1M3", 3).Map("E1M1", 1), {"E1M1", "E1M3"}},
+        {"MAP10 after MAP09", WadBuilder().Map("MAP10", 1).Map("MAP09", 2), {"MAP09", "MAP10"}},
+        {"unknown marker reads as MAP00", WadBuilder().Map("START", 1), {"MAP00"}},
+        {"THINGS at position 0 is no map", WadBuilder().Lump("THINGS", Bytes("t")).Lump("LINEDEFS", Bytes("l")), {}},
+        {"text maps are not maps", WadBuilder().Marker("MAP01").Lump("TEXTMAP", Bytes("x")).Marker("ENDMAP"), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clsMapList list;
+        auto wad = Open(dir, "m.wad", row.wad);
+        list.LoadFromWAD(wad);
+        EXPECT_EQ(Markers(list), row.markers);
+        for (std::int32_t i = 0; i < list.nMaps(); ++i) EXPECT_EQ(list.GetMap(i)->Source, wad);
+    }
+    clsMapList list;
+    list.LoadFromWAD(Open(dir, "m.wad", WadBuilder().Map("E1M3", 3).Map("E1M1", 1)));
+    EXPECT_EQ(list.GetMap(0)->LumpIndex, 11);
+    EXPECT_EQ(list.GetMap(1)->LumpIndex, 0);
+    EXPECT_EQ(list.GetMapFromMarker("E1M3"), list.GetMap(1));
+    EXPECT_EQ(list.GetMapFromMarker("E2M1"), nullptr);
+}
+
+TEST(clsMapList, SortIsByTextAndStable) {
+    clsMapList list;
+    for (std::int32_t n : {11, 100, 5}) list.AddMap()->Map = n;
+    auto firstFive = list.AddMap();
+    firstFive->Map = 5;
+    firstFive->LumpIndex = 1;
+    list.AddMap()->Map = 5;
+    list.Sort();
+    EXPECT_EQ(Markers(list), (std::vector<std::string>{"MAP05", "MAP05", "MAP05", "MAP100", "MAP11"}));
+    EXPECT_EQ(list.GetMap(1), firstFive);
+}
+
+TEST(clsMapList, BehaviorMarksTheMapBeforeIt) {
+    TempDir dir;
+    clsMapList list;
+    list.LoadFromWAD(Open(dir, "h.wad", WadBuilder().Map("MAP01", 1, true).Map("MAP02", 2)));
+    ASSERT_EQ(list.nMaps(), 2);
+    EXPECT_TRUE(list.GetMap(0)->HexenFormat);
+    EXPECT_FALSE(list.GetMap(1)->HexenFormat);
+}
+
+TEST(clsMapList, SaveWritesByPositionUnderFixedNames) {
+    TempDir dir;
+    // SECTORS right after THINGS: written by position, so its data goes out as LINEDEFS.
+    WadBuilder odd;
+    odd.Marker("MAP05").Lump("THINGS", Bytes("t")).Lump("SECTORS", Bytes("s"));
+    for (const char* n : {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "REJECT", "BLOCKMAP"})
+        odd.Lump(n, Bytes(n));
+    odd.Lump("BEHAVIOR", Bytes("b")).Lump("SCRIPTS", Bytes("not carried"));
+    auto source = Open(dir, "odd.wad", odd);
+    auto cut = Open(dir, "cut.wad", WadBuilder().Marker("MAP02").Lump("THINGS", Bytes("t2")).Lump("LINEDEFS", Bytes("l2")));
+
+    clsMapList files, merged;
+    files.LoadFromWAD(source);
+    files.LoadFromWAD(cut);
+    ASSERT_EQ(files.nMaps(), 2);
+    for (std::int32_t i = 0; i < files.nMaps(); ++i) {
+        auto map = merged.AddMap();
+        map->ReplaceWith(*files.GetMap(i));
+        map->Episode = 1;
+        map->Map = i + 1;
+    }
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    merged.SaveToWAD(out);
+    out.Update();
+    // files sorted MAP02 (cut) before MAP05 (odd): E1M1 is the cut map, E1M2 the odd one.
+    EXPECT_EQ(Names(out), (std::vector<std::string>{
+                              "E1M1", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES",
+                              "SECTORS", "REJECT", "BLOCKMAP", "E1M2", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES",
+                              "SEGS", "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP", "BEHAVIOR"}));
+    EXPECT_EQ(Text(out.LumpGet(1)), "t2");
+    EXPECT_EQ(Text(out.LumpGet(2)), "l2");
+    EXPECT_EQ(out.LumpSize(3), 0);  // past the end of the cut file: empty
+    EXPECT_EQ(Text(out.LumpGet(13)), "s");
+    EXPECT_EQ(Text(out.LumpGet(14)), "LINEDEFS");
+    EXPECT_EQ(Text(out.LumpGet(22)), "b");
+    EXPECT_EQ(out.NumForName("MAPINFO"), -1);
+}
+
+TEST(clsMapList, SplitsMapinfoIntoPerMapTexts) {
+    TempDir dir;
+    struct Row { std::string name, mapinfo; std::vector<std::string> texts; };
+    std::vector<Row> rows = {
+        {"two entries", "map MAP01 Hangar\nsky1 SKY1\nmap map02 Plant\n",
+         {"map MAP01 Hangar sky1 SKY1", "map MAP02 Plant"}},
+        {"runs of separators, leading tokens dropped", "// header\n\n  MAP   MAP02   \"The  Plant\"\n",
+         {"", "map MAP02 \"The Plant\""}},
+        {"CR LF keeps the carriage return", "map MAP01 Hangar\r\nmap MAP02 Plant\r\n",
+         {"map MAP01 Hangar\r", "map MAP02 Plant\r"}},
+        {"no map token", "sky1 SKY1\n", {"", ""}},
+        {"entry for a map the file lacks is dropped", "map MAP07 Lost\nmap MAP01 Here", {"map MAP01 Here", ""}},
+        {"map as the last token is dropped", "map MAP02 Plant map", {"", "map MAP02 Plant"}},
+        {"map as the last token before a line end", "map MAP02 Plant\nmap\n", {"", "map MAP02 Plant"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clsMapList list;
+        list.LoadFromWAD(Open(dir, "i.wad", WadBuilder().Map("MAP02", 2).Map("MAP01", 1).Lump("MAPINFO", Bytes(row.mapinfo))));
+        ASSERT_EQ(list.nMaps(), 2);
+        EXPECT_EQ(list.GetMap(0)->InfoData, row.texts[0]);
+        EXPECT_EQ(list.GetMap(1)->InfoData, row.texts[1]);
+    }
+}
+
+TEST(clsMapList, MapinfoEntriesMatchOnlyTheirOwnFile) {
+    TempDir dir;
+    clsMapList list;
+    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().Map("MAP01", 1)));
+    list.LoadFromWAD(Open(dir, "b.wad", WadBuilder().Map("MAP02", 2).Lump("MAPINFO", Bytes("map MAP01 Elsewhere\n"))));
+    ASSERT_EQ(list.nMaps(), 2);
+    EXPECT_EQ(list.GetMap(0)->InfoData, "");
+    EXPECT_EQ(list.GetMap(1)->InfoData, "");
+}
+
+TEST(clsMapList, SaveJoinsMapinfoUnderTheNewMarkers) {
+    TempDir dir;
+    auto a = Open(dir, "a.wad", WadBuilder().Map("MAP01", 1).Map("MAP02", 2).Lump("MAPINFO", Bytes("map MAP01 Hangar\nmap MAP02 Plant\n")));
+    auto b = Open(dir, "b.wad", WadBuilder().Map("E1M1", 3).Lump("MAPINFO", Bytes("map e1m1 Base\r\nsky1 SKY2\r\n")));
+    clsMapList merged;
+    std::int32_t number = 0;
+    for (const auto& wad : {a, b}) {
+        clsMapList file;
+        file.LoadFromWAD(wad);
+        for (std::int32_t i = 0; i < file.nMaps(); ++i) {
+            auto map = merged.AddMap();
+            map->ReplaceWith(*file.GetMap(i));
+            map->Episode = 0;
+            map->Map = number += 5;
+        }
+    }
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    merged.SaveToWAD(out);
+    out.Update();
+    EXPECT_EQ(out.LumpName(0), "MAP05");
+    EXPECT_EQ(out.LumpName(22), "MAP15");
+    EXPECT_EQ(Text(out.LumpGet(23)), (std::string{'\3', '\1'}));  // b's THINGS
+    std::int32_t info = out.NumForName("MAPINFO");
+    ASSERT_EQ(info, out.NumLumps() - 1);
+    EXPECT_EQ(Text(out.LumpGet(info)), "map MAP05 Hangar\nmap MAP10 Plant\nmap MAP15 Base\r sky1 SKY2\r");
+}
+
+TEST(clsMapList, RenameInfoTouchesOnlyTheMarkerToken) {
+    struct Row { const char* text; const char* renamed; };
+    for (const Row& row : std::vector<Row>{{"map MAP01 Hangar", "map E1M1 Hangar"},
+                                           {"map MAP01", "map E1M1"},
+                                           {"MAP MAP01 x", "MAP E1M1 x"},
+                                           {"sky1 SKY1", "sky1 SKY1"},
+                                           {"map", "map"}})
+        EXPECT_EQ(clsMapList::RenameInfo(row.text, "E1M1"), row.renamed) << row.text;
+}

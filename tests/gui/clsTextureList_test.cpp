@@ -1,0 +1,225 @@
+#include "clsError.h"
+#include "clsResourceList.h"
+#include "clsTextureList.h"
+#include "clsWAD.h"
+#include "wadfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace fixture;
+using namespace std::string_literals;
+
+namespace {
+
+std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
+    auto wad = std::make_shared<clsWAD>();
+    wad->WadOpen(dir.Write(name, builder.Build()));
+    return wad;
+}
+
+// One texture, built in memory with named patches.
+std::shared_ptr<clsTexture> Make(clsTextureList& list, const std::string& name, std::int16_t w, std::int16_t h,
+                                 std::vector<std::tuple<std::string, std::int16_t, std::int16_t, std::int16_t>> patches) {
+    auto t = list.AddTexture();
+    t->SetName(name);
+    t->Width = w;
+    t->Height = h;
+    for (auto& [patchName, x, y, index] : patches) {
+        auto p = t->AddPatch();
+        p->PatchName = patchName;
+        p->XOffset = x;
+        p->YOffset = y;
+        p->PatchIndex = index;
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(clsTextureList, LoadsTexture1WithPatchNames) {
+    TempDir dir;
+    auto wad = Open(dir, "t.wad",
+                    WadBuilder()
+                        .Lump("PNAMES", Pnames({"w94_1", "DOOR9"}))
+                        .Lump("TEXTURE1", Texture1({{"door3", 64, 72, {{0, 0, 1}, {-8, 16, 0}}}, {"BIGWALL", 128, 128, {}}}))
+                        .Lump("TEXTURE2", Texture1({{"OTHER", 8, 8, {{0, 0, 0}}}})));
+    clsTextureList list;
+    list.LoadFromWAD(*wad, true);
+    ASSERT_EQ(list.nPatchNames(), 2);
+    EXPECT_EQ(list.GetPatchName(0), "W94_1");
+    ASSERT_EQ(list.nTextures(), 2);  // TEXTURE2 ignored
+    auto door = list.GetTexture(0);
+    EXPECT_EQ(door->Name(), "door3\0\0\0"s);  // the whole field, as stored
+    EXPECT_EQ(door->Width, 64);
+    EXPECT_EQ(door->Height, 72);
+    EXPECT_EQ(door->SourceName, wad->WadName());
+    EXPECT_TRUE(door->IWAD);
+    ASSERT_EQ(door->nPatches(), 2);
+    EXPECT_EQ(door->GetPatch(1)->XOffset, -8);
+    EXPECT_EQ(door->GetPatch(1)->YOffset, 16);
+    EXPECT_EQ(door->GetPatch(1)->PatchName, "");  // until RemapPatchNames
+    list.RemapPatchNames();
+    EXPECT_EQ(door->GetPatch(0)->PatchName, "DOOR9");
+    EXPECT_EQ(door->GetPatch(1)->PatchName, "W94_1");
+    EXPECT_EQ(list.NumForName("door3\0\0\0"s), 0);
+    EXPECT_EQ(list.NumForName("door3"), -1);
+    EXPECT_EQ(list.NumForName("BIGWALL\0"s), 1);
+}
+
+TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
+    TempDir dir;
+    clsTextureList list;
+    list.LoadFromWAD(*Open(dir, "no-pnames.wad", WadBuilder().Lump("TEXTURE1", Texture1({{"A", 8, 8, {}}}))), false);
+    EXPECT_EQ(list.nTextures(), 0);
+    list.LoadFromWAD(*Open(dir, "full.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", Texture1({{"A", 8, 8, {}}}))), false);
+    ASSERT_EQ(list.nTextures(), 1);
+    // PNAMES without TEXTURE1: names replaced, textures kept.
+    list.LoadFromWAD(*Open(dir, "pnames-only.wad", WadBuilder().Lump("PNAMES", Pnames({"Q", "R"}))), false);
+    EXPECT_EQ(list.nTextures(), 1);
+    EXPECT_EQ(list.nPatchNames(), 2);
+    // A second full load replaces the textures.
+    list.LoadFromWAD(*Open(dir, "two.wad", WadBuilder().Lump("PNAMES", Pnames({"P"}))
+                                               .Lump("TEXTURE1", Texture1({{"B", 8, 8, {}}, {"C", 8, 8, {}}}))), false);
+    ASSERT_EQ(list.nTextures(), 2);
+    EXPECT_EQ(list.NumForName("A\0\0\0\0\0\0\0"s), -1);
+    EXPECT_EQ(list.NumForName("C\0\0\0\0\0\0\0"s), 1);
+    list.Clear();
+    EXPECT_EQ(list.nTextures(), 0);
+    EXPECT_EQ(list.nPatchNames(), 0);
+}
+
+TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
+    ByteString good = Texture1({{"A", 8, 8, {{0, 0, 0}}}});
+    ByteString negative = good, huge = good, farOffset = good, cutRecord = good, negativePatches = good;
+    PutS32(negative, 0, -1);
+    PutS32(huge, 0, 1000000);
+    PutS32(farOffset, 4, 5000);
+    cutRecord.resize(cutRecord.size() - 3);
+    negativePatches[8 + 20] = 0xff, negativePatches[8 + 21] = 0xff;
+
+    TempDir dir;
+    struct CountRow { std::string name; ByteString pnames, texture1; std::int32_t names, textures; };
+    for (const CountRow& row : std::vector<CountRow>{
+             {"negative texture count", Pnames({"P"}), negative, 1, 0},
+             {"texture count beyond the lump", Pnames({"P"}), huge, 1, 0},
+             {"short TEXTURE1", Pnames({"P"}), Bytes("\x01"), 1, 0},
+             {"PNAMES count beyond the lump", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, 99); return p; }(), good, 0, 1},
+             {"negative PNAMES count", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, -3); return p; }(), good, 0, 1}}) {
+        SCOPED_TRACE(row.name);
+        clsTextureList list;
+        list.AddTexture();
+        list.LoadFromWAD(*Open(dir, "c.wad", WadBuilder().Lump("PNAMES", row.pnames).Lump("TEXTURE1", row.texture1)), false);
+        EXPECT_EQ(list.nPatchNames(), row.names);
+        EXPECT_EQ(list.nTextures(), row.textures);
+        list.RemapPatchNames();  // a number outside the table gives an empty name
+        if (row.textures == 1) {
+            EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
+        }
+    }
+    for (const auto& [name, lump] : std::vector<std::pair<std::string, ByteString>>{
+             {"record offset past the lump", farOffset}, {"record cut short", cutRecord}, {"negative patch count", negativePatches}}) {
+        SCOPED_TRACE(name);
+        clsTextureList list;
+        list.AddTexture()->SetName("KEPT");
+        std::string path = dir.Write("bad.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", lump).Build());
+        clsWAD wad;
+        wad.WadOpen(path);
+        try {
+            list.LoadFromWAD(wad, false);
+            ADD_FAILURE() << "no error";
+        } catch (const clsError& error) {
+            EXPECT_EQ(error.Number, -1);
+            EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
+            EXPECT_EQ(error.Description.rfind("TEXTURE1 of " + path + ": texture 0: ", 0), 0u) << error.Description;
+        }
+        ASSERT_EQ(list.nTextures(), 1);
+        EXPECT_EQ(list.NumForName("KEPT"), 0);
+    }
+}
+
+TEST(clsTextureList, EqualityComparesPlacementsNotNumbers) {
+    clsTextureList list;
+    auto base = Make(list, "WALL", 64, 128, {{"P1", 0, 0, 3}, {"P2", 32, 0, 4}});
+    struct Row { std::string name; std::shared_ptr<clsTexture> other; bool equal; };
+    std::vector<Row> rows = {
+        {"numbers differ only", Make(list, "WALL", 64, 128, {{"P1", 0, 0, 9}, {"P2", 32, 0, 1}}), true},
+        {"width differs", Make(list, "WALL", 65, 128, {{"P1", 0, 0, 3}, {"P2", 32, 0, 4}}), false},
+        {"height differs", Make(list, "WALL", 64, 64, {{"P1", 0, 0, 3}, {"P2", 32, 0, 4}}), false},
+        {"patch count differs", Make(list, "WALL", 64, 128, {{"P1", 0, 0, 3}}), false},
+        {"patch offset differs", Make(list, "WALL", 64, 128, {{"P1", 0, 1, 3}, {"P2", 32, 0, 4}}), false},
+        {"patch name case differs", Make(list, "WALL", 64, 128, {{"p1", 0, 0, 3}, {"P2", 32, 0, 4}}), false},
+        {"name differs", Make(list, "WALL2", 64, 128, {{"P1", 0, 0, 3}, {"P2", 32, 0, 4}}), false},
+    };
+    for (const Row& row : rows) EXPECT_EQ(base->IsEqual(*row.other), row.equal) << row.name;
+}
+
+TEST(clsTextureList, ReplaceWithSharesPatchesAndRemapReachesThem) {
+    clsTextureList fileList, merged;
+    auto fromFile = Make(fileList, "DOOR", 64, 72, {{"DOORA", 0, 0, 0}, {"GONE", 0, 0, 1}});
+    fromFile->SourceName = "b.wad";
+    auto copy = merged.AddTexture();
+    copy->ReplaceWith(*fromFile);
+    EXPECT_EQ(copy->GetPatch(0), fromFile->GetPatch(0));
+    EXPECT_EQ(copy->SourceName, "b.wad");
+    EXPECT_EQ(merged.NumForName("DOOR"), 0);
+    EXPECT_TRUE(merged.PWADTextures());
+
+    clsResourceList patches;
+    patches.AddLump()->SetName("X");
+    patches.AddLump()->SetName("DOORA");
+    merged.RemapPatchIndices(patches);
+    EXPECT_EQ(fromFile->GetPatch(0)->PatchIndex, 1);
+    EXPECT_EQ(fromFile->GetPatch(1)->PatchIndex, -1);  // not in the merged patch list
+
+    copy->SetName("DOOR2");  // a rename reaches the list's look-up
+    EXPECT_EQ(merged.NumForName("DOOR"), -1);
+    EXPECT_EQ(merged.NumForName("DOOR2"), 0);
+
+    copy->IWAD = true;
+    EXPECT_FALSE(merged.PWADTextures());
+    copy->Clear();
+    EXPECT_EQ(copy->Width, 64);
+    EXPECT_EQ(copy->Height, 128);
+    EXPECT_EQ(copy->nPatches(), 0);
+    EXPECT_EQ(copy->Name(), "");
+    EXPECT_EQ(copy->SourceName, "b.wad");
+}
+
+TEST(clsTextureList, SaveToWadBuildsTexture1ThatReadsBack) {
+    TempDir dir;
+    clsTextureList list;
+    Make(list, "door3\0\0\0"s, 64, 72, {{"A", 1, 2, 0}});
+    Make(list, "BIG", 128, 64, {{"A", 0, 0, 0}, {"B", -4, 8, -1}});
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    list.SaveToWAD(out);
+    out.LumpAdd("PNAMES", Pnames({"A", "B"}));
+    out.Update();
+    ASSERT_EQ(out.LumpName(0), "TEXTURE1");
+    ByteString lump = out.LumpGet(0);
+    ASSERT_EQ(lump.size(), 86u);
+    EXPECT_EQ(GetS32(lump, 0), 2);
+    EXPECT_EQ(GetS32(lump, 4), 12);
+    EXPECT_EQ(GetS32(lump, 8), 44);
+    EXPECT_EQ(GetS16(lump, 44 + 22 + 10 + 4), -1);  // the unknown patch's number
+    EXPECT_EQ(std::string(lump.begin() + 44, lump.begin() + 52), "BIG\0\0\0\0\0"s);
+
+    clsTextureList back;
+    back.LoadFromWAD(out, false);
+    back.RemapPatchNames();
+    ASSERT_EQ(back.nTextures(), 2);
+    EXPECT_TRUE(back.GetTexture(0)->IsEqual(*list.GetTexture(0)));
+    EXPECT_EQ(back.GetTexture(1)->GetPatch(1)->PatchName, "");
+    EXPECT_EQ(back.GetTexture(1)->GetPatch(1)->XOffset, -4);
+}
+
+TEST(clsTextureList, RemapRefusesPatchNumbersBeyondSixteenBits) {
+    clsTextureList list;
+    Make(list, "T", 8, 8, {{"LAST", 0, 0, 0}});
+    clsResourceList patches;
+    for (int i = 0; i < 32768; ++i) patches.AddLump()->SetName("P" + std::to_string(i));
+    patches.AddLump()->SetName("LAST");
+    EXPECT_THROW(list.RemapPatchIndices(patches), clsError);
+}

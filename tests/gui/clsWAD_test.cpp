@@ -1,0 +1,396 @@
+#include "clsError.h"
+#include "clsWAD.h"
+#include "modUtil.h"
+#include "wadfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+
+using namespace fixture;
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<std::string> Names(const clsWAD& wad) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
+    return names;
+}
+
+void ExpectError(const std::function<void()>& call, const std::string& source, const std::string& description) {
+    try {
+        call();
+        ADD_FAILURE() << "no error raised, expected: " << description;
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Number, -1);
+        EXPECT_EQ(error.Source, source);
+        EXPECT_EQ(error.Description, description);
+    }
+}
+
+int AccessMode(std::FILE* file) { return fcntl(fileno(file), F_GETFL) & O_ACCMODE; }
+
+}  // namespace
+
+TEST(modUtil, NameHelpers) {
+    EXPECT_EQ(PadNulls("DOOR"), "DOOR\0\0\0\0"s);
+    EXPECT_EQ(PadNulls("EIGHTCHR"), "EIGHTCHR");
+    EXPECT_EQ(PadNulls(""), std::string(8, '\0'));
+    struct Row { std::string field, shown; };
+    for (const Row& row : std::vector<Row>{
+             {"AB\0CD\0\0\0"s, "AB CD"}, {"DOOR    ", "DOOR"}, {" LEAD\0\0\0"s, " LEAD"},
+             {std::string(8, '\0'), ""}, {"EIGHTCHR", "EIGHTCHR"}})
+        EXPECT_EQ(TrimNulls(row.field), row.shown) << row.shown;
+    EXPECT_EQ(UpperCase("w94_1\xe4z"), "W94_1\xe4Z");
+}
+
+TEST(modUtil, ValReadsTheLeadingNumber) {
+    struct Row { const char* text; std::int32_t value; };
+    for (const Row& row : std::vector<Row>{{"07", 7}, {"7", 7}, {" 3", 3}, {"-2", -2}, {"+4x", 4}, {"1A", 1},
+                                           {"A1", 0}, {"", 0}, {"-", 0}, {"99999999999", 2147483647}})
+        EXPECT_EQ(Val(row.text), row.value) << row.text;
+}
+
+TEST(clsWAD, NewEmptyFileIsTwelveByteHeader) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    EXPECT_EQ(wad.ID(), "PWAD");
+    wad.Update();
+    wad.WadClose();
+    ByteString expected = Bytes("PWAD");
+    expected.insert(expected.end(), {0, 0, 0, 0, 12, 0, 0, 0});
+    EXPECT_EQ(ReadFile(dir.File("out.wad")), expected);
+    EXPECT_EQ(wad.ID(), "");
+    EXPECT_EQ(wad.WadName(), "");
+    EXPECT_EQ(wad.NumLumps(), 0);
+}
+
+TEST(clsWAD, BuildingLumpByLumpLaysOutDataThenDirectory) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    EXPECT_EQ(wad.LumpAdd("p_start", {}), 0);
+    EXPECT_EQ(wad.LumpAdd("data", Bytes("HELLO")), 1);
+    EXPECT_EQ(wad.LumpAdd("p_end", {}), 2);
+    wad.Update();
+    EXPECT_EQ(wad.LumpGet(1), Bytes("HELLO"));  // readable while building
+    wad.WadClose();
+
+    ByteString file = ReadFile(dir.File("out.wad"));
+    ASSERT_EQ(file.size(), 65u);
+    EXPECT_EQ(GetS32(file, 4), 3);
+    EXPECT_EQ(GetS32(file, 8), 17);
+    EXPECT_EQ(StoredNames(file), (std::vector<std::string>{"P_START\0"s, "DATA\0\0\0\0"s, "P_END\0\0\0"s}));
+    EXPECT_EQ(GetS32(file, 17 + 0), 12);
+    EXPECT_EQ(GetS32(file, 17 + 4), 0);
+    EXPECT_EQ(GetS32(file, 17 + 16), 12);
+    EXPECT_EQ(GetS32(file, 17 + 20), 5);
+    EXPECT_EQ(GetS32(file, 17 + 32), 17);
+    EXPECT_EQ(GetS32(file, 17 + 36), 0);
+
+    clsWAD back;
+    back.WadOpen(dir.File("out.wad"));
+    EXPECT_EQ(back.ID(), "PWAD");
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"P_START", "DATA", "P_END"}));
+    EXPECT_EQ(back.LumpGet(1), Bytes("HELLO"));
+    EXPECT_EQ(back.LumpSize(1), 5);
+    EXPECT_EQ(back.LumpOffset(1), 12);
+    EXPECT_EQ(back.WadName(), dir.File("out.wad"));
+}
+
+TEST(clsWAD, NumForNameMatchesStoredFieldsExactly) {
+    TempDir dir;
+    std::string path = dir.Write("names.wad", WadBuilder()
+                                                  .Lump("playpal", Bytes("a"))
+                                                  .Lump("PLAYPAL ", Bytes("b"))
+                                                  .Lump("PLAYPAL", Bytes("c"))
+                                                  .Lump("THINGS", Bytes("1"))
+                                                  .Lump("THINGS", Bytes("2"))
+                                                  .Lump("AB\0CD"s, Bytes("3"))
+                                                  .Build());
+    clsWAD wad;
+    wad.WadOpen(path);
+    EXPECT_EQ(wad.NumForName("playpal"), 2);  // only PLAYPAL padded with zeros matches
+    EXPECT_EQ(wad.NumForName("THINGS"), 4);   // the last of two
+    EXPECT_EQ(wad.NumForName("AB"), -1);      // bytes after the first zero still count
+    EXPECT_EQ(wad.LumpName(5), "AB CD");
+    EXPECT_EQ(wad.LumpName(0), "playpal");    // stored case kept on reading
+    EXPECT_EQ(wad.NumForName("MISSING"), -1);
+    EXPECT_EQ(wad.NumForName("PLAYPAL12"), -1);
+}
+
+TEST(clsWAD, NumForNameFollowsRenamesInsertsAndDeletes) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    wad.LumpAdd("A", Bytes("1"));
+    wad.LumpAdd("B", Bytes("2"));
+    wad.LumpAdd("A", Bytes("3"));
+    EXPECT_EQ(wad.NumForName("a"), 2);
+    wad.SetLumpName(2, "c");
+    EXPECT_EQ(wad.LumpName(2), "C");
+    EXPECT_EQ(wad.NumForName("A"), 0);
+    EXPECT_EQ(wad.NumForName("C"), 2);
+    wad.LumpInsert(0, "c", Bytes("4"));
+    EXPECT_EQ(wad.NumForName("C"), 3);
+    EXPECT_EQ(wad.NumForName("A"), 1);
+    wad.LumpDelete(3);
+    EXPECT_EQ(wad.NumForName("C"), 0);
+    EXPECT_EQ(Names(wad), (std::vector<std::string>{"C", "A", "B"}));
+    wad.LumpAdd("B", Bytes("5"));
+    EXPECT_EQ(wad.NumForName("B"), 3);
+}
+
+TEST(clsWAD, LumpInsertPlacesEntryOrRefusesOutOfBounds) {
+    struct Row { std::int32_t index; std::vector<std::string> names; };
+    for (const Row& row : std::vector<Row>{{0, {"NEW", "A", "B"}}, {1, {"A", "NEW", "B"}}}) {
+        TempDir dir;
+        clsWAD wad;
+        wad.WadNew(dir.File("out.wad"));
+        wad.LumpAdd("A", Bytes("aa"));
+        wad.LumpAdd("B", Bytes("bb"));
+        wad.LumpInsert(row.index, "new", Bytes("nnn"));
+        EXPECT_EQ(Names(wad), row.names);
+        EXPECT_EQ(wad.LumpGet(row.index), Bytes("nnn"));
+        EXPECT_EQ(wad.LumpOffset(row.index), 16);
+        EXPECT_EQ(wad.DirOffset(), 19);
+    }
+    for (std::int32_t bad : {2, -1}) {
+        TempDir dir;
+        clsWAD wad;
+        wad.WadNew(dir.File("out.wad"));
+        wad.LumpAdd("A", Bytes("aa"));
+        wad.LumpAdd("B", Bytes("bb"));
+        ExpectError([&] { wad.LumpInsert(bad, "new", Bytes("nnn")); }, "clsWAD.LumpInsert",
+                    "Cannot insert lump, index out of bounds");
+        EXPECT_EQ(Names(wad), (std::vector<std::string>{"A", "B"}));
+        EXPECT_EQ(wad.DirOffset(), 16);
+    }
+}
+
+TEST(clsWAD, LumpReplaceAppendsNewDataAndKeepsOld) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    wad.LumpAdd("TEN", Bytes("0123456789"));
+    wad.LumpAdd("NEXT", Bytes("x"));
+    std::int32_t before = wad.DirOffset();
+    wad.LumpReplace(0, Bytes("abcd"));
+    EXPECT_EQ(wad.DirOffset(), before + 4);
+    EXPECT_EQ(wad.LumpOffset(0), before);
+    EXPECT_EQ(wad.LumpSize(0), 4);
+    EXPECT_EQ(wad.LumpName(0), "TEN");
+    EXPECT_EQ(wad.LumpGet(0), Bytes("abcd"));
+    wad.Update();
+    wad.WadClose();
+    ByteString file = ReadFile(dir.File("out.wad"));
+    EXPECT_EQ(ByteString(file.begin() + 12, file.begin() + 22), Bytes("0123456789"));
+}
+
+TEST(clsWAD, LumpDeleteShiftsLaterEntries) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    for (const char* name : {"A", "B", "C"}) wad.LumpAdd(name, Bytes(name));
+    wad.LumpDelete(1);
+    EXPECT_EQ(Names(wad), (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(wad.LumpGet(1), Bytes("C"));
+    wad.LumpDelete(0);
+    wad.LumpDelete(0);
+    EXPECT_EQ(wad.NumLumps(), 0);
+    EXPECT_EQ(wad.NumForName("A"), -1);
+}
+
+TEST(clsWAD, UpdateRewritesHeaderAndDirectoryAtCurrentOffset) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    wad.LumpAdd("ONE", Bytes("1"));
+    wad.Update();
+    wad.LumpAdd("TWO", Bytes("22"));
+    wad.SetID("IWAD");
+    wad.Update();
+    wad.WadClose();
+    ByteString file = ReadFile(dir.File("out.wad"));
+    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), Bytes("IWAD"));
+    EXPECT_EQ(GetS32(file, 4), 2);
+    EXPECT_EQ(GetS32(file, 8), 15);
+    EXPECT_EQ(file.size(), 15u + 32u);
+}
+
+TEST(clsWAD, SetIDAcceptsOnlyTheTwoIdentifications) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadNew(dir.File("out.wad"));
+    wad.SetID("IWAD");
+    for (const char* bad : {"iwad", "XWAD", "PWAD "})
+        ExpectError([&] { wad.SetID(bad); }, "clsWAD.ID", "Invalid ID, only IWAD or PWAD supported");
+    EXPECT_EQ(wad.ID(), "IWAD");
+}
+
+TEST(clsWAD, WadOpenOfMissingPathKeepsEarlierFileOpen) {
+    TempDir dir;
+    std::string path = dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build());
+    clsWAD wad;
+    wad.WadOpen(path);
+    ExpectError([&] { wad.WadOpen(dir.File("missing.wad")); }, "clsWAD.WadOpen", "File does not exist");
+    ExpectError([&] { wad.WadOpen(dir.File("")); }, "clsWAD.WadOpen", "File does not exist");  // a folder
+    EXPECT_TRUE(wad.IsOpen());
+    EXPECT_EQ(wad.WadName(), path);
+    EXPECT_EQ(wad.LumpGet(0), Bytes("x"));
+}
+
+TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
+    ByteString good = WadBuilder().Lump("A", Bytes("abcd")).Lump("B", Bytes("ef")).Build();
+    struct Row { std::string name; ByteString bytes; };
+    std::vector<Row> rows;
+    rows.push_back({"lower-case id", WadBuilder("pwad").Lump("A", Bytes("x")).Build()});
+    rows.push_back({"shorter than a header", Bytes("PWA")});
+    rows.push_back({"empty file", {}});
+    ByteString negativeCount = good;
+    PutS32(negativeCount, 4, -1);
+    rows.push_back({"negative lump count", negativeCount});
+    ByteString hugeCount = good;
+    PutS32(hugeCount, 4, 0x7fffffff);
+    rows.push_back({"count the file cannot hold", hugeCount});
+    ByteString negativeSize = good;
+    PutS32(negativeSize, GetS32(good, 8) + 16 + 4, -5);
+    rows.push_back({"negative lump size", negativeSize});
+    ByteString hugeSize = good;
+    PutS32(hugeSize, GetS32(good, 8) + 4, 1 << 30);
+    rows.push_back({"lump larger than the file", hugeSize});
+
+    TempDir dir;
+    std::string other = dir.Write("other.wad", good);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clsWAD wad;
+        wad.WadOpen(other);
+        ExpectError([&] { wad.WadOpen(dir.Write("bad.wad", row.bytes)); }, "clsWAD.WadOpen",
+                    "File is not a valid WAD file.");
+        EXPECT_FALSE(wad.IsOpen());
+        EXPECT_EQ(wad.NumLumps(), 0);
+        EXPECT_EQ(wad.ID(), "");
+        EXPECT_EQ(wad.WadName(), "");
+    }
+}
+
+TEST(clsWAD, ZeroLumpWadOpens) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadOpen(dir.Write("empty.wad", WadBuilder("IWAD").Build()));
+    EXPECT_EQ(wad.NumLumps(), 0);
+    EXPECT_EQ(wad.ID(), "IWAD");
+}
+
+TEST(clsWAD, ReadsPastTheEndOfTheFileGiveZeros) {
+    TempDir dir;
+    // Directory placed in front of the data so that the cut falls in the last lump.
+    clsByteWriter w;
+    w.WriteName("PWAD", 4);
+    w.WriteS32(2);
+    w.WriteS32(12);
+    w.WriteS32(44), w.WriteS32(3), w.WriteName("SHORT");
+    w.WriteS32(47), w.WriteS32(6), w.WriteName("CUT");
+    ByteString file = w.Take();
+    ByteString data = Bytes("abcXY");  // the file ends one byte early
+    file.insert(file.end(), data.begin(), data.end());
+    clsWAD wad;
+    wad.WadOpen(dir.Write("cut.wad", file));
+    EXPECT_EQ(wad.LumpGet(0), Bytes("abc"));
+    EXPECT_EQ(wad.LumpGet(1), (ByteString{'X', 'Y', 0, 0, 0, 0}));
+
+    // A directory that runs past the end: the missing entries read as zeros.
+    ByteString cutDir = WadBuilder().Lump("A", Filled(40, 'x')).Lump("B", Bytes("z")).Build();
+    cutDir.resize(cutDir.size() - 20);
+    wad.WadOpen(dir.Write("cutdir.wad", cutDir));
+    ASSERT_EQ(wad.NumLumps(), 2);
+    EXPECT_EQ(wad.LumpName(0), "A");
+    EXPECT_EQ(wad.LumpGet(0), Filled(40, 'x'));
+    EXPECT_EQ(wad.LumpSize(1), 0);
+    EXPECT_EQ(wad.LumpName(1), "");
+}
+
+TEST(clsWAD, InputIsOpenedReadOnlyAndLeftUntouched) {
+    TempDir dir;
+    std::string path = dir.Write("in.wad", WadBuilder("IWAD").Lump("A", Bytes("abc")).Lump("B", Bytes("de")).Build());
+    chmod(path.c_str(), 0444);
+    struct stat before{};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    ByteString bytes = ReadFile(path);
+    {
+        auto wad = std::make_shared<clsWAD>();
+        wad->WadOpen(path);
+        EXPECT_FALSE(wad->IsWritable());
+        EXPECT_EQ(AccessMode(wad->SeekLump(0)), O_RDONLY);
+        EXPECT_EQ(wad->NumForName("B"), 1);
+        EXPECT_EQ(wad->LumpGet(1), Bytes("de"));
+        std::uint8_t buf[3];
+        ASSERT_EQ(std::fread(buf, 1, 3, wad->SeekLump(0)), 3u);
+        EXPECT_EQ(ByteString(buf, buf + 3), Bytes("abc"));
+    }
+    struct stat after{};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST(clsWAD, WritingToAnOpenedFileReopensItForWriting) {
+    TempDir dir;
+    std::string path = dir.Write("in.wad", WadBuilder().Lump("A", Bytes("abc")).Build());
+    clsWAD wad;
+    wad.WadOpen(path);
+    wad.LumpAdd("new", Bytes("XY"));
+    EXPECT_TRUE(wad.IsWritable());
+    EXPECT_EQ(AccessMode(wad.SeekLump(1)), O_RDWR);
+    wad.Update();
+    wad.WadClose();
+    clsWAD back;
+    back.WadOpen(path);
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"A", "NEW"}));
+    EXPECT_EQ(back.LumpGet(1), Bytes("XY"));
+    EXPECT_EQ(back.LumpGet(0), Bytes("abc"));
+}
+
+TEST(clsWAD, WadNewOpensAnExistingFileWithoutEmptyingIt) {
+    TempDir dir;
+    std::string path = dir.Write("old.wad", Filled(40, 'q'));
+    clsWAD wad;
+    wad.WadNew(path);
+    wad.WadClose();
+    ByteString file = ReadFile(path);
+    ASSERT_EQ(file.size(), 40u);
+    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), Bytes("PWAD"));
+    EXPECT_EQ(file[12], 'q');
+}
+
+TEST(clsWAD, PositionsOutsideTheDirectoryAreRefused) {
+    TempDir dir;
+    clsWAD wad;
+    wad.WadOpen(dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build()));
+    ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", "Lump index out of bounds");
+    ExpectError([&] { wad.LumpName(-1); }, "clsWAD.LumpName", "Lump index out of bounds");
+    ExpectError([&] { wad.LumpDelete(5); }, "clsWAD.LumpDelete", "Lump index out of bounds");
+}
+
+TEST(clsWAD, FileSystemFailuresCarryTheSystemErrorNumber) {
+    TempDir dir;
+    clsWAD wad;
+    try {
+        wad.WadNew(dir.File("no/such/folder/out.wad"));
+        ADD_FAILURE() << "no error";
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Number, ENOENT);
+        EXPECT_EQ(error.Source, "clsWAD.WadNew");
+        EXPECT_NE(error.Description.find("out.wad"), std::string::npos);
+    }
+    EXPECT_FALSE(wad.IsOpen());
+}
