@@ -47,7 +47,7 @@ private:
 namespace {
 
 constexpr size_t kWriteBufferSize = 1 << 16;
-constexpr size_t kCopyThreshold = 1 << 16;
+constexpr size_t kCopyThreshold = 1 << 12;
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kEntrySize = 16;
 
