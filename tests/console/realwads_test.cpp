@@ -133,4 +133,18 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
         }
     }
     EXPECT_TRUE(blocks.count("SS") && blocks.count("FF") && blocks.count("PP"));
+
+    // The sections in their fixed order: loose lumps, text lumps (freedm's ZMAPINFO),
+    // TEXTURE1 and PNAMES, the maps, the namespaces.
+    auto at = [&](const std::string& name) {
+        for (size_t i = 0; i < out.lumps.size(); ++i)
+            if (out.lumps[i].name == name)
+                return static_cast<long>(i);
+        return -1L;
+    };
+    std::vector<long> order{at("PLAYPAL"), at("ZMAPINFO"), at("TEXTURE1"), at("PNAMES"), at("MAP01"), at("SS_START")};
+    for (size_t i = 0; i < order.size(); ++i)
+        EXPECT_GE(order[i], 0) << "section " << i << " missing";
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order[3], order[2] + 1); // PNAMES right after TEXTURE1
 }
