@@ -7,6 +7,7 @@
 #include "modUtil.h"
 
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 clsTextureList::~clsTextureList() { DetachAll(); }
@@ -132,6 +133,31 @@ void clsTextureList::RemapPatchIndices(clsResourceList& Patches) {
                                    " can refer to");
             patch->PatchIndex = static_cast<std::int16_t>(position);
         }
+}
+
+void clsTextureList::RemapPatchIndices(std::vector<std::string>& PatchTable) {
+    std::unordered_map<std::string, std::int32_t> first;
+    first.reserve(PatchTable.size());
+    for (std::size_t i = 0; i < PatchTable.size(); ++i)
+        first.emplace(PatchTable[i], static_cast<std::int32_t>(i));
+    for (const auto& texture : Textures_)
+        for (const auto& patch : texture->Placements_) {
+            auto [at, added] = first.emplace(patch->PatchName, static_cast<std::int32_t>(PatchTable.size()));
+            if (added) PatchTable.push_back(patch->PatchName);
+            if (at->second > std::numeric_limits<std::int16_t>::max())
+                throw clsError(-1, "clsTextureList.RemapPatchIndices",
+                               "Patch " + patch->PatchName + " is number " + std::to_string(at->second) +
+                                   " in PNAMES, more than texture " + TrimNulls(texture->Name()) +
+                                   " can refer to");
+            patch->PatchIndex = static_cast<std::int16_t>(at->second);
+        }
+}
+
+void clsTextureList::SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>& PatchTable) {
+    clsByteWriter pnames;
+    pnames.WriteS32(static_cast<std::int32_t>(PatchTable.size()));
+    for (const auto& name : PatchTable) pnames.WriteName(name);
+    WAD.LumpAdd("PNAMES", pnames.Bytes());
 }
 
 void clsTextureList::Clear() {

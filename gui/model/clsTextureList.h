@@ -7,7 +7,10 @@
 // names as stored. RemapPatchNames turns each placement's number into its
 // name through the file's PNAMES (a number outside it gives an empty name);
 // RemapPatchIndices numbers placements against the merged patch list (a name
-// not in it gives -1). SaveToWAD builds one TEXTURE1 lump in memory from
+// not in it gives -1). RemapPatchIndices(PatchTable) numbers them against a
+// table of patch names instead, appending every name the table lacks in
+// order of first use, so no number is -1 and the table is the PNAMES to
+// write with this TEXTURE1 (SavePNAMESToWAD). SaveToWAD builds one TEXTURE1 lump in memory from
 // every texture, IWAD ones included, and adds it to the destination.
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
@@ -51,6 +54,12 @@ public:
     void LoadFromWAD(clsWAD& WAD, bool IWAD);
     void RemapPatchNames();
     void RemapPatchIndices(clsResourceList& Patches);
+    // Numbers every placement by the first entry of its name in PatchTable;
+    // a name the table lacks is appended first. Raises clsError when a number
+    // would not fit the record's 16 bits.
+    void RemapPatchIndices(std::vector<std::string>& PatchTable);
+    // A PNAMES lump naming the table's entries in order, added to WAD.
+    static void SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>& PatchTable);
     void Clear();
 
 private:

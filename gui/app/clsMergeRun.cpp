@@ -1,0 +1,347 @@
+#include "clsMergeRun.h"
+
+#include "clsError.h"
+#include "clsMapList.h"
+#include "clsResourceList.h"
+#include "clsTextureList.h"
+#include "clsWAD.h"
+#include "modConfig.h"
+#include "modSHA256.h"
+#include "modUtil.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+constexpr std::array<ResourceType, 3> Kinds = {PatchType, FlatType, SpriteType};
+
+const char* MergeKey(ResourceType Kind) {
+    switch (Kind) {
+    case PatchType: return "MergePatches";
+    case FlatType: return "MergeFlats";
+    default: return "MergeSprites";
+    }
+}
+
+// A new, empty file beside Dest that no other program has.
+std::string NewTemporaryFile(const std::string& Dest) {
+    std::filesystem::path dest(Dest);
+    std::filesystem::path folder = dest.parent_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "." + dest.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
+        std::string path = (folder / name).string();
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) throw clsError::FromErrno("frmMain.cmdStart", path);
+    }
+    throw clsError(-1, "frmMain.cmdStart", "Cannot make a temporary file beside " + Dest + ".");
+}
+
+// The exit of the program asked the run to stop; nothing is reported.
+struct Cancelled {};
+
+}  // namespace
+
+std::string CapitalFirst(const std::string& Text) {
+    std::string out = Text;
+    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+    return out;
+}
+
+struct clsMergeRun::State {
+    std::array<std::unique_ptr<clsResourceList>, 3> Lists;
+    clsTextureList Textures;
+    clsMapList Maps;
+    std::shared_ptr<clsWAD> IWAD;
+    std::int32_t Episode = 0;
+    std::int32_t MapNumber = 0;
+    std::string Temporary;
+
+    clsResourceList& List(ResourceType Kind) {
+        auto& list = Lists[static_cast<std::size_t>(Kind)];
+        if (!list) {
+            list = std::make_unique<clsResourceList>();
+            list->SetResourceType(Kind);
+        }
+        return *list;
+    }
+};
+
+clsMergeRun::clsMergeRun(clsConfig& Config, clsDuplicateChoice& Choice, ByteString& Palette, clsMergeHost Host)
+    : Config_(Config), Choice_(Choice), Palette_(Palette), Host_(std::move(Host)) {}
+
+clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::string& Dest,
+                                       const std::vector<std::string>& PWADs) {
+    if (IWAD.empty() || !Host_.FileExists(IWAD)) {
+        Host_.ReportInput("No IWAD selected.");
+        return InputRejected;
+    }
+    if (Dest.empty()) {
+        Host_.ReportInput("No destination WAD selected.");
+        return InputRejected;
+    }
+    if (PWADs.empty()) {
+        Host_.ReportInput("No PWADs added to the list.");
+        return InputRejected;
+    }
+
+    std::string temporary;
+    Result result = Finished;
+    std::string failure;
+    {
+        State state;
+        try {
+            Run(state, IWAD, Dest, PWADs);
+        } catch (const Cancelled&) {
+            result = Stopped;
+        } catch (const clsError& error) {
+            result = Stopped;
+            failure = error.Description;
+        } catch (const std::exception& error) {
+            result = Stopped;
+            failure = error.what();
+        }
+        temporary = state.Temporary;
+        // The state goes here, closing every source file and the temporary one.
+    }
+    if (result == Stopped) {
+        if (!temporary.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+        }
+        if (!failure.empty()) {
+            Host_.WriteLog("Merge stopped.", 0);
+            Host_.ReportError(failure);
+        }
+        return Stopped;
+    }
+    Host_.WriteLog("Finished.", 0);
+    return Finished;
+}
+
+void clsMergeRun::Log(const std::string& Message, std::int32_t Indent) {
+    // Every log line lets the window's events run; an exit asked for meanwhile ends the run here.
+    Host_.WriteLog(Message, Indent);
+    if (Host_.Cancelled && Host_.Cancelled()) throw Cancelled{};
+}
+
+void clsMergeRun::ResetChoice() {
+    Choice_.AlwaysTicked = false;
+    if (Config_.Flag("AutoPilot")) {
+        Choice_.Selection = 2;
+        Choice_.Renamed.clear();
+    }
+}
+
+void clsMergeRun::Run(State& S, const std::string& IWAD, const std::string& Dest,
+                      const std::vector<std::string>& PWADs) {
+    InitSHA256();
+    if (Config_.Flag("AutoPilot")) Log("Auto-pilot enabled.", 0);
+
+    Log("Loading IWAD...", 0);
+    S.IWAD = std::make_shared<clsWAD>();
+    S.IWAD->WadOpen(IWAD);
+
+    Log("Loading palette...", 1);
+    // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
+    std::int32_t playpal = S.IWAD->NumForName("PLAYPAL");
+    Palette_ = playpal == -1 ? ByteString() : S.IWAD->LumpGet(playpal);
+
+    for (ResourceType kind : Kinds) {
+        if (!Config_.Flag(MergeKey(kind))) continue;
+        clsResourceList& list = S.List(kind);
+        Log("Loading " + list.TypeName(true) + "...", 1);
+        list.LoadFromWAD(S.IWAD, true);
+    }
+    if (Config_.Flag("MergeTextures")) {
+        Log("Loading textures...", 1);
+        S.Textures.LoadFromWAD(*S.IWAD, true);
+        Log("Remapping texture patch indices to names...", 1);
+        S.Textures.RemapPatchNames();
+    }
+
+    S.MapNumber = 0;
+    S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
+
+    const std::size_t count = PWADs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Log("Loading WAD " + PWADs[i] + "...", 0);
+        auto pwad = std::make_shared<clsWAD>();
+        pwad->WadOpen(PWADs[i]);
+        for (ResourceType kind : Kinds)
+            if (Config_.Flag(MergeKey(kind))) MergeKind(S, pwad, kind);
+        if (Config_.Flag("MergeTextures")) MergeTextures(S, pwad);
+        if (Config_.Flag("MergeMaps")) MergeMaps(S, pwad);
+    }
+
+    Log("Creating " + Dest + "...", 0);
+    S.Temporary = NewTemporaryFile(Dest);
+    clsWAD dest;
+    dest.WadNew(S.Temporary);
+    WriteDestination(S, dest);
+
+    Log("Cleaning up...", 0);
+    dest.Update();
+    dest.WadClose();
+    std::filesystem::rename(S.Temporary, Dest);
+    S.Temporary.clear();
+}
+
+void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind) {
+    clsResourceList& merged = S.List(Kind);
+    clsResourceList loaded;
+    loaded.SetResourceType(Kind);
+    ResetChoice();
+    Log("Loading " + merged.TypeName(true) + "...", 1);
+    loaded.LoadFromWAD(PWAD, false);
+    Log(std::to_string(loaded.nLumps()) + " " + merged.TypeName(true), 2);
+
+    for (std::int32_t i = 0; i < loaded.nLumps(); ++i) {
+        auto lump = loaded.GetLump(i);
+        std::int32_t found = merged.NumForName(lump->Name());
+        if (found == -1) {
+            merged.AddLump()->ReplaceWith(*lump);
+            continue;
+        }
+        auto existing = merged.GetLump(found);
+        Log("Duplicate " + merged.TypeName(false) + " " + lump->Name(), 2);
+        if (lump->GetHash() == existing->GetHash()) {
+            Log("Exact duplicate, using original version", 3);
+            continue;
+        }
+        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+            clsDuplicateQuestion question;
+            question.Kind = Kind;
+            question.Name = lump->Name();
+            question.TypeName = CapitalFirst(merged.TypeName(false));
+            question.WAD1 = existing->Source->WadName();
+            question.WAD2 = lump->Source->WadName();
+            question.Source1 = existing->Source;
+            question.Lump1 = existing->LumpIndex;
+            question.Source2 = lump->Source;
+            question.Lump2 = lump->LumpIndex;
+            Host_.AskDuplicate(question);
+        }
+        if (!Choice_.Renamed.empty()) {
+            auto renamed = merged.AddLump();
+            renamed->ReplaceWith(*lump);
+            renamed->SetName(Choice_.Renamed);
+            Log("Renamed to " + renamed->Name(), 3);
+        } else if (Choice_.Selection == 2) {
+            existing->ReplaceWith(*lump);
+        }
+    }
+}
+
+void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
+    clsTextureList loaded;
+    Log("Loading textures...", 1);
+    loaded.LoadFromWAD(*PWAD, false);
+    Log(std::to_string(loaded.nTextures()) + " textures", 2);
+    Log("Remapping texture patch indices to names...", 2);
+    loaded.RemapPatchNames();
+    ResetChoice();
+
+    for (std::int32_t i = 0; i < loaded.nTextures(); ++i) {
+        auto texture = loaded.GetTexture(i);
+        std::int32_t found = S.Textures.NumForName(texture->Name());
+        if (found == -1) {
+            S.Textures.AddTexture()->ReplaceWith(*texture);
+            continue;
+        }
+        auto existing = S.Textures.GetTexture(found);
+        if (texture->IsEqual(*existing)) continue;
+        // Texture names keep their 8-byte field; the log and the dialog show them without the zeros.
+        const std::string shown = TrimNulls(texture->Name());
+        Log("Duplicate Texture " + shown, 2);
+        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+            clsDuplicateQuestion question;
+            question.Kind = clsDuplicateQuestion::TextureKind;
+            question.Name = shown;
+            question.TypeName = "Texture";
+            question.WAD1 = existing->SourceName;
+            question.WAD2 = texture->SourceName;
+            question.Texture1 = existing;
+            question.Texture2 = texture;
+            question.Patches = &S.List(PatchType);
+            Host_.AskDuplicate(question);
+        }
+        if (!Choice_.Renamed.empty()) {
+            auto renamed = S.Textures.AddTexture();
+            renamed->ReplaceWith(*texture);
+            // Stored like a name read from a file, so a later texture of that name is found.
+            renamed->SetName(PadNulls(Choice_.Renamed));
+            Log("Renamed to " + TrimNulls(renamed->Name()), 3);
+        } else if (Choice_.Selection == 2) {
+            existing->ReplaceWith(*texture);
+        }
+    }
+}
+
+void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
+    clsMapList loaded;
+    Log("Loading maps...", 1);
+    loaded.LoadFromWAD(PWAD);
+    Log(std::to_string(loaded.nMaps()) + " maps", 2);
+    const bool episodes = Config_.Flag("EpisodeMapNames");
+    for (std::int32_t i = 0; i < loaded.nMaps(); ++i) {
+        ++S.MapNumber;
+        if (episodes && S.MapNumber > 9) {
+            S.MapNumber = 1;
+            ++S.Episode;
+        }
+        auto map = S.Maps.AddMap();
+        map->ReplaceWith(*loaded.GetMap(i));
+        map->Episode = S.Episode;
+        map->Map = S.MapNumber;
+    }
+}
+
+void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
+    for (ResourceType kind : Kinds) {
+        clsResourceList& list = S.List(kind);
+        if (list.PWADLumps() && Config_.Flag(MergeKey(kind))) {
+            Log("Writing " + list.TypeName(true) + "...", 1);
+            list.CompileToWAD(Dest);
+        }
+    }
+
+    const bool patches = Config_.Flag("MergePatches");
+    const bool textures = Config_.Flag("MergeTextures") && S.Textures.PWADTextures();
+    clsResourceList& patchList = S.List(PatchType);
+    if (textures) {
+        // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
+        Log("Mapping texture patches to indices...", 1);
+        std::vector<std::string> table;
+        if (patches) {
+            table.reserve(static_cast<std::size_t>(patchList.nLumps()));
+            for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
+        } else {
+            for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
+        }
+        S.Textures.RemapPatchIndices(table);
+        Log("Writing patch names...", 1);
+        clsTextureList::SavePNAMESToWAD(Dest, table);
+        Log("Writing textures...", 1);
+        S.Textures.SaveToWAD(Dest);
+    } else if (patches && patchList.PWADLumps()) {
+        Log("Mapping texture patches to indices...", 1);
+        S.Textures.RemapPatchIndices(patchList);
+        Log("Writing patch names...", 1);
+        patchList.CompilePNAMESToWAD(Dest);
+    }
+
+    if (Config_.Flag("MergeMaps") && S.Maps.nMaps() > 0) {
+        Log("Writing maps...", 1);
+        S.Maps.SaveToWAD(Dest);
+    }
+}

@@ -1,0 +1,150 @@
+#include "frmDuplicate.h"
+
+#include "modDialog.h"
+#include "modLayout.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace {
+
+void Colour(QFrame* Frame, QPalette::ColorRole Role) {
+    QPalette palette = Frame->palette();
+    palette.setColor(QPalette::Window, palette.color(QPalette::Active, Role));
+    Frame->setPalette(palette);
+}
+
+}  // namespace
+
+frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Parent), Platform_(Platform) {
+    setWindowTitle("Duplicate");
+    // No close box: the dialog closes only through "Accept".
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(Px(8355), Px(5835));
+    setModal(true);
+
+    Label1 = new QLabel("Duplicate entries have been found. Please click on the entry that you wish to use.", this);
+    Label1->setWordWrap(true);
+    Place(Label1, 180, 180, 6675, 375, true);
+    lblTypeName = new QLabel(this);
+    lblTypeName->move(Px(180), Px(600));
+    lblName = new QLabel(this);
+    Place(lblName, 720, 600, 1395, 195, true);
+    cmdRename = new QPushButton("Rename", this);
+    Place(cmdRename, 6060, 540, 2115, 375);
+
+    QFont bold = font();
+    bold.setBold(true);
+    lblWAD1 = new QLabel(this);
+    lblWAD2 = new QLabel(this);
+    for (QLabel* label : {lblWAD1, lblWAD2}) {
+        label->setFont(bold);
+        // A long path shows its end, where the file name is.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    Place(lblWAD1, 240, 1020, 3855, 195, true);
+    Place(lblWAD2, 4320, 1020, 3855, 195, true);
+
+    picCWAD1 = new QFrame(this);
+    picCWAD2 = new QFrame(this);
+    Place(picCWAD1, 180, 1260, 3945, 3960);
+    Place(picCWAD2, 4260, 1260, 3945, 3960);
+    for (QFrame* frame : {picCWAD1, picCWAD2}) {
+        frame->setAutoFillBackground(true);
+        frame->setFrameShape(QFrame::Panel);
+        frame->setFrameShadow(QFrame::Sunken);
+        frame->installEventFilter(this);
+    }
+    picWAD1 = new QLabel(picCWAD1);
+    picWAD2 = new QLabel(picCWAD2);
+    for (QLabel* picture : {picWAD1, picWAD2}) {
+        picture->move(0, 0);
+        picture->installEventFilter(this);
+    }
+
+    chkAlways = new QCheckBox("Always choose this WAD until the next one", this);
+    Place(chkAlways, 240, 5400, 4275, 255, true);
+    connect(chkAlways, &QCheckBox::toggled, this, [this](bool On) { Choice.AlwaysTicked = On; });
+    cmdAccept = new QPushButton("Accept", this);
+    Place(cmdAccept, 6120, 5340, 2115, 375);
+    cmdAccept->setDefault(true);
+    connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
+    connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
+    Sync();
+}
+
+void frmDuplicate::Setup(const std::string& Name, const std::string& TypeName) {
+    Choice.Setup(Name, TypeName);
+    Sync();
+}
+
+void frmDuplicate::ShowPreview(int Which, const QImage& Image) {
+    QLabel* picture = Which == 1 ? picWAD1 : picWAD2;
+    picture->clear();
+    picture->setPixmap(QPixmap::fromImage(Image));
+    picture->resize(Image.size());
+}
+
+void frmDuplicate::ChooseFrame(int Which) {
+    Choice.Choose(Which);
+    Sync();
+}
+
+void frmDuplicate::cmdRename_Click() {
+    if (Choice.RenamePending) {
+        Choice.Restore();
+    } else {
+        std::string answer = Platform_.InputBox(
+            this,
+            "Please enter the new name of the entry. Names are case-insensitive and are limited to 8 characters.",
+            Choice.EntryName);
+        Choice.Rename(answer);
+    }
+    Sync();
+}
+
+void frmDuplicate::cmdAccept_Click() {
+    if (!Choice.AcceptEnabled) return;
+    hide();
+    done(QDialog::Accepted);
+}
+
+void frmDuplicate::Sync() {
+    lblTypeName->setText(QString::fromStdString(Choice.TypeLabel));
+    lblTypeName->adjustSize();
+    lblName->setText(QString::fromStdString(Choice.NameLabel));
+    lblName->move(lblTypeName->x() + lblTypeName->width(), lblName->y());
+    Colour(picCWAD1, Choice.Highlighted() == 1 ? QPalette::Highlight : QPalette::Dark);
+    Colour(picCWAD2, Choice.Highlighted() == 2 ? QPalette::Highlight : QPalette::Dark);
+    cmdAccept->setEnabled(Choice.AcceptEnabled);
+    chkAlways->setEnabled(Choice.AlwaysEnabled);
+    chkAlways->setChecked(Choice.AlwaysTicked);
+    cmdRename->setText(Choice.RenameCaption());
+}
+
+bool frmDuplicate::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonPress) {
+        if (Watched == picCWAD1 || Watched == picWAD1) {
+            ChooseFrame(1);
+            return true;
+        }
+        if (Watched == picCWAD2 || Watched == picWAD2) {
+            ChooseFrame(2);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void frmDuplicate::showEvent(QShowEvent* Event) {
+    // The merge run changes the tick and the answer while the dialog is hidden.
+    Sync();
+    QDialog::showEvent(Event);
+}
+
+// Escape and the window manager's close do nothing: only "Accept" closes.
+void frmDuplicate::reject() {}

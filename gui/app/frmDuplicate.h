@@ -1,0 +1,49 @@
+// frmDuplicate: the duplicate dialog. It shows two previews side by side,
+// the entry already merged on the left and the newer one on the right, and
+// collects the user's answer in Choice (clsDuplicateChoice), which the merge
+// run reads. A click on a frame or its picture chooses it; "Rename" asks
+// for a new name, "Restore" takes it back; "Accept" closes the dialog and is
+// the only way to close it.
+#pragma once
+
+#include "clsDuplicateChoice.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QImage;
+class QLabel;
+class QPushButton;
+struct clsPlatform;
+
+class frmDuplicate : public QDialog {
+    Q_OBJECT
+public:
+    frmDuplicate(clsPlatform& Platform, QWidget* Parent);
+
+    clsDuplicateChoice Choice;
+
+    QLabel *Label1, *lblTypeName, *lblName, *lblWAD1, *lblWAD2;
+    QPushButton *cmdRename, *cmdAccept;
+    QFrame *picCWAD1, *picCWAD2;
+    QLabel *picWAD1, *picWAD2;
+    QCheckBox* chkAlways;
+
+    void Setup(const std::string& Name, const std::string& TypeName);
+    // Puts Image into the first (1) or second (2) picture box at the frame's top left.
+    void ShowPreview(int Which, const QImage& Image);
+    void ChooseFrame(int Which);
+    void cmdRename_Click();
+    void cmdAccept_Click();
+    // Shows Choice on the controls.
+    void Sync();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void reject() override;
+
+private:
+    clsPlatform& Platform_;
+};

@@ -1,0 +1,287 @@
+#include "frmMain.h"
+
+#include "clsError.h"
+#include "clsMergeRun.h"
+#include "clsResourceList.h"
+#include "clsTexture.h"
+#include "clsWAD.h"
+#include "frmDuplicate.h"
+#include "frmSettings.h"
+#include "modConfig.h"
+#include "modDialog.h"
+#include "modLayout.h"
+#include "modPreview.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStyle>
+#include <QTextEdit>
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
+
+QIcon Arrow(bool Up) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0));
+    QPolygon triangle = Up ? QPolygon({QPoint(8, 3), QPoint(14, 12), QPoint(2, 12)})
+                           : QPolygon({QPoint(2, 4), QPoint(14, 4), QPoint(8, 13)});
+    painter.drawPolygon(triangle);
+    return QIcon(pixmap);
+}
+
+QString Elided(const QLabel* Label, const std::string& Text) {
+    return Label->fontMetrics().elidedText(QString::fromStdString(Text), Qt::ElideLeft, Label->width());
+}
+
+}  // namespace
+
+std::string WithWadExtension(const std::string& Path) {
+    if (Path.empty()) return Path;
+    if (Path.size() >= 4) {
+        std::string tail = Path.substr(Path.size() - 4);
+        for (char& c : tail)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (tail == ".wad") return Path;
+    }
+    return Path + ".wad";
+}
+
+QIcon ProgramIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Two overlapping sheets: WADs merged into one.
+    painter.setPen(QPen(QColor(40, 40, 40), 1.5));
+    painter.setBrush(QColor(150, 40, 30));
+    painter.drawRoundedRect(3, 3, 18, 22, 2, 2);
+    painter.setBrush(QColor(210, 150, 40));
+    painter.drawRoundedRect(11, 8, 18, 22, 2, 2);
+    return QIcon(pixmap);
+}
+
+frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), Config_(Config), Platform_(Platform) {
+    setWindowTitle(ProgramTitle);
+    setWindowIcon(ProgramIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(Px(7635), Px(7095));
+
+    Label1 = new QLabel("IWAD", this);
+    Place(Label1, 180, 240, 975, 195, true);
+    txtIWAD = new QLineEdit(this);
+    Place(txtIWAD, 1440, 180, 4695, 315);
+    cmdBrowseIWAD = new QPushButton("Browse...", this);
+    Place(cmdBrowseIWAD, 6240, 180, 1215, 315);
+    Label2 = new QLabel("Destination", this);
+    Place(Label2, 180, 600, 975, 195, true);
+    txtDest = new QLineEdit(this);
+    Place(txtDest, 1440, 540, 4695, 315);
+    cmdBrowseDest = new QPushButton("Browse...", this);
+    Place(cmdBrowseDest, 6240, 540, 1215, 315);
+    Label3 = new QLabel("WAD files", this);
+    Place(Label3, 180, 1020, 1695, 195, true);
+    lstWADs = new QListWidget(this);
+    lstWADs->setSelectionMode(QAbstractItemView::SingleSelection);
+    Place(lstWADs, 180, 1260, 5895, 1065);
+    cmdAddWAD = new QPushButton("Add...", this);
+    Place(cmdAddWAD, 6240, 1260, 1215, 315);
+    cmdRemWAD = new QPushButton("Remove", this);
+    Place(cmdRemWAD, 6240, 1560, 1215, 315);
+    cmdUp = new QPushButton(this);
+    cmdUp->setIcon(Arrow(true));
+    Place(cmdUp, 6240, 1920, 435, 315);
+    cmdDown = new QPushButton(this);
+    cmdDown->setIcon(Arrow(false));
+    Place(cmdDown, 7020, 1920, 435, 315);
+    cmdSetings = new QPushButton("Settings...", this);
+    Place(cmdSetings, 3060, 2460, 2115, 375);
+    cmdStart = new QPushButton("Start", this);
+    Place(cmdStart, 5340, 2460, 2115, 375);
+    rtfLog = new QTextEdit(this);
+    rtfLog->setReadOnly(true);
+    rtfLog->setAcceptRichText(false);
+    rtfLog->setLineWrapMode(QTextEdit::NoWrap);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setFamilies({"Courier New", mono.family()});
+    mono.setPointSizeF(8.25);
+    rtfLog->setFont(mono);
+    Place(rtfLog, 180, 3000, 7275, 3435);
+    cmdReadme = new QPushButton("Readme...", this);
+    Place(cmdReadme, 180, 6600, 2115, 375);
+    cmdExit = new QPushButton("Exit", this);
+    Place(cmdExit, 5340, 6600, 2115, 375);
+    // "Exit" is the cancel button.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { cmdExit->click(); });
+    for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD, cmdUp, cmdDown, cmdSetings,
+                                cmdStart, cmdReadme, cmdExit})
+        button->setAutoDefault(false);
+
+    connect(cmdBrowseIWAD, &QPushButton::clicked, this, [this] { cmdBrowseIWAD_Click(); });
+    connect(cmdBrowseDest, &QPushButton::clicked, this, [this] { cmdBrowseDest_Click(); });
+    connect(cmdAddWAD, &QPushButton::clicked, this, [this] { cmdAddWAD_Click(); });
+    connect(cmdRemWAD, &QPushButton::clicked, this, [this] { cmdRemWAD_Click(); });
+    connect(cmdUp, &QPushButton::clicked, this, [this] { cmdUp_Click(); });
+    connect(cmdDown, &QPushButton::clicked, this, [this] { cmdDown_Click(); });
+    connect(cmdSetings, &QPushButton::clicked, this, [this] { cmdSetings_Click(); });
+    connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
+    connect(cmdReadme, &QPushButton::clicked, this, [this] { cmdReadme_Click(); });
+    connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+
+    // Load: the banner in light grey, then the last IWAD.
+    WriteLog("Torvanel", 0);
+    WriteLog("Version 1.1 build 35", 0);
+    WriteLog("Merges the resources and maps of Doom-engine WAD files into one PWAD.", 0);
+    WriteLog("", 0);
+    QTextCursor all(rtfLog->document());
+    all.select(QTextCursor::Document);
+    QTextCharFormat grey;
+    grey.setForeground(QColor(192, 192, 192));
+    all.mergeCharFormat(grey);
+    txtIWAD->setText(QString::fromStdString(Config_.Get("LastIWAD")));
+}
+
+void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
+    Settings_ = Settings;
+    Duplicate_ = Duplicate;
+}
+
+void frmMain::WriteLog(const std::string& Message, std::int32_t Indent) {
+    // Appended at the end (not the whole text replaced), so long runs stay fast.
+    QTextCursor end(rtfLog->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n", QTextCharFormat());
+    rtfLog->setTextCursor(end);
+    rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+}
+
+std::vector<std::string> frmMain::PWADs() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < lstWADs->count(); ++i) paths.push_back(lstWADs->item(i)->text().toStdString());
+    return paths;
+}
+
+void frmMain::cmdBrowseIWAD_Click() {
+    auto chosen = Platform_.OpenDialog(this, "Select IWAD", WadFilter, txtIWAD->text().toStdString(),
+                                       dlgFileMustExist | dlgHideReadOnly);
+    txtIWAD->setText(chosen.empty() ? QString() : QString::fromStdString(chosen.front()));
+}
+
+void frmMain::cmdBrowseDest_Click() {
+    int filterIndex = 0;
+    std::string chosen = Platform_.SaveDialog(this, "Select destination WAD", WadFilter, txtDest->text().toStdString(),
+                                              dlgLongNames | dlgCreatePrompt | dlgOverwritePrompt, filterIndex);
+    txtDest->setText(QString::fromStdString(WithWadExtension(chosen)));
+}
+
+void frmMain::cmdAddWAD_Click() {
+    auto chosen = Platform_.OpenDialog(this, "Add WAD", WadFilter, "",
+                                       dlgExplorer | dlgAllowMultiSelect | dlgFileMustExist | dlgLongNames);
+    for (const auto& path : chosen) lstWADs->addItem(QString::fromStdString(path));
+}
+
+void frmMain::cmdRemWAD_Click() {
+    int row = lstWADs->currentRow();
+    if (row < 0 || lstWADs->currentItem() == nullptr || !lstWADs->currentItem()->isSelected()) return;
+    delete lstWADs->takeItem(row);
+    if (lstWADs->count() > 0) lstWADs->setCurrentRow(row > 0 ? row - 1 : 0);
+}
+
+void frmMain::SwapWith(int Offset) {
+    int row = lstWADs->currentRow();
+    if (lstWADs->count() < 2 || row < 0 || !lstWADs->currentItem()->isSelected()) return;
+    int other = row + Offset;
+    if (other < 0 || other >= lstWADs->count()) return;
+    QListWidgetItem* item = lstWADs->takeItem(row);
+    lstWADs->insertItem(other, item);
+    lstWADs->setCurrentRow(other);
+}
+
+void frmMain::cmdUp_Click() { SwapWith(-1); }
+void frmMain::cmdDown_Click() { SwapWith(1); }
+
+void frmMain::cmdSetings_Click() {
+    if (Settings_ != nullptr) Settings_->exec();
+}
+
+void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
+
+void frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
+    frmDuplicate& dialog = *Duplicate_;
+    dialog.lblWAD1->setText(Elided(dialog.lblWAD1, Question.WAD1));
+    dialog.lblWAD1->setToolTip(QString::fromStdString(Question.WAD1));
+    dialog.lblWAD2->setText(Elided(dialog.lblWAD2, Question.WAD2));
+    dialog.lblWAD2->setToolTip(QString::fromStdString(Question.WAD2));
+    dialog.Setup(Question.Name, Question.TypeName);
+    if (Question.Kind == clsDuplicateQuestion::TextureKind) {
+        dialog.ShowPreview(1, PreviewTexture(Palette_, *Question.Texture1, *Question.Patches).Image);
+        dialog.ShowPreview(2, PreviewTexture(Palette_, *Question.Texture2, *Question.Patches).Image);
+    } else if (Question.Kind == FlatType) {
+        dialog.ShowPreview(1, PreviewFlat(Palette_, *Question.Source1, Question.Lump1).Image);
+        dialog.ShowPreview(2, PreviewFlat(Palette_, *Question.Source2, Question.Lump2).Image);
+    } else {
+        dialog.ShowPreview(1, PreviewPicture(Palette_, *Question.Source1, Question.Lump1).Image);
+        dialog.ShowPreview(2, PreviewPicture(Palette_, *Question.Source2, Question.Lump2).Image);
+    }
+    dialog.exec();
+    repaint();
+}
+
+void frmMain::cmdStart_Click() {
+    // One run at a time: a second Start cannot begin inside the first.
+    if (Running_) return;
+    Running_ = true;
+    cmdStart->setEnabled(false);
+    clsMergeHost host;
+    host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
+    host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
+    host.ReportError = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Critical); };
+    host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { AskDuplicate(Question); };
+    host.FileExists = [](const std::string& Path) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(Path, ec);
+    };
+    host.Cancelled = [this] { return Exiting_; };
+    clsMergeRun run(Config_, Duplicate_->Choice, Palette_, host);
+    run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
+    Running_ = false;
+    cmdStart->setEnabled(true);
+    if (Exiting_) Platform_.Quit();
+}
+
+void frmMain::cmdExit_Click() {
+    if (Exiting_) return;
+    Exiting_ = true;
+    Config_.Set("LastIWAD", txtIWAD->text().toStdString());
+    try {
+        SaveConfig(Config_, Platform_.ProgramFolder + "/torvanel.cfg");
+    } catch (const clsError& error) {
+        Platform_.Message(this, error.Description, MessageKind::Critical);
+    }
+    // A run in progress stops at its next log line and ends the program itself.
+    if (!Running_) Platform_.Quit();
+    hide();
+}
+
+void frmMain::closeEvent(QCloseEvent* Event) {
+    cmdExit_Click();
+    Event->accept();
+}

@@ -1,0 +1,79 @@
+// frmMain: the main window. It holds the IWAD and destination fields, the
+// ordered PWAD list with its buttons, the log, and runs the merge (clsMergeRun)
+// behind "Start". Dialogs and message boxes go through clsPlatform so that
+// tests can answer them. "Exit" and closing the window store the IWAD field
+// as LastIWAD, write the configuration file and end the program.
+#pragma once
+
+#include "modBytes.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTextEdit;
+class clsConfig;
+struct clsDuplicateQuestion;
+struct clsPlatform;
+class frmDuplicate;
+class frmSettings;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    frmMain(clsConfig& Config, clsPlatform& Platform);
+
+    // The settings window and the duplicate dialog, loaded after this window.
+    void SetWindows(frmSettings* Settings, frmDuplicate* Duplicate);
+
+    QLabel *Label1, *Label2, *Label3;
+    QLineEdit *txtIWAD, *txtDest;
+    QListWidget* lstWADs;
+    QPushButton *cmdBrowseIWAD, *cmdBrowseDest, *cmdAddWAD, *cmdRemWAD, *cmdUp, *cmdDown, *cmdSetings, *cmdStart,
+        *cmdReadme, *cmdExit;
+    QTextEdit* rtfLog;
+
+    void WriteLog(const std::string& Message, std::int32_t Indent);
+
+    void cmdBrowseIWAD_Click();
+    void cmdBrowseDest_Click();
+    void cmdAddWAD_Click();
+    void cmdRemWAD_Click();
+    void cmdUp_Click();
+    void cmdDown_Click();
+    void cmdSetings_Click();
+    void cmdStart_Click();
+    void cmdReadme_Click();
+    void cmdExit_Click();
+
+    std::vector<std::string> PWADs() const;
+    bool Running() const { return Running_; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void AskDuplicate(const clsDuplicateQuestion& Question);
+    void SwapWith(int Offset);
+
+    clsConfig& Config_;
+    clsPlatform& Platform_;
+    frmSettings* Settings_ = nullptr;
+    frmDuplicate* Duplicate_ = nullptr;
+    // The IWAD's PLAYPAL, kept from the last run for the previews.
+    ByteString Palette_;
+    bool Running_ = false;
+    bool Exiting_ = false;
+};
+
+// The destination field's rule: a name that does not end in ".wad" (any case) gets it.
+std::string WithWadExtension(const std::string& Path);
+
+// The program's icon, drawn in code.
+QIcon ProgramIcon();

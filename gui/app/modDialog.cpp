@@ -1,0 +1,118 @@
+#include "modDialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <filesystem>
+
+QStringList DialogFilters(const std::string& Filter) {
+    QStringList parts = QString::fromStdString(Filter).split('|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i], pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        // Qt reads the patterns from the parentheses of the description.
+        filters << (description.contains('(') ? description : description + " (" + pattern + ")");
+    }
+    return filters;
+}
+
+std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder) {
+    std::error_code ec;
+    if (!InitialPath.empty() && std::filesystem::is_regular_file(InitialPath, ec))
+        return std::filesystem::path(InitialPath).parent_path().string();
+    return ProgramFolder;
+}
+
+std::string DocumentPath(const std::string& Path, const std::string& ProgramFolder) {
+    if (Path.find_first_of("/\\:") != std::string::npos) return Path;
+    return ProgramFolder + "/" + Path;
+}
+
+namespace {
+
+void Prepare(QFileDialog& Dialog, const std::string& Filter, const std::string& InitialPath,
+             const std::string& ProgramFolder) {
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    Dialog.setNameFilters(DialogFilters(Filter));
+    Dialog.setDirectory(QString::fromStdString(DialogFolder(InitialPath, ProgramFolder)));
+    Dialog.setWindowModality(Qt::WindowModal);
+}
+
+}  // namespace
+
+std::vector<std::string> ShowOpenDialog(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                        const std::string& InitialPath, unsigned Flags,
+                                        const std::string& ProgramFolder) {
+    QFileDialog dialog(Owner, QString::fromStdString(Title));
+    Prepare(dialog, Filter, InitialPath, ProgramFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    bool mustExist = (Flags & dlgFileMustExist) != 0;
+    dialog.setFileMode((Flags & dlgAllowMultiSelect) ? QFileDialog::ExistingFiles
+                       : mustExist                   ? QFileDialog::ExistingFile
+                                                     : QFileDialog::AnyFile);
+    std::vector<std::string> chosen;
+    if (dialog.exec() != QDialog::Accepted) return chosen;
+    for (const QString& file : dialog.selectedFiles()) {
+        QFileInfo info(file);
+        chosen.push_back((info.absolutePath() + "/" + info.fileName()).toStdString());
+    }
+    return chosen;
+}
+
+std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                           const std::string& InitialPath, unsigned Flags, int& FilterIndex,
+                           const std::string& ProgramFolder) {
+    QFileDialog dialog(Owner, QString::fromStdString(Title));
+    Prepare(dialog, Filter, InitialPath, ProgramFolder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!(Flags & dlgOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
+        QString file = dialog.selectedFiles().first();
+        if ((Flags & dlgCreatePrompt) && !QFileInfo::exists(file)) {
+            auto answer = QMessageBox::question(
+                Owner, ProgramTitle, QFileInfo(file).fileName() + " does not exist yet.\nCreate it?");
+            if (answer != QMessageBox::Yes) continue;
+        }
+        FilterIndex = static_cast<int>(DialogFilters(Filter).indexOf(dialog.selectedNameFilter())) + 1;
+        return file.toStdString();
+    }
+}
+
+clsPlatform clsPlatform::Default(std::string ProgramFolder) {
+    clsPlatform platform;
+    platform.ProgramFolder = ProgramFolder;
+    platform.OpenDialog = [ProgramFolder](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                          const std::string& InitialPath, unsigned Flags) {
+        return ShowOpenDialog(Owner, Title, Filter, InitialPath, Flags, ProgramFolder);
+    };
+    platform.SaveDialog = [ProgramFolder](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                          const std::string& InitialPath, unsigned Flags, int& FilterIndex) {
+        return ShowSaveDialog(Owner, Title, Filter, InitialPath, Flags, FilterIndex, ProgramFolder);
+    };
+    platform.Message = [](QWidget* Owner, const std::string& Text, MessageKind Kind) {
+        QMessageBox box(Kind == MessageKind::Exclamation ? QMessageBox::Warning
+                        : Kind == MessageKind::Critical  ? QMessageBox::Critical
+                                                         : QMessageBox::Information,
+                        ProgramTitle, QString::fromStdString(Text), QMessageBox::Ok, Owner);
+        box.exec();
+    };
+    platform.InputBox = [](QWidget* Owner, const std::string& Prompt, const std::string& Proposed) {
+        bool ok = false;
+        QString text = QInputDialog::getText(Owner, ProgramTitle, QString::fromStdString(Prompt), QLineEdit::Normal,
+                                             QString::fromStdString(Proposed), &ok);
+        return ok ? text.toLatin1().toStdString() : std::string();
+    };
+    platform.OpenDocument = [ProgramFolder](const std::string& Path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(DocumentPath(Path, ProgramFolder))));
+    };
+    platform.Quit = [] { QCoreApplication::exit(0); };
+    return platform;
+}

@@ -1,0 +1,71 @@
+// modDialog: what the windows ask of the desktop, behind one seam.
+//
+// clsPlatform holds the file dialogs, the message box, the input box, the
+// opening of a document and the program's end as replaceable functions, so
+// tests answer them without blocking; Default() gives the real ones (Qt's
+// own dialogs, QDesktopServices). Every message box and input box carries the
+// caption "Torvanel".
+//
+// ShowOpenDialog and ShowSaveDialog keep the program's dialog rules: the
+// filter is pairs of description and pattern separated by "|"; no file name
+// is proposed; the dialog starts in the program's folder unless the initial
+// path names an existing file, then in that file's folder. Both return
+// nothing when the user cancels; a multiple selection returns every chosen
+// path, each the folder and the name joined by "/".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+inline constexpr const char* ProgramTitle = "Torvanel";
+
+enum DialogFlags : unsigned {
+    dlgFileMustExist = 1,
+    dlgHideReadOnly = 2,
+    dlgAllowMultiSelect = 4,
+    dlgExplorer = 8,
+    dlgLongNames = 16,
+    dlgCreatePrompt = 32,
+    dlgOverwritePrompt = 64,
+};
+
+enum class MessageKind { Exclamation, Critical, Information };
+
+struct clsPlatform {
+    std::function<std::vector<std::string>(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                           const std::string& InitialPath, unsigned Flags)>
+        OpenDialog;
+    std::function<std::string(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                              const std::string& InitialPath, unsigned Flags, int& FilterIndex)>
+        SaveDialog;
+    std::function<void(QWidget* Owner, const std::string& Text, MessageKind Kind)> Message;
+    // The text entered, or empty when cancelled.
+    std::function<std::string(QWidget* Owner, const std::string& Prompt, const std::string& Proposed)> InputBox;
+    std::function<bool(const std::string& Path)> OpenDocument;
+    // Ends the program's event loop.
+    std::function<void()> Quit;
+    // The folder of the program, where torvanel.cfg and readme.html live.
+    std::string ProgramFolder;
+
+    static clsPlatform Default(std::string ProgramFolder);
+};
+
+std::vector<std::string> ShowOpenDialog(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                        const std::string& InitialPath, unsigned Flags,
+                                        const std::string& ProgramFolder);
+std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::string& Filter,
+                           const std::string& InitialPath, unsigned Flags, int& FilterIndex,
+                           const std::string& ProgramFolder);
+
+// "WAD files (*.wad)|*.wad|All files (*.*)|*.*" as a Qt name filter list.
+QStringList DialogFilters(const std::string& Filter);
+// Where a file dialog starts for InitialPath.
+std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder);
+// A path without "/", "\" or ":" is taken from the program's folder.
+std::string DocumentPath(const std::string& Path, const std::string& ProgramFolder);

@@ -1,0 +1,74 @@
+#include "modPreview.h"
+
+#include "clsBitmap.h"
+#include "clsResourceList.h"
+#include "clsTexture.h"
+#include "clsWAD.h"
+
+#include <QPainter>
+
+#include <exception>
+
+namespace {
+
+template <typename Draw>
+clsPreview Drawn(const ByteString& Palette, Draw&& DrawInto) {
+    try {
+        clsBitmap bitmap;
+        bitmap.SetPalette(Palette);
+        if (!DrawInto(bitmap)) return {PlaceholderImage(), true};
+        return {bitmap.Image(), false};
+    } catch (const std::exception&) {
+        return {PlaceholderImage(), true};
+    }
+}
+
+}  // namespace
+
+QImage PlaceholderImage() {
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(QColor(160, 160, 160));
+    QPainter painter(&image);
+    painter.setPen(QColor(96, 96, 96));
+    painter.drawRect(0, 0, 63, 63);
+    painter.drawLine(0, 0, 63, 63);
+    painter.drawLine(0, 63, 63, 0);
+    return image;
+}
+
+clsPreview PreviewPicture(const ByteString& Palette, clsWAD& Source, std::int32_t LumpIndex) {
+    return Drawn(Palette, [&](clsBitmap& bitmap) {
+        ByteString data = Source.LumpGet(LumpIndex);
+        if (data.size() < 4) return false;
+        std::int32_t width = static_cast<std::int16_t>(data[0] | data[1] << 8);
+        std::int32_t height = static_cast<std::int16_t>(data[2] | data[3] << 8);
+        if (width <= 0 || height <= 0) return false;
+        bitmap.Create(width, height, PreviewFillColor);
+        bitmap.RenderDoomImage(data, 0, 0);
+        return true;
+    });
+}
+
+clsPreview PreviewFlat(const ByteString& Palette, clsWAD& Source, std::int32_t LumpIndex) {
+    return Drawn(Palette, [&](clsBitmap& bitmap) {
+        ByteString data = Source.LumpGet(LumpIndex);
+        bitmap.Create(64, 64, PreviewFillColor);
+        bitmap.Inject(data);
+        return true;
+    });
+}
+
+clsPreview PreviewTexture(const ByteString& Palette, const clsTexture& Texture, clsResourceList& Patches) {
+    return Drawn(Palette, [&](clsBitmap& bitmap) {
+        if (Texture.Width <= 0 || Texture.Height <= 0) return false;
+        bitmap.Create(Texture.Width, Texture.Height, PreviewFillColor);
+        for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+            auto placement = Texture.GetPatch(i);
+            std::int32_t at = Patches.NumForName(placement->PatchName);
+            if (at == -1) continue;
+            auto lump = Patches.GetLump(at);
+            bitmap.RenderDoomImage(lump->Source->LumpGet(lump->LumpIndex), placement->XOffset, placement->YOffset);
+        }
+        return true;
+    });
+}

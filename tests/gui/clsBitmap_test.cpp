@@ -1,0 +1,196 @@
+// The picture preview renderer: sizes and stride, post drawing and clipping,
+// flats, the palette, and placeholders where a preview cannot be drawn.
+#include "appfixture.h"
+#include "clsBitmap.h"
+#include "clsError.h"
+#include "clsResourceList.h"
+#include "clsTexture.h"
+#include "clsWAD.h"
+#include "modPreview.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixture;
+
+namespace {
+
+clsBitmap Made(std::int32_t Width, std::int32_t Height, std::uint8_t Fill = 251) {
+    clsBitmap bitmap;
+    bitmap.SetPalette(Playpal());
+    bitmap.Create(Width, Height, Fill);
+    return bitmap;
+}
+
+std::string ErrorOf(const std::function<void()>& Call) {
+    try {
+        Call();
+    } catch (const clsError& error) {
+        return error.Source + ": " + error.Description;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(clsBitmap, SizesUpTo1024AndStrideWithFilledPadding) {
+    EXPECT_EQ(Made(1024, 1024).Width(), 1024);
+    EXPECT_EQ(ErrorOf([] { Made(1025, 1); }), "clsBitmap.Create: Bitmap too big.");
+    EXPECT_EQ(ErrorOf([] { Made(1, 1025); }), "clsBitmap.Create: Bitmap too big.");
+    EXPECT_EQ(ErrorOf([] { Made(0, 5); }), "clsBitmap.Create: Invalid bitmap size.");
+    EXPECT_EQ(ErrorOf([] { Made(4, -1); }), "clsBitmap.Create: Invalid bitmap size.");
+    for (auto [width, stride] : {std::pair{1, 4}, {3, 4}, {4, 4}, {5, 8}, {64, 64}, {65, 68}}) {
+        clsBitmap bitmap = Made(width, 3, 77);
+        EXPECT_EQ(bitmap.Stride(), stride) << width;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < stride; ++x) ASSERT_EQ(bitmap.Index(x, y), 77) << x << "," << y;
+    }
+}
+
+TEST(clsBitmap, PaletteIsTheFirstOfPlaypal) {
+    ByteString playpal = Playpal();
+    playpal.insert(playpal.end(), 768, 200);  // a second palette is never used
+    playpal[0] = playpal[1] = playpal[2] = 0;
+    clsBitmap bitmap;
+    bitmap.SetPalette(playpal);
+    bitmap.Create(2, 2, 0);
+    ASSERT_EQ(bitmap.Image().colorCount(), 256);
+    EXPECT_EQ(bitmap.Image().color(0), qRgb(0, 0, 0));
+    EXPECT_EQ(bitmap.Image().color(10), qRgb(10, 245, 5));
+    EXPECT_EQ(bitmap.Image().color(255), qRgb(255, 0, 127));
+    EXPECT_EQ(ErrorOf([] {
+                  clsBitmap b;
+                  b.SetPalette(Filled(767, 0));
+              }),
+              "clsBitmap.SetPalette: Palette too short.");
+}
+
+TEST(clsBitmap, PostsAreDrawnAtTheirRowsAndClipped) {
+    // The second column starts with 255: it ends at once and draws nothing.
+    ByteString picture = Picture(2, 20, {{{10, {1, 2, 3, 4, 5}}, {17, {6}}}, {}});
+    struct Case {
+        std::int32_t X, Y;
+        std::vector<std::pair<int, int>> Set;  // (row, value) in column X (clipped to the bitmap)
+    } cases[] = {
+        {0, 0, {{10, 1}, {11, 2}, {12, 3}, {13, 4}, {14, 5}, {17, 6}}},
+        {0, -12, {{0, 3}, {1, 4}, {2, 5}, {5, 6}}},
+        {3, 4, {{14, 1}, {15, 2}}},  // rows 16 and beyond fall below the bitmap
+        {-1, 0, {}},                 // the only column with posts lies left of the bitmap
+        {4, 0, {}},                  // right of it
+    };
+    for (const Case& c : cases) {
+        clsBitmap bitmap = Made(4, 16, 0);
+        bitmap.RenderDoomImage(picture, c.X, c.Y);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 4; ++x) {
+                int want = 0;
+                for (auto [row, value] : c.Set)
+                    if (x == c.X && y == row) want = value;
+                ASSERT_EQ(bitmap.Index(x, y), want) << c.X << "," << c.Y << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(clsBitmap, MalformedPicturesNeverReadOutsideTheLump) {
+    ByteString good = Picture(1, 4, {{{0, {1, 2, 3, 4}}}});
+    ByteString columnOutside = good;
+    PutS32(columnOutside, 8, 1000);
+    ByteString postCut(good.begin(), good.end() - 3);  // pixels and the end byte missing
+    ByteString noEnd(good.begin(), good.end() - 1);    // the column never reaches its 255
+    ByteString wideTable = good;
+    wideTable[0] = 50;  // claims 50 columns, the lump holds one offset
+    ByteString negative = good;
+    negative[1] = 0x80;
+    for (const ByteString& data : {ByteString{1, 0, 1}, columnOutside, postCut, noEnd, wideTable, negative}) {
+        clsBitmap bitmap = Made(8, 8, 0);
+        EXPECT_EQ(ErrorOf([&] { bitmap.RenderDoomImage(data, 0, 0); }),
+                  "clsBitmap.RenderDoomImage: Malformed picture data.");
+    }
+}
+
+TEST(clsBitmap, InjectShowsAFlatUprightAndDropsTheRest) {
+    ByteString flat(4096);
+    for (std::size_t i = 0; i < flat.size(); ++i) flat[i] = static_cast<std::uint8_t>(i / 64);
+    flat.insert(flat.end(), 100, 0xEE);  // a longer lump: the rest is dropped
+    clsBitmap bitmap = Made(64, 64, 0);
+    bitmap.Inject(flat);
+    for (int y = 0; y < 64; ++y) ASSERT_EQ(bitmap.Index(5, y), y);
+    clsBitmap small = Made(3, 2, 9);  // stride 4: bytes fill rows with their padding
+    small.Inject(ByteString{1, 2, 3, 4, 5});
+    EXPECT_EQ(small.Index(3, 0), 4);
+    EXPECT_EQ(small.Index(0, 1), 5);
+    EXPECT_EQ(small.Index(1, 1), 9);
+}
+
+TEST(clsBitmap, SaveAsBitmapWritesABmp) {
+    TempDir dir;
+    clsBitmap bitmap = Made(3, 2, 7);
+    bitmap.SaveAsBitmap(dir.File("p.bmp"));
+    ByteString file = ReadFile(dir.File("p.bmp"));
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file[0], 'B');
+    EXPECT_EQ(file[1], 'M');
+    EXPECT_EQ(GetS16(file, 28), 8);  // bits per pixel
+    QImage back(QString::fromStdString(dir.File("p.bmp")));
+    EXPECT_EQ(back.pixel(2, 1), qRgb(7, 248, 3));
+}
+
+TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
+    TempDir dir;
+    ByteString patch = Picture(2, 3, {{{0, {1, 2, 3}}}, {{1, {4}}}});
+    ByteString tooWide = Picture(1025, 1, {});
+    std::string path = dir.Write("p.wad", WadBuilder()
+                                              .Lump("PATCH", patch)
+                                              .Lump("FLAT", Filled(4096, 6))
+                                              .Lump("WIDE", tooWide)
+                                              .Lump("ZERO", Picture(0, 5, {}))
+                                              .Lump("BAD", ByteString{2, 0, 2, 0, 0, 0, 0, 0, 99})
+                                              .Lump("SHORT", ByteString{1})
+                                              .Build());
+    auto wad = std::make_shared<clsWAD>();
+    wad->WadOpen(path);
+    ByteString palette = Playpal();
+
+    clsPreview picture = PreviewPicture(palette, *wad, 0);
+    ASSERT_FALSE(picture.Placeholder);
+    EXPECT_EQ(picture.Image.size(), QSize(2, 3));
+    EXPECT_EQ(picture.Image.pixelIndex(1, 0), 251);  // not covered by a post: the fill colour
+    EXPECT_EQ(picture.Image.pixelIndex(1, 1), 4);
+    EXPECT_EQ(picture.Image.pixel(0, 2), qRgb(3, 252, 1));
+
+    clsPreview flat = PreviewFlat(palette, *wad, 1);
+    ASSERT_FALSE(flat.Placeholder);
+    EXPECT_EQ(flat.Image.size(), QSize(64, 64));
+    EXPECT_EQ(flat.Image.pixelIndex(63, 63), 6);
+
+    for (std::int32_t lump : {2, 3, 4, 5}) EXPECT_TRUE(PreviewPicture(palette, *wad, lump).Placeholder) << lump;
+    EXPECT_TRUE(PreviewPicture(Filled(700, 0), *wad, 0).Placeholder);  // no usable PLAYPAL
+    EXPECT_TRUE(PreviewFlat(ByteString(), *wad, 1).Placeholder);
+
+    // A texture: patches in order, later over earlier, names not in the list skipped.
+    clsResourceList patches;
+    auto entry = patches.AddLump();
+    entry->SetName("PATCH");
+    entry->Source = wad;
+    entry->LumpIndex = 0;
+    clsTexture texture;
+    texture.Width = 4;
+    texture.Height = 4;
+    for (auto [name, x, y] : {std::tuple{"PATCH", 0, 0}, {"NOPE", 0, 0}, {"PATCH", 1, 1}}) {
+        auto p = texture.AddPatch();
+        p->PatchName = name;
+        p->XOffset = static_cast<std::int16_t>(x);
+        p->YOffset = static_cast<std::int16_t>(y);
+    }
+    clsPreview composed = PreviewTexture(palette, texture, patches);
+    ASSERT_FALSE(composed.Placeholder);
+    EXPECT_EQ(composed.Image.size(), QSize(4, 4));
+    EXPECT_EQ(composed.Image.pixelIndex(0, 0), 1);
+    EXPECT_EQ(composed.Image.pixelIndex(1, 1), 1);  // the second placement painted over the first's 251
+    EXPECT_EQ(composed.Image.pixelIndex(2, 2), 4);
+    EXPECT_EQ(composed.Image.pixelIndex(3, 3), 251);
+    texture.Width = 1100;
+    EXPECT_TRUE(PreviewTexture(palette, texture, patches).Placeholder);
+    clsResourceList empty;
+    texture.Width = 4;
+    EXPECT_EQ(PreviewTexture(palette, texture, empty).Image.pixelIndex(0, 0), 251);
+}

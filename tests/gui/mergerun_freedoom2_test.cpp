@@ -1,0 +1,145 @@
+// The merge run end to end on Debian's freedoom2.wad (read only) as the IWAD,
+// with PWADs built in code that overlap it and each other, auto-pilot on and
+// every kind merged.
+#include "appfixture.h"
+#include "clsResourceList.h"
+#include "clsTextureList.h"
+#include "clsWAD.h"
+#include "modUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+using namespace fixture;
+
+namespace {
+
+const char* const IwadPath = "/usr/share/games/doom/freedoom2.wad";
+
+std::size_t IndexOf(const std::vector<LumpRecord>& Lumps, const std::string& Name) {
+    for (std::size_t i = 0; i < Lumps.size(); ++i)
+        if (Lumps[i].Name == Name) return i;
+    return Lumps.size();
+}
+
+}  // namespace
+
+TEST(MergeRunFreedoom2, AutoPilotMergeOfEveryKind) {
+    if (!std::filesystem::exists(IwadPath)) GTEST_SKIP() << IwadPath << " is not installed (package freedoom)";
+    auto iwad = std::make_shared<clsWAD>();
+    iwad->WadOpen(IwadPath);
+    clsResourceList patches, flats;
+    patches.LoadFromWAD(iwad, true);
+    flats.SetResourceType(FlatType);
+    flats.LoadFromWAD(iwad, true);
+    ASSERT_GT(patches.nLumps(), 2);
+    const std::string changed = patches.GetLump(0)->Name();  // a's version differs from the IWAD's
+    const std::string copied = patches.GetLump(1)->Name();   // a's version is the IWAD's bytes
+    const ByteString copiedData = iwad->LumpGet(patches.GetLump(1)->LumpIndex);
+    const std::string flat = flats.GetLump(0)->Name();
+
+    TempDir dir;
+    ByteString ownPatch = Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}});
+    std::string a = dir.Write(
+        "a.wad", WadBuilder()
+                     .Marker("P_START")
+                     .Lump(changed, Picture(1, 1, {{{0, {7}}}}))
+                     .Lump(copied, copiedData)
+                     .Lump("TVPATCH", ownPatch)
+                     .Marker("P_END")
+                     .Marker("F_START")
+                     .Lump(flat, Filled(4096, 9))
+                     .Lump("TVFLAT", Filled(4096, 10))
+                     .Marker("F_END")
+                     .Marker("S_START")
+                     .Lump("TVSPA1", ownPatch)
+                     .Marker("S_END")
+                     .Lump("PNAMES", Pnames({"TVPATCH", copied}))
+                     .Lump("TEXTURE1", Texture1({{"TVTEX", 64, 64, {{0, 0, 0}, {2, 2, 1}}}}))
+                     .Map("MAP02", 2)
+                     .Map("MAP01", 1)
+                     .Lump("MAPINFO", Bytes("map MAP02 \"Second\"\nmap MAP01 \"First\"\n"))
+                     .Build());
+    std::string b = dir.Write("b.wad", WadBuilder()
+                                           .Marker("PP_START")
+                                           .Lump("TVPATCH", Picture(1, 1, {{{0, {8}}}}))
+                                           .Marker("PP_END")
+                                           .Map("E1M1", 3)
+                                           .Build());
+    RunHarness run;
+    run.Settings({"AutoPilot", "MergePatches", "MergeTextures", "MergeFlats", "MergeSprites", "MergeMaps"});
+    std::string dest = dir.File("merged.wad");
+    ASSERT_EQ(run.Run(IwadPath, dest, {a, b}), clsMergeRun::Finished);
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_TRUE(run.Questions.empty());
+
+    for (const std::string& line : {std::string("Auto-pilot enabled."), std::string("    3 patches"),
+                                    "    Duplicate patch " + changed, "    Duplicate patch " + copied,
+                                    std::string("      Exact duplicate, using original version"),
+                                    "    Duplicate flat " + flat, std::string("    1 textures"),
+                                    std::string("    2 maps"), std::string("    1 patches"),
+                                    std::string("    Duplicate patch TVPATCH"), std::string("    1 maps"),
+                                    std::string("  Writing sprites..."), std::string("  Writing maps..."),
+                                    std::string("Finished.")})
+        EXPECT_TRUE(run.Logged(line)) << line;
+    EXPECT_EQ(run.Palette.size(), 14u * 768);
+
+    auto lumps = ReadLumps(dest);
+    std::vector<std::string> sections;
+    for (const auto& lump : lumps)
+        if (lump.Name.ends_with("_START") || lump.Name.ends_with("_END") || lump.Name == "PNAMES" ||
+            lump.Name == "TEXTURE1" || lump.Name.starts_with("MAP"))
+            sections.push_back(lump.Name);
+    EXPECT_EQ(sections, (std::vector<std::string>{"PP_START", "PP_END", "FF_START", "FF_END", "SS_START", "SS_END",
+                                                  "PNAMES", "TEXTURE1", "MAP01", "MAP02", "MAP03", "MAPINFO"}));
+    // Patches: the replaced IWAD patch and the new one (b's version, in a's place); the exact copy is left out.
+    std::size_t pp = IndexOf(lumps, "PP_START");
+    EXPECT_EQ(lumps[pp + 1].Name, changed);
+    EXPECT_EQ(lumps[pp + 2].Name, "TVPATCH");
+    EXPECT_EQ(lumps[pp + 2].Data, Picture(1, 1, {{{0, {8}}}}));
+    EXPECT_EQ(lumps[pp + 3].Name, "PP_END");
+    std::size_t ff = IndexOf(lumps, "FF_START");
+    EXPECT_EQ(lumps[ff + 1].Name, flat);
+    EXPECT_EQ(lumps[ff + 2].Name, "TVFLAT");
+
+    // PNAMES: the merged patch list, then the texture patches it lacks; no patch number is -1.
+    std::vector<std::string> expected;
+    for (std::int32_t i = 0; i < patches.nLumps(); ++i) expected.push_back(patches.GetLump(i)->Name());
+    expected.push_back("TVPATCH");
+    auto pnames = PnamesOf(lumps[IndexOf(lumps, "PNAMES")].Data);
+    ASSERT_GT(pnames.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pnames.begin()));
+    std::vector<std::string> extra(pnames.begin() + static_cast<std::ptrdiff_t>(expected.size()), pnames.end());
+    EXPECT_NE(std::find(extra.begin(), extra.end(), "TFOGF0"), extra.end());
+    EXPECT_NE(std::find(extra.begin(), extra.end(), "TFOGI0"), extra.end());
+    EXPECT_EQ(std::set<std::string>(pnames.begin(), pnames.end()).size(), pnames.size());
+
+    // Every number names, in that PNAMES, the patch the texture was made of.
+    clsTextureList original;
+    original.LoadFromWAD(*iwad, true);
+    original.RemapPatchNames();
+    std::vector<std::string> used;
+    for (std::int32_t t = 0; t < original.nTextures(); ++t)
+        for (std::int32_t p = 0; p < original.GetTexture(t)->nPatches(); ++p)
+            used.push_back(original.GetTexture(t)->GetPatch(p)->PatchName);
+    used.push_back("TVPATCH");
+    used.push_back(copied);
+    auto numbers = PatchNumbersOf(lumps[IndexOf(lumps, "TEXTURE1")].Data);
+    ASSERT_EQ(numbers.size(), used.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        ASSERT_GE(numbers[i], 0);
+        ASSERT_LT(static_cast<std::size_t>(numbers[i]), pnames.size());
+        EXPECT_EQ(pnames[static_cast<std::size_t>(numbers[i])], used[i]) << "placement " << i;
+    }
+
+    // Maps renumbered in load order: a's MAP01, MAP02 (sorted), then b's E1M1.
+    std::size_t m = IndexOf(lumps, "MAP01");
+    EXPECT_EQ(lumps[m + 1].Data, (ByteString{1, 1}));
+    EXPECT_EQ(lumps[IndexOf(lumps, "MAP03") + 1].Data, (ByteString{3, 1}));
+    const auto& info = lumps[IndexOf(lumps, "MAPINFO")].Data;
+    EXPECT_EQ(std::string(info.begin(), info.end()), "map MAP01 \"First\"\nmap MAP02 \"Second\"");
+}

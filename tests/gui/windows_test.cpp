@@ -1,0 +1,379 @@
+// The configuration file, the main window's fields and list buttons, the
+// settings window, Start through the window, and the duplicate dialog while
+// it is modal, under the offscreen platform with the dialogs answered by a
+// replaced clsPlatform.
+#include "appfixture.h"
+#include "clsError.h"
+#include "frmDuplicate.h"
+#include "frmMain.h"
+#include "frmSettings.h"
+#include "modDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace fixture;
+
+namespace {
+
+std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
+
+// The program's windows with every dialog answered in code.
+struct Program {
+    TempDir dir;
+    clsConfig config;
+    clsPlatform platform;
+    std::vector<std::pair<std::string, MessageKind>> messages;
+    std::vector<std::vector<std::string>> openAnswers;  // answered in order
+    std::vector<std::string> openTitles;
+    std::string saveAnswer;
+    std::vector<std::string> inputAnswers;
+    int quits = 0;
+    std::unique_ptr<frmMain> main;
+    std::unique_ptr<frmSettings> settings;
+    std::unique_ptr<frmDuplicate> duplicate;
+
+    explicit Program(const std::string& ConfigText = "LastIWAD\t/some/iwad.wad\r\n") {
+        dir.Write("torvanel.cfg", Bytes(ConfigText));
+        config = LoadConfig(dir.File("torvanel.cfg"));
+        platform.ProgramFolder = dir.File("");
+        if (platform.ProgramFolder.back() == '/') platform.ProgramFolder.pop_back();
+        platform.OpenDialog = [this](QWidget*, const std::string& Title, const std::string&, const std::string&,
+                                     unsigned) {
+            openTitles.push_back(Title);
+            auto answer = openAnswers.empty() ? std::vector<std::string>{} : openAnswers.front();
+            if (!openAnswers.empty()) openAnswers.erase(openAnswers.begin());
+            return answer;
+        };
+        platform.SaveDialog = [this](QWidget*, const std::string&, const std::string&, const std::string&, unsigned,
+                                     int&) { return saveAnswer; };
+        platform.Message = [this](QWidget*, const std::string& Text, MessageKind Kind) {
+            messages.emplace_back(Text, Kind);
+        };
+        platform.InputBox = [this](QWidget*, const std::string&, const std::string&) {
+            std::string answer = inputAnswers.empty() ? std::string() : inputAnswers.front();
+            if (!inputAnswers.empty()) inputAnswers.erase(inputAnswers.begin());
+            return answer;
+        };
+        platform.OpenDocument = [](const std::string&) { return true; };
+        platform.Quit = [this] { ++quits; };
+        main = std::make_unique<frmMain>(config, platform);
+        settings = std::make_unique<frmSettings>(config, main.get());
+        duplicate = std::make_unique<frmDuplicate>(platform, main.get());
+        main->SetWindows(settings.get(), duplicate.get());
+    }
+
+    std::vector<std::string> List() const { return main->PWADs(); }
+    std::string ConfigFile() const { return Text(ReadFile(dir.File("torvanel.cfg"))); }
+};
+
+}  // namespace
+
+TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
+    TempDir dir;
+    std::string path = dir.Write("c.cfg", Bytes("  autopilot\t1\r\nno tab here\r\nLastIWAD\t/a b/doom2.wad  \r\n"
+                                                "MergeMaps\t\r\n\r\nExtra\tx\ty\n"));
+    clsConfig config = LoadConfig(path);
+    EXPECT_TRUE(config.Flag("AutoPilot"));
+    EXPECT_EQ(config.Get("LASTIWAD"), "/a b/doom2.wad");
+    EXPECT_FALSE(config.Flag("MergeMaps"));
+    EXPECT_EQ(config.Get("extra"), "x\ty");
+    EXPECT_FALSE(config.Flag("MergeFlats"));  // missing: read as off, and added
+    config.Set("AUTOPILOT", 0);
+    SaveConfig(config, path);
+    EXPECT_EQ(Text(ReadFile(path)),
+              "autopilot\t0\r\nLastIWAD\t/a b/doom2.wad\r\nMergeMaps\t\r\nExtra\tx\ty\r\nMergeFlats\t\r\n");
+    clsConfig empty = LoadConfig(dir.Write("e.cfg", {}));
+    EXPECT_EQ(empty.Count(), 0u);
+    EXPECT_FALSE(clsConfig::ValueIsSet("0") || clsConfig::ValueIsSet("") || clsConfig::ValueIsSet("x"));
+    EXPECT_TRUE(clsConfig::ValueIsSet("1") && clsConfig::ValueIsSet("-3") && clsConfig::ValueIsSet(" 2"));
+}
+
+TEST(Config, MissingFileAndTwiceGivenKeyFail) {
+    TempDir dir;
+    EXPECT_THROW(LoadConfig(dir.File("none.cfg")), clsError);
+    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nautoPILOT\t0\r\n"));
+    try {
+        LoadConfig(path);
+        FAIL() << "no error";
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Description, "The setting autoPILOT appears twice in " + path + ".");
+    }
+}
+
+TEST(Dialogs, FiltersFoldersAndDocuments) {
+    EXPECT_EQ(DialogFilters("WAD files (*.wad)|*.wad|All files (*.*)|*.*"),
+              (QStringList{"WAD files (*.wad)", "All files (*.*)"}));
+    EXPECT_EQ(DialogFilters("Pictures|*.png;*.bmp"), (QStringList{"Pictures (*.png *.bmp)"}));
+    TempDir dir;
+    std::string file = dir.Write("x.wad", {});
+    EXPECT_EQ(DialogFolder(file, "/prog"), std::filesystem::path(file).parent_path().string());
+    EXPECT_EQ(DialogFolder("", "/prog"), "/prog");
+    EXPECT_EQ(DialogFolder(dir.File("missing.wad"), "/prog"), "/prog");
+    EXPECT_EQ(DocumentPath("readme.html", "/prog"), "/prog/readme.html");
+    EXPECT_EQ(DocumentPath("/doc/readme.html", "/prog"), "/doc/readme.html");
+}
+
+TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
+    Program p;
+    EXPECT_EQ(p.main->txtIWAD->text(), "/some/iwad.wad");
+    EXPECT_EQ(p.main->windowTitle(), "Torvanel");
+    EXPECT_TRUE(p.main->rtfLog->toPlainText().startsWith("Torvanel\nVersion 1.1 build 35\n"));
+    // Settings..., Accept, Exit with no box clicked: every key the window shows, empty.
+    QTimer::singleShot(0, [&] { p.settings->cmdAccept->click(); });
+    p.main->cmdSetings_Click();
+    p.main->txtIWAD->setText("/other/iwad.wad");
+    p.main->cmdExit_Click();
+    EXPECT_EQ(p.quits, 1);
+    EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
+                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n");
+}
+
+TEST(MainWindow, ClosingTheWindowWritesTheConfigurationLikeExit) {
+    Program p("autopilot\t1\r\n");
+    EXPECT_EQ(p.main->txtIWAD->text(), "");
+    p.main->txtIWAD->setText("/x.wad");
+    p.main->show();
+    p.main->close();
+    EXPECT_EQ(p.quits, 1);
+    EXPECT_EQ(p.ConfigFile(), "autopilot\t1\r\nLastIWAD\t/x.wad\r\n");
+}
+
+TEST(SettingsWindow, BoxesShowAndStoreTheirKeysAtOnce) {
+    Program p("MergeFlats\t1\r\nautopilot\t1\r\nMergeMaps\t0\r\n");
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(p.settings->chkMergeFlats->isChecked());
+        EXPECT_TRUE(p.settings->chkAutoPilot->isChecked());
+        EXPECT_FALSE(p.settings->chkMergeMaps->isChecked());
+        EXPECT_EQ(p.settings->windowTitle(), "Settings");
+        p.settings->chkMergePatches->click();
+        p.settings->chkAutoPilot->click();
+        EXPECT_EQ(p.config.Get("MergePatches"), "1");  // stored before Accept
+        p.settings->cmdAccept->click();
+    });
+    p.main->cmdSetings_Click();
+    EXPECT_FALSE(p.settings->isVisible());
+    EXPECT_EQ(p.config.Get("AutoPilot"), "0");
+    EXPECT_EQ(p.config.Entries()[1].first, "autopilot");
+    EXPECT_EQ(p.config.Get("MergeFlats"), "1");
+}
+
+TEST(MainWindow, ListButtons) {
+    Program p;
+    p.openAnswers = {{"/w/a.wad", "/w/b.wad", "/w/c.wad"}, {}};
+    p.main->cmdAddWAD_Click();
+    p.main->cmdAddWAD_Click();  // cancelled: nothing
+    EXPECT_EQ(p.openTitles, (std::vector<std::string>{"Add WAD", "Add WAD"}));
+    EXPECT_EQ(p.List(), (std::vector<std::string>{"/w/a.wad", "/w/b.wad", "/w/c.wad"}));
+
+    p.main->cmdDown_Click();  // nothing selected
+    p.main->cmdRemWAD_Click();
+    EXPECT_EQ(p.List().size(), 3u);
+    p.main->lstWADs->setCurrentRow(0);
+    p.main->cmdUp_Click();  // the first stays first
+    EXPECT_EQ(p.List()[0], "/w/a.wad");
+    p.main->cmdDown_Click();
+    EXPECT_EQ(p.List(), (std::vector<std::string>{"/w/b.wad", "/w/a.wad", "/w/c.wad"}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 1);
+    p.main->lstWADs->setCurrentRow(2);
+    p.main->cmdDown_Click();  // the last stays last
+    p.main->cmdUp_Click();
+    EXPECT_EQ(p.List(), (std::vector<std::string>{"/w/b.wad", "/w/c.wad", "/w/a.wad"}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 1);
+
+    p.main->cmdRemWAD_Click();  // the second: the first is selected afterwards
+    EXPECT_EQ(p.List(), (std::vector<std::string>{"/w/b.wad", "/w/a.wad"}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
+    p.main->cmdRemWAD_Click();  // the first: the new first is selected
+    EXPECT_EQ(p.List(), (std::vector<std::string>{"/w/a.wad"}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
+    p.main->cmdRemWAD_Click();
+    EXPECT_TRUE(p.List().empty());
+}
+
+TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
+    Program p;
+    for (auto [answer, field] : {std::pair{"/d/out", "/d/out.wad"}, {"/d/out.WAD", "/d/out.WAD"},
+                                 {"/d/x.Wad", "/d/x.Wad"}, {"/d/wad", "/d/wad.wad"}, {"", ""}}) {
+        p.saveAnswer = answer;
+        p.main->txtDest->setText("before");
+        p.main->cmdBrowseDest_Click();
+        EXPECT_EQ(p.main->txtDest->text().toStdString(), field);
+    }
+    p.openAnswers = {{"/d/doom2.wad"}, {}};
+    p.main->cmdBrowseIWAD_Click();
+    EXPECT_EQ(p.main->txtIWAD->text(), "/d/doom2.wad");
+    p.main->cmdBrowseIWAD_Click();  // cancelled: the field is emptied
+    EXPECT_EQ(p.main->txtIWAD->text(), "");
+    EXPECT_EQ(p.openTitles, (std::vector<std::string>{"Select IWAD", "Select IWAD"}));
+}
+
+TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
+    Program p;
+    p.main->txtIWAD->setText(QString::fromStdString(p.dir.File("none.wad")));
+    p.main->cmdStart_Click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].first, "No IWAD selected.");
+    EXPECT_EQ(p.messages[0].second, MessageKind::Exclamation);
+
+    std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    p.main->txtIWAD->setText(QString::fromStdString(iwad));
+    p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));
+    p.main->lstWADs->addItem(QString::fromStdString(p.dir.File("gone.wad")));
+    p.main->cmdStart_Click();
+    ASSERT_EQ(p.messages.size(), 2u);
+    EXPECT_EQ(p.messages[1].first, "File does not exist");
+    EXPECT_EQ(p.messages[1].second, MessageKind::Critical);
+    EXPECT_TRUE(p.main->rtfLog->toPlainText().endsWith("Loading WAD " + QString::fromStdString(p.dir.File("gone.wad")) +
+                                                       "...\nMerge stopped.\n"));
+    EXPECT_EQ(p.quits, 0);
+    EXPECT_TRUE(p.main->cmdStart->isEnabled());
+    EXPECT_EQ(p.List().size(), 1u);
+    EXPECT_EQ(p.main->txtIWAD->text().toStdString(), iwad);
+}
+
+namespace {
+
+// Two PWADs whose patch NEWP differs, and the IWAD with a palette.
+struct DuplicateRun {
+    Program p;
+    std::string a, b;
+    DuplicateRun() {
+        std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+        a = p.dir.Write("a.wad", WadBuilder()
+                                     .Marker("P_START")
+                                     .Lump("NEWP", Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
+                                     .Marker("P_END")
+                                     .Build());
+        b = p.dir.Write("b.wad", WadBuilder()
+                                     .Marker("P_START")
+                                     .Lump("NEWP", Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
+                                     .Marker("P_END")
+                                     .Build());
+        p.config.Set("MergePatches", 1);
+        p.main->txtIWAD->setText(QString::fromStdString(iwad));
+        p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));
+        p.main->lstWADs->addItem(QString::fromStdString(a));
+        p.main->lstWADs->addItem(QString::fromStdString(b));
+    }
+    std::vector<std::string> Written() {
+        std::vector<std::string> names;
+        for (const auto& lump : ReadLumps(p.dir.File("out.wad"))) names.push_back(lump.Name);
+        return names;
+    }
+    ByteString NewpData() {
+        for (const auto& lump : ReadLumps(p.dir.File("out.wad")))
+            if (lump.Name == "NEWP") return lump.Data;
+        return {};
+    }
+};
+
+// Runs Answer once Dialog is showing modally: the run's log lines let timers fire before it opens.
+void WhenShown(QWidget* Dialog, std::function<void()> Answer) {
+    auto* timer = new QTimer(Dialog);
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, Dialog, [timer, Dialog, Answer] {
+        if (!Dialog->isVisible() || QApplication::activeModalWidget() != Dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        Answer();
+    });
+    timer->start();
+}
+
+bool Highlighted(QFrame* Frame) {
+    return Frame->palette().color(QPalette::Window) == Frame->palette().color(QPalette::Active, QPalette::Highlight);
+}
+
+}  // namespace
+
+TEST(DuplicateDialog, ChoosingWhileModal) {
+    DuplicateRun r;
+    frmDuplicate& d = *r.p.duplicate;
+    bool startEnabledDuringRun = true;
+    WhenShown(&d, [&] {
+        startEnabledDuringRun = r.p.main->cmdStart->isEnabled();
+        EXPECT_EQ(d.windowTitle(), "Duplicate");
+        EXPECT_EQ(d.lblTypeName->text(), "Patch: ");
+        EXPECT_EQ(d.lblName->text(), "NEWP");
+        EXPECT_EQ(d.lblName->x(), d.lblTypeName->x() + d.lblTypeName->width());
+        EXPECT_TRUE(d.lblWAD1->toolTip().toStdString() == r.a && d.lblWAD2->toolTip().toStdString() == r.b);
+        EXPECT_EQ(d.picWAD1->size(), QSize(2, 2));
+        EXPECT_EQ(d.picWAD2->size(), QSize(3, 1));
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2, 0), qRgb(8, 247, 4));
+        EXPECT_FALSE(Highlighted(d.picCWAD1) || Highlighted(d.picCWAD2));
+        EXPECT_FALSE(d.cmdAccept->isEnabled());
+        d.cmdAccept_Click();  // disabled: the dialog stays
+        QTest::keyClick(&d, Qt::Key_Escape);  // Escape: the dialog stays
+        EXPECT_TRUE(d.isVisible());
+        QTest::mouseClick(d.picCWAD2, Qt::LeftButton);
+        EXPECT_TRUE(Highlighted(d.picCWAD2));
+        QTest::mouseClick(d.picWAD1, Qt::LeftButton);  // the picture chooses like its frame
+        EXPECT_TRUE(Highlighted(d.picCWAD1));
+        EXPECT_FALSE(Highlighted(d.picCWAD2));
+        EXPECT_EQ(d.Choice.Selection, 1);
+        QTest::mouseClick(d.picCWAD2, Qt::LeftButton);
+        d.cmdAccept->click();
+    });
+    r.p.main->cmdStart_Click();
+    EXPECT_FALSE(startEnabledDuringRun);
+    EXPECT_FALSE(r.p.duplicate->isVisible());
+    EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+}
+
+TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
+    struct Case {
+        const char* What;
+        std::vector<std::string> Inputs;
+        const char* NewName;
+        bool Restore;
+        std::vector<std::string> Written;
+    } cases[] = {
+        {"long name", {"wall01x_long"}, "WALL01X_", false, {"PP_START", "NEWP", "WALL01X_", "PP_END", "PNAMES"}},
+        {"own name in lower case, then a new one", {"newp", "other"}, "OTHER", false,
+         {"PP_START", "NEWP", "OTHER", "PP_END", "PNAMES"}},
+        {"cancelled, then a new one", {"", "other"}, "OTHER", false, {"PP_START", "NEWP", "OTHER", "PP_END", "PNAMES"}},
+        {"renamed, restored", {"other"}, "OTHER", true, {"PP_START", "NEWP", "PP_END", "PNAMES"}},
+    };
+    for (const Case& c : cases) {
+        DuplicateRun r;
+        frmDuplicate& d = *r.p.duplicate;
+        r.p.inputAnswers = c.Inputs;
+        WhenShown(&d, [&] {
+            d.chkAlways->click();
+            for (std::size_t i = 0; i + 1 < c.Inputs.size(); ++i) {
+                d.cmdRename->click();  // no rename: nothing changes
+                EXPECT_EQ(d.cmdRename->text(), "Rename") << c.What;
+                EXPECT_FALSE(d.cmdAccept->isEnabled()) << c.What;
+                EXPECT_TRUE(d.chkAlways->isChecked()) << c.What;
+            }
+            d.cmdRename->click();
+            EXPECT_EQ(d.cmdRename->text(), "Restore") << c.What;
+            EXPECT_EQ(d.lblName->text().toStdString(), c.NewName) << c.What;
+            EXPECT_TRUE(d.cmdAccept->isEnabled());
+            EXPECT_FALSE(d.chkAlways->isChecked() || d.chkAlways->isEnabled()) << c.What;
+            if (c.Restore) {
+                d.cmdRename->click();
+                EXPECT_EQ(d.cmdRename->text(), "Rename");
+                EXPECT_EQ(d.lblName->text(), "NEWP");
+                EXPECT_TRUE(d.chkAlways->isEnabled() && d.cmdAccept->isEnabled());
+            }
+            d.cmdAccept->click();
+        });
+        r.p.main->cmdStart_Click();
+        EXPECT_EQ(r.Written(), c.Written) << c.What;
+        EXPECT_EQ(r.NewpData(), Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}})) << c.What;
+    }
+}
