@@ -272,7 +272,7 @@ void frmMain::cmdExit_Click() {
     Exiting_ = true;
     Config_.Set("LastIWAD", txtIWAD->text().toStdString());
     try {
-        SaveConfig(Config_, Platform_.ProgramFolder + "/torvanel.cfg");
+        SaveConfig(Config_, Platform_.ConfigFile);
     } catch (const clsError& error) {
         Platform_.Message(this, error.Description, MessageKind::Critical);
     }

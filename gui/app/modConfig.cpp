@@ -4,7 +4,11 @@
 #include "modUtil.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -85,4 +89,55 @@ void SaveConfig(const clsConfig& Config, const std::string& FileName) {
     for (const auto& [key, value] : Config.Entries()) out << key << '\t' << value << "\r\n";
     out.close();
     if (!out) throw clsError::FromErrno("modMain.SaveConfig", FileName);
+}
+
+std::string UserConfigFolder(const char* XdgConfigHome, const char* Home) {
+    // A relative XDG_CONFIG_HOME is invalid and to be ignored.
+    if (XdgConfigHome != nullptr && XdgConfigHome[0] == '/') return std::string(XdgConfigHome) + "/torvanel";
+    if (Home != nullptr && Home[0] != '\0') return std::string(Home) + "/.config/torvanel";
+    return std::string();
+}
+
+std::vector<std::string> SharedDataFolders(const std::string& ProgramFolder) {
+    std::vector<std::string> folders{
+        (std::filesystem::path(ProgramFolder) / TORVANEL_DATA_FROM_BIN).lexically_normal().string(),
+        TORVANEL_DATA_DIR};
+    if (folders[0] == folders[1]) folders.pop_back();
+    return folders;
+}
+
+std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector<std::string>& SharedFolders,
+                             const std::string& UserFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string beside = ProgramFolder + "/torvanel.cfg";
+    bool besideExists = fs::is_regular_file(beside, ec);
+    // access() also answers for root, which a read-only mount still stops.
+    if (besideExists && access(beside.c_str(), W_OK) == 0) return beside;
+    if (UserFolder.empty()) return beside;
+    std::string user = UserFolder + "/torvanel.cfg";
+    if (fs::exists(user, ec)) return user;
+
+    std::string seed = besideExists ? beside : std::string();
+    for (std::size_t i = 0; seed.empty() && i < SharedFolders.size(); ++i)
+        if (fs::is_regular_file(SharedFolders[i] + "/torvanel.cfg", ec)) seed = SharedFolders[i] + "/torvanel.cfg";
+    if (seed.empty()) {
+        std::string places = ProgramFolder;
+        for (const std::string& folder : SharedFolders) places += ", " + folder;
+        throw clsError(-1, "modMain.LoadConfig", "No torvanel.cfg to start from in " + places + ".");
+    }
+    // Copied under another name and renamed, so an interrupted first start
+    // leaves no half-written settings behind.
+    std::string partial = user + ".new";
+    fs::create_directories(UserFolder, ec);
+    if (!ec) fs::copy_file(seed, partial, fs::copy_options::overwrite_existing, ec);
+    // The copy of a read-only file would be read-only too, and the file is written at exit.
+    if (!ec) fs::permissions(partial, fs::perms::owner_write, fs::perm_options::add, ec);
+    if (!ec) fs::rename(partial, user, ec);
+    if (ec) {
+        std::string reason = ec.message();
+        fs::remove(partial, ec);
+        throw clsError(-1, "modMain.LoadConfig", user + ": " + reason);
+    }
+    return user;
 }

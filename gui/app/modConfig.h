@@ -11,6 +11,13 @@
 // a TAB is ignored. It raises clsError when the file cannot be opened or a key
 // appears twice. SaveConfig writes key, TAB, value and CR LF for each entry
 // in order, and raises clsError when the file cannot be written.
+//
+// Where the file lives on Linux (ChooseConfigFile): torvanel.cfg beside the
+// program when it is there and can be written (a build folder, an unpacked
+// portable copy); otherwise torvanel.cfg in the per-user folder, copied on
+// first start from the one beside the program or, failing that, from the
+// first shared data folder that holds one. An installed program's folder
+// (/usr/bin) is not the place for settings, and root could write there.
 #pragma once
 
 #include <cstdint>
@@ -43,3 +50,19 @@ private:
 
 clsConfig LoadConfig(const std::string& FileName);
 void SaveConfig(const clsConfig& Config, const std::string& FileName);
+
+// The per-user folder: $XDG_CONFIG_HOME/torvanel when that is an absolute
+// path, else $HOME/.config/torvanel; empty when neither is known. Arguments
+// are the environment's values, null when unset.
+std::string UserConfigFolder(const char* XdgConfigHome, const char* Home);
+
+// The folders that hold the shipped torvanel.cfg and readme.html of an
+// installed program: the data folder relative to ProgramFolder (so an
+// unpacked package finds its own), then the folder the build installs to.
+std::vector<std::string> SharedDataFolders(const std::string& ProgramFolder);
+
+// The configuration file to read at start-up and write at exit, creating
+// the per-user one from the shipped file when it is needed and missing.
+// Raises clsError when no shipped file is found or the copy fails.
+std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector<std::string>& SharedFolders,
+                             const std::string& UserFolder);

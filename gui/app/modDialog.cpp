@@ -29,9 +29,12 @@ std::string DialogFolder(const std::string& InitialPath, const std::string& Prog
     return ProgramFolder;
 }
 
-std::string DocumentPath(const std::string& Path, const std::string& ProgramFolder) {
-    if (Path.find_first_of("/\\:") != std::string::npos) return Path;
-    return ProgramFolder + "/" + Path;
+std::string DocumentPath(const std::string& Path, const std::vector<std::string>& Folders) {
+    if (Path.find_first_of("/\\:") != std::string::npos || Folders.empty()) return Path;
+    std::error_code ec;
+    for (const std::string& folder : Folders)
+        if (std::filesystem::exists(folder + "/" + Path, ec)) return folder + "/" + Path;
+    return Folders.front() + "/" + Path;
 }
 
 namespace {
@@ -86,9 +89,11 @@ std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::
     }
 }
 
-clsPlatform clsPlatform::Default(std::string ProgramFolder) {
+clsPlatform clsPlatform::Default(std::string ProgramFolder, std::string ConfigFile,
+                                 std::vector<std::string> DocumentFolders) {
     clsPlatform platform;
     platform.ProgramFolder = ProgramFolder;
+    platform.ConfigFile = std::move(ConfigFile);
     platform.OpenDialog = [ProgramFolder](QWidget* Owner, const std::string& Title, const std::string& Filter,
                                           const std::string& InitialPath, unsigned Flags) {
         return ShowOpenDialog(Owner, Title, Filter, InitialPath, Flags, ProgramFolder);
@@ -110,8 +115,9 @@ clsPlatform clsPlatform::Default(std::string ProgramFolder) {
                                              QString::fromStdString(Proposed), &ok);
         return ok ? text.toLatin1().toStdString() : std::string();
     };
-    platform.OpenDocument = [ProgramFolder](const std::string& Path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(DocumentPath(Path, ProgramFolder))));
+    platform.OpenDocument = [DocumentFolders](const std::string& Path) {
+        return QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(DocumentPath(Path, DocumentFolders))));
     };
     platform.Quit = [] { QCoreApplication::exit(0); };
     return platform;

@@ -50,10 +50,14 @@ struct clsPlatform {
     std::function<bool(const std::string& Path)> OpenDocument;
     // Ends the program's event loop.
     std::function<void()> Quit;
-    // The folder of the program, where torvanel.cfg and readme.html live.
+    // The folder of the program, where the file dialogs start.
     std::string ProgramFolder;
+    // The configuration file read at start-up and written at exit.
+    std::string ConfigFile;
 
-    static clsPlatform Default(std::string ProgramFolder);
+    // DocumentFolders: where OpenDocument looks for a bare file name, in order.
+    static clsPlatform Default(std::string ProgramFolder, std::string ConfigFile,
+                               std::vector<std::string> DocumentFolders);
 };
 
 std::vector<std::string> ShowOpenDialog(QWidget* Owner, const std::string& Title, const std::string& Filter,
@@ -67,5 +71,7 @@ std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::
 QStringList DialogFilters(const std::string& Filter);
 // Where a file dialog starts for InitialPath.
 std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder);
-// A path without "/", "\" or ":" is taken from the program's folder.
-std::string DocumentPath(const std::string& Path, const std::string& ProgramFolder);
+// A path without "/", "\" or ":" is taken from the first of Folders that
+// holds it (the program's folder, then the shared data folders); from the
+// first folder when none does.
+std::string DocumentPath(const std::string& Path, const std::vector<std::string>& Folders);

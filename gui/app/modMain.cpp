@@ -1,6 +1,8 @@
 // Start-up of torvanel-gui: the program's folder becomes the current folder,
-// the configuration is read, the three windows are loaded hidden (main
-// window, settings window, duplicate dialog) and the main window is shown.
+// the configuration is read (beside the program, or the per-user copy of an
+// installed program: ChooseConfigFile), the three windows are loaded hidden
+// (main window, settings window, duplicate dialog) and the main window is
+// shown.
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
@@ -13,6 +15,9 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -34,15 +39,23 @@ int main(int argc, char** argv) {
     std::string folder = QCoreApplication::applicationDirPath().toStdString();
     QDir::setCurrent(QString::fromStdString(folder));
 
+    std::vector<std::string> shared = SharedDataFolders(folder);
+    std::string configFile;
     clsConfig config;
     try {
-        config = LoadConfig(folder + "/torvanel.cfg");
+        configFile = ChooseConfigFile(folder, shared,
+                                      UserConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
+        config = LoadConfig(configFile);
     } catch (const clsError& error) {
+        // Said on the standard error too, for a start from a terminal or a script.
+        std::fprintf(stderr, "torvanel-gui: %s\n", error.Description.c_str());
         QMessageBox::critical(nullptr, ProgramTitle, QString::fromStdString(error.Description));
         return 1;
     }
 
-    clsPlatform platform = clsPlatform::Default(folder);
+    std::vector<std::string> documents{folder};
+    documents.insert(documents.end(), shared.begin(), shared.end());
+    clsPlatform platform = clsPlatform::Default(folder, configFile, documents);
     frmMain main(config, platform);
     frmSettings settings(config, &main);
     frmDuplicate duplicate(platform, &main);

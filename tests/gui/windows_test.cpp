@@ -49,6 +49,7 @@ struct Program {
         config = LoadConfig(dir.File("torvanel.cfg"));
         platform.ProgramFolder = dir.File("");
         if (platform.ProgramFolder.back() == '/') platform.ProgramFolder.pop_back();
+        platform.ConfigFile = dir.File("torvanel.cfg");
         platform.OpenDialog = [this](QWidget*, const std::string& Title, const std::string&, const std::string&,
                                      unsigned) {
             openTitles.push_back(Title);
@@ -121,8 +122,16 @@ TEST(Dialogs, FiltersFoldersAndDocuments) {
     EXPECT_EQ(DialogFolder(file, "/prog"), std::filesystem::path(file).parent_path().string());
     EXPECT_EQ(DialogFolder("", "/prog"), "/prog");
     EXPECT_EQ(DialogFolder(dir.File("missing.wad"), "/prog"), "/prog");
-    EXPECT_EQ(DocumentPath("readme.html", "/prog"), "/prog/readme.html");
-    EXPECT_EQ(DocumentPath("/doc/readme.html", "/prog"), "/doc/readme.html");
+    // The readme beside the program, else the first shared folder that has one.
+    TempDir prog, shared1, shared2;
+    std::vector<std::string> folders{prog.File("x"), shared1.File("x"), shared2.File("x")};
+    for (std::string& folder : folders) folder.resize(folder.size() - 2);
+    EXPECT_EQ(DocumentPath("readme.html", folders), folders[0] + "/readme.html");  // nowhere: nothing shown
+    shared2.Write("readme.html", {});
+    EXPECT_EQ(DocumentPath("readme.html", folders), folders[2] + "/readme.html");
+    prog.Write("readme.html", {});
+    EXPECT_EQ(DocumentPath("readme.html", folders), folders[0] + "/readme.html");
+    EXPECT_EQ(DocumentPath("/doc/readme.html", folders), "/doc/readme.html");
 }
 
 TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
