@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "process.h"
+#include "runtorvanel.h"
 #include "wadbuilder.h"
 
 using namespace torvanel;
@@ -280,13 +281,6 @@ TEST(AnimatedList, AddWadNamesTheInputAndLumpOfAMalformedTable) {
 
 // Whole-process runs of the built program.
 
-testproc::Result runTorvanel(const testwad::TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), TORVANEL_EXE);
-    testproc::Run launch;
-    launch.args = std::move(args);
-    launch.cwd = dir.path();
-    return testproc::run(launch);
-}
 
 TEST(AnimatedInOutput, TablesOfTwoInputsAreMergedAndWrittenAfterTheTextLumps) {
     testwad::TempDir dir;
@@ -304,7 +298,7 @@ TEST(AnimatedInOutput, TablesOfTwoInputsAreMergedAndWrittenAfterTheTextLumps) {
         .lump("DECORATE", "d")
         .write(dir / "b.wad");
 
-    testproc::Result r = runTorvanel(dir, {"a.wad", "b.wad", "-o", "out.wad"});
+    testproc::Result r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Adding b.wad...\n"
                          "Overwriting animated texture BLODGR4 - BLODGR1\n"
@@ -325,7 +319,7 @@ TEST(AnimatedInOutput, OnlyTheTablesThatHaveEntriesAreWritten) {
     testwad::TempDir dir;
     testwad::WadBuilder().lump("SWITCHES", cat({sw("SW1A", "SW2A", 1), kSwEnd})).write(dir / "a.wad");
     testwad::WadBuilder().lump("ANIMATED", Bytes{255}).lump("LOOSE", "l").write(dir / "b.wad");
-    testproc::Result r = runTorvanel(dir, {"a.wad", "b.wad", "-o", "out.wad"});
+    testproc::Result r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     testwad::ReadWad out = testwad::readWadFile(dir / "out.wad");
     ASSERT_EQ(out.names(), (std::vector<std::string>{"LOOSE", "SWITCHES"}));
@@ -343,7 +337,7 @@ TEST_P(AnimatedInOutputMalformed, EndsTheRunAndLeavesTheOutputAlone) {
     const testwad::Bytes before = testwad::textBytes("an earlier output");
     testwad::writeFile(dir / "out.wad", before);
 
-    testproc::Result r = runTorvanel(dir, {"a.wad", "b.wad", "-o", "out.wad", "--overwrite"});
+    testproc::Result r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--overwrite"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "Error: " + lumpName + " of b.wad ends before its terminator record: not enough data in stream\n");
     EXPECT_EQ(r.out.find("Writing"), std::string::npos) << r.out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "process.h"
+#include "runtorvanel.h"
 #include "wadbuilder.h"
 
 using testwad::ReadLump;
@@ -56,12 +57,9 @@ TEST_P(MapMergeRun, LaterInputsMapWinsWithAWarning) {
         .lump("LOOSEB", "b")
         .write(dir / "b.wad");
 
-    std::vector<std::string> args{TORVANEL_EXE, "a.wad", "b.wad", "-o", "out.wad"};
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    testproc::Run run;
-    run.args = args;
-    run.cwd = dir.path();
-    testproc::Result r = testproc::run(run);
+    testproc::Result r = runTorvanel(dir.path(), args);
 
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
@@ -124,10 +122,8 @@ TEST(MapMergeRealData, Freedoom2WithFreedmKeepsFreedmsMaps) {
     ASSERT_EQ(later.size(), 32u);
 
     testwad::TempDir dir;
-    testproc::Run run;
-    run.args = {TORVANEL_EXE, (doom / "freedoom2.wad").string(), (doom / "freedm.wad").string(), "-o", "out.wad"};
-    run.cwd = dir.path();
-    testproc::Result r = testproc::run(run);
+    testproc::Result r =
+        runTorvanel(dir.path(), {(doom / "freedoom2.wad").string(), (doom / "freedm.wad").string(), "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.err;
 
     std::map<std::string, std::vector<ReadLump>> expected = first;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "process.h"
+#include "runtorvanel.h"
 #include "wadbuilder.h"
 
 using namespace testwad;
@@ -62,10 +63,7 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     if (!std::filesystem::exists(kDoom / "freedoom2.wad") || !std::filesystem::exists(kDoom / "freedm.wad"))
         GTEST_FAIL() << "Debian's freedoom and freedm packages are not installed (scripts/setup installs them)";
     TempDir dir;
-    testproc::Run launch;
-    launch.args = {TORVANEL_EXE, (kDoom / "freedoom2.wad").string(), (kDoom / "freedm.wad").string(), "-o", "out.wad"};
-    launch.cwd = dir.path();
-    auto r = testproc::run(launch);
+    auto r = runTorvanel(dir.path(), {(kDoom / "freedoom2.wad").string(), (kDoom / "freedm.wad").string(), "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);

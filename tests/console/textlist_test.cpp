@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "process.h"
+#include "runtorvanel.h"
 #include "textlumps.h"
 #include "util.h"
 #include "wadbuilder.h"
@@ -162,13 +163,6 @@ TEST(TextLumpNames, TableHoldsTheFortyOneDistinctNames) {
 
 // Whole-process runs of the built program.
 
-testproc::Result runTorvanel(const testwad::TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), TORVANEL_EXE);
-    testproc::Run launch;
-    launch.args = std::move(args);
-    launch.cwd = dir.path();
-    return testproc::run(launch);
-}
 
 struct ProcessCase {
     const char* title;
@@ -197,7 +191,7 @@ TEST_P(TextLumpsInOutput, WrittenRightAfterTheLooseLumps) {
 
     std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad"};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    testproc::Result r = runTorvanel(dir, args);
+    testproc::Result r = runTorvanel(dir.path(), args);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(count(r.out, "Merging text lump DECORATE\n"), c.joinMessages);
     EXPECT_EQ(count(r.out, "Merging text lump"), c.joinMessages);
@@ -245,7 +239,7 @@ TEST(TextLumpsInOutput, LumpInsideANamespaceIsJoinedAndAlsoAMember) {
     testwad::TempDir dir;
     testwad::WadBuilder().marker("FF_START").lump("TEXTURES", "t1").marker("FF_END").write(dir / "a.wad");
     testwad::WadBuilder().lump("TEXTURES", "t2").write(dir / "b.wad");
-    testproc::Result r = runTorvanel(dir, {"a.wad", "b.wad", "-o", "out.wad"});
+    testproc::Result r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     testwad::ReadWad out = testwad::readWadFile(dir / "out.wad");
     ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURES", "FF_START", "TEXTURES", "F_END"}));
@@ -281,7 +275,7 @@ TEST(TextLumpsInOutput, RealWadsJoinTheirTextLumps) {
         for (const std::string& input : c.inputs)
             args.push_back((doom / input).string());
         args.insert(args.end(), {"-o", "out.wad"});
-        testproc::Result r = runTorvanel(dir, args);
+        testproc::Result r = runTorvanel(dir.path(), args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(count(r.out, "Merging text lump ZMAPINFO\n"), c.joinMessages);
         EXPECT_EQ(count(r.out, "Merging text lump"), c.joinMessages);

@@ -13,6 +13,7 @@
 
 #include "nulltextures.h"
 #include "process.h"
+#include "runtorvanel.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
 
@@ -458,13 +459,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-testproc::Result runTorvanel(const fs::path& cwd, std::vector<std::string> args) {
-    args.insert(args.begin(), TORVANEL_EXE);
-    testproc::Run launch;
-    launch.args = std::move(args);
-    launch.cwd = cwd;
-    return testproc::run(launch);
-}
 
 void writeWad(const fs::path& path, const std::vector<NamedLump>& lumps) {
     testwad::WadBuilder builder;
