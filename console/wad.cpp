@@ -167,7 +167,9 @@ WAD::WAD(const std::string& path) : type_(WADType::pwad) {
     // Prefilled so that a file shorter than the identification cannot match.
     std::array<uint8_t, kHeaderSize> header;
     header.fill(0xFF);
-    std::memcpy(header.data(), bytes.data(), std::min(header.size(), bytes.size()));
+    // An empty file has no bytes at all (its view's pointer is null), so nothing is copied.
+    if (!bytes.empty())
+        std::memcpy(header.data(), bytes.data(), std::min(header.size(), bytes.size()));
     if (std::memcmp(header.data(), "IWAD", 4) == 0)
         type_ = WADType::iwad;
     else if (std::memcmp(header.data(), "PWAD", 4) == 0)
