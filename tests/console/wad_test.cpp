@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadWad{"negative lump count", header("PWAD", -1, 12), "in.wad has a negative lump count (-1)."},
         BadWad{"huge lump count", header("PWAD", INT32_MAX, 12),
                "in.wad claims 2147483647 lumps, far more than the file holds."},
+        // 12 bytes that would make 2.7 million lumps out of a directory the file lacks
+        BadWad{"lump count far past the end", header("PWAD", 0x290000, 12),
+               "in.wad claims 2686976 lumps, far more than the file holds."},
         BadWad{"negative lump offset", withDirectoryEntry(-5, 0), "in.wad has lump A at a negative offset (-5)."},
         BadWad{"huge lump", withDirectoryEntry(0, 0xFFFFFFFFu),
                "in.wad has lump A of 4294967295 bytes, far more than the file holds."}),
