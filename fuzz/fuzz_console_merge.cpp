@@ -23,10 +23,36 @@
 using namespace torvanel;
 using fuzzsupport::check;
 
+namespace {
+
+// A directory may claim lumps far larger than its file, read as zeros, and the merge
+// then writes all of them out. Inputs that claim more than this in all are left to the
+// reader's own target, so that the merge runs stay fast.
+constexpr uint64_t kClaimLimit = 1u << 20;
+
+uint64_t claimedBytes(fuzzsupport::Span wad) {
+    auto u32 = [&](uint64_t at) -> uint32_t {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k)
+            v = v << 8 | (at + k < wad.size() ? wad[at + k] : 0);
+        return v;
+    };
+    const uint64_t count = u32(4) > 0x7FFFFFFFu ? 0 : u32(4);
+    const uint64_t directory = u32(8);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count && directory + 16 * i < wad.size(); ++i)
+        total += u32(directory + 16 * i + 4);
+    return total;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static fuzzsupport::Scratch scratch;
     scratch.clear();
     const std::vector<fuzzsupport::Span> parts = fuzzsupport::splitParts(data, size, 3);
+    if (claimedBytes(parts[1]) + claimedBytes(parts[2]) > kClaimLimit)
+        return -1; // not kept in the corpus
     const uint8_t flags = parts[0].empty() ? 0 : parts[0][0];
     const fuzzsupport::Bytes a(parts[1].begin(), parts[1].end());
     const fuzzsupport::Bytes b(parts[2].begin(), parts[2].end());

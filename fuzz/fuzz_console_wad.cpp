@@ -6,6 +6,7 @@
 // its offset with whatever lies past the end of the file as zeros. A WAD that reads
 // is then saved and read again, and must come back with the same lumps (names as
 // written, a byte of 128 or more as "?").
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,7 +21,7 @@ namespace {
 // Saving writes every lump's data once per directory entry, so a small file whose
 // entries all point at the same large lump would make a huge output. Such files are
 // read but not saved, to keep the run fast; the save path meets plenty of others.
-constexpr uint64_t kSaveLimit = 16u << 20;
+constexpr uint64_t kSaveLimit = 1u << 20;
 
 int32_t i32At(const uint8_t* data, size_t size, uint64_t at) {
     uint8_t b[4] = {0, 0, 0, 0};
@@ -28,6 +29,14 @@ int32_t i32At(const uint8_t* data, size_t size, uint64_t at) {
         if (at + k < size)
             b[k] = data[at + k];
     return static_cast<int32_t>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24);
+}
+
+bool allZero(const uint8_t* bytes, uint64_t count) {
+    static const uint8_t zeros[1 << 16] = {};
+    for (uint64_t done = 0; done < count; done += sizeof zeros)
+        if (std::memcmp(bytes + done, zeros, std::min<uint64_t>(sizeof zeros, count - done)) != 0)
+            return false;
+    return true;
 }
 
 std::string writtenName(const std::string& name) {
@@ -77,11 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(lump.name() == name, "a name is the bytes before the first zero");
         check(lump.offset() == offset, "a lump keeps its directory offset");
         check(lump.size() == length, "a lump keeps its directory size");
-        ByteView got = lump.data();
-        for (uint64_t k = 0; k < length; ++k) {
-            const uint64_t at = static_cast<uint64_t>(offset) + k;
-            check(got[k] == (at < size ? data[at] : 0), "lump data is the file's bytes, zeros past its end");
-        }
+        const ByteView got = lump.data();
+        const uint64_t inFile = static_cast<uint64_t>(offset) < size ? std::min<uint64_t>(length, size - offset) : 0;
+        check(inFile == 0 || std::memcmp(got.data(), data + offset, inFile) == 0, "lump data is the file's bytes");
+        check(allZero(got.data() + inFile, length - inFile), "lump data past the end of the file is zeros");
         total += length;
     }
     if (count > 0)
