@@ -212,6 +212,23 @@ TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
     EXPECT_EQ(parseWad(readFile(dir / "keep.wad")).names(), std::vector<std::string>{"A"});
 }
 
+TEST(WadWriter, OutputBeyondTwoGibibytesIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    WAD wad(WADType::pwad);
+    // One lump of 1 MiB at 2048 places: offsets are signed 32-bit, so it cannot be written.
+    auto big = std::make_shared<torvanel::Lump>("BIG", Bytes(1u << 20, 1));
+    for (int i = 0; i < 2048; ++i)
+        wad.addLump(big);
+    const std::string path = (dir / "big.wad").string();
+    try {
+        wad.save(path);
+        FAIL() << "no error";
+    } catch (const torvanel::SaveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + path + ": the merged WAD would be larger than 2 GiB.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST(NameHelpers, ReadWriteAndFind) {
     using namespace torvanel;
     Bytes field{'A', 'B', 0, 'C', 'D', 0, 0, 0, 'F', 'U', 'L', 'L', 'N', 'A', 'M', 'E', 'S', 'H'};
