@@ -37,6 +37,10 @@ void run(const std::string& path, const std::string& destination) {
         check(found >= -1 && found < wad->NumLumps(), "NumForName answers a position or -1");
     }
     const bool write = total <= kCopyLimit;
+    if (write)
+        for (std::int32_t i = 0; i < wad->NumLumps(); ++i)
+            check(static_cast<std::int64_t>(wad->LumpGet(i).size()) == wad->LumpSize(i),
+                  "a lump reads as many bytes as its size");
 
     clsResourceList lists[3];
     std::int64_t hashed = 0;
