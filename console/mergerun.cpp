@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include "animatedlist.h"
 #include "maplist.h"
@@ -65,9 +66,12 @@ bool askOverwrite(std::istream& in) {
 }
 
 void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console) {
+    // The same exact, case-sensitive membership as findName, without scanning up to
+    // 32768 names for every lump of the namespace.
+    const std::unordered_set<std::string> inUse(patchNames.begin(), patchNames.end());
     LumpMap kept;
     ns.lumps->forEach([&](const LumpRef& lump) {
-        if (findName(patchNames, lump->name()) >= 0)
+        if (inUse.contains(lump->name()))
             kept.append(lump->name(), lump);
         else
             console.writeColored(Color::lightGreen, "Not adding unused lump %s:%s", {ns.name, lump->name()});

@@ -1,5 +1,6 @@
 #include "textlist.h"
 
+#include "format.h"
 #include "textlumps.h"
 #include "util.h"
 
@@ -13,6 +14,12 @@ void TextList::addWad(WAD& wad) {
         const std::string& name = lump->name();
         if (findName(textLumpNames, name) < 0)
             return;
+        const uint64_t adding = lump->size() + (lumps_.contains(name) ? 1u : 0u);
+        if (adding > limit_ - joinedBytes_)
+            throw TextError(format("Merging text lump %s would make the joined text lumps larger than a WAD can "
+                                   "hold (%s bytes)",
+                                   {name, std::to_string(limit_)}));
+        joinedBytes_ += adding;
         if (lumps_.contains(name)) {
             Bytes& joined = lumps_.get(name)->data;
             joined.push_back('\n');

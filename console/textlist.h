@@ -5,9 +5,16 @@
 // equal contents are joined again. The data are bytes; no character set is assumed.
 // Lumps that an earlier list claimed (marked used) are left alone; the lumps taken
 // here are marked used so that they do not also become loose lumps.
+//
+// Joining copies the data, and directory entries may all point at the same bytes, so a
+// small file could ask for any amount of text. The joined lumps together may hold at
+// most what a WAD can (2 GiB, its offsets being signed 32-bit); a join past that throws
+// TextError, which ends the run.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "bytestream.h"
@@ -25,9 +32,17 @@ struct TextLump {
 
 using TextLumpRef = std::shared_ptr<TextLump>;
 
+struct TextError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The most bytes a WAD can hold.
+constexpr uint64_t maxTextBytes = INT32_MAX;
+
 class TextList {
 public:
-    explicit TextList(Console& console) : console_(console) {}
+    // `limit`: the most bytes the joined lumps may hold together.
+    explicit TextList(Console& console, uint64_t limit = maxTextBytes) : console_(console), limit_(limit) {}
 
     // Joins the text lumps of one input, printing "Merging text lump %s" for every
     // occurrence after the first of a name.
@@ -41,6 +56,8 @@ public:
 
 private:
     Console& console_;
+    uint64_t limit_;
+    uint64_t joinedBytes_ = 0;
     OrderedAA<std::string, TextLumpRef> lumps_;
 };
 

@@ -97,6 +97,11 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     for (uint32_t& offset : offsets)
         offset = stream.readU32();
 
+    // Records may share their bytes (several offsets at one record, or records that
+    // overlap), and each offset reads a texture of its own. A real lump spends at least
+    // six bytes on every placement; one that reads more placements than it has bytes
+    // is refused, or a small lump could make millions of them.
+    size_t placements = 0;
     for (size_t entry = 0; entry < offsets.size(); ++entry) {
         if (offsets[entry] >= lump.size())
             throw TextureError(format("%s of %s places texture entry %s at offset %s, outside its %s bytes",
@@ -124,6 +129,12 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
             // A count of 32768 or more is negative as the signed count it stands for.
             if (patchCount >= maxPatchNames || patchCount * entrySize > stream.remaining())
                 throw StreamError("not enough data in stream");
+            placements += patchCount;
+            if (placements > lump.size())
+                throw TextureError(format("%s of %s reads more patch placements (%s) than it has bytes (%s): its "
+                                          "texture records overlap",
+                                          {lump.name(), source, str(static_cast<int64_t>(placements)),
+                                           str(lump.size())}));
             texture.patches.reserve(patchCount);
             for (uint16_t k = 0; k < patchCount; ++k) {
                 PatchDef patch;

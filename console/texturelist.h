@@ -13,8 +13,9 @@
 // `strife` is set.
 //
 // A malformed lump (cut short, a count its bytes cannot hold, a record offset outside
-// the lump, a patch number outside PNAMES) throws TextureError naming the input file and
-// the lump; nothing is half-read into a list that the run goes on to use.
+// the lump, a patch number outside PNAMES, records sharing their bytes so much that they
+// read more patch placements than the lump has bytes) throws TextureError naming the
+// input file and the lump; nothing is half-read into a list that the run goes on to use.
 #pragma once
 
 #include <cstdint>

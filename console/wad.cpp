@@ -57,6 +57,11 @@ constexpr size_t kEntrySize = 16;
 // multiple of its own size.
 uint64_t allocationLimit(uint64_t fileSize) { return fileSize * 4 + (64u << 20); }
 
+// A directory entry that the file lacks costs far more than its 16 zero bytes: each
+// becomes a lump object of its own with its place in the lump map. Without counting
+// that, a 12-byte header could make the reader build millions of lumps.
+constexpr uint64_t kMissingEntryCost = kEntrySize + sizeof(Lump) + 64;
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -167,7 +172,9 @@ WAD::WAD(const std::string& path) : type_(WADType::pwad) {
     // Prefilled so that a file shorter than the identification cannot match.
     std::array<uint8_t, kHeaderSize> header;
     header.fill(0xFF);
-    std::memcpy(header.data(), bytes.data(), std::min(header.size(), bytes.size()));
+    // An empty file has no bytes at all (its view's pointer is null), so nothing is copied.
+    if (!bytes.empty())
+        std::memcpy(header.data(), bytes.data(), std::min(header.size(), bytes.size()));
     if (std::memcmp(header.data(), "IWAD", 4) == 0)
         type_ = WADType::iwad;
     else if (std::memcmp(header.data(), "PWAD", 4) == 0)
@@ -189,15 +196,17 @@ WAD::WAD(const std::string& path) : type_(WADType::pwad) {
 
     const uint64_t limit = allocationLimit(fileSize);
     const uint64_t directoryBytes = static_cast<uint64_t>(lumpCount_) * kEntrySize;
-    if (directoryBytes > limit)
+    const uint64_t entriesInFile = (fileSize - static_cast<uint64_t>(directoryOffset_)) / kEntrySize;
+    const uint64_t missingEntries =
+        static_cast<uint64_t>(lumpCount_) > entriesInFile ? static_cast<uint64_t>(lumpCount_) - entriesInFile : 0;
+    if (missingEntries > limit / kMissingEntryCost)
         throw WadError(format("%s claims %s lumps, far more than the file holds.",
                               {path, std::to_string(lumpCount_)}));
-    uint64_t allocated = 0;
+    uint64_t allocated = missingEntries * kMissingEntryCost;
 
     try {
         Bytes directoryTail;
         ByteView directory = slice(bytes, static_cast<uint64_t>(directoryOffset_), directoryBytes, directoryTail);
-        allocated += directoryTail.size();
 
         ReadStream entries(directory);
         for (int32_t i = 0; i < lumpCount_; ++i) {

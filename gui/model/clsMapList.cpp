@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,11 @@ void clsMapList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD) {
     ByteString data = WAD->LumpGet(m);
     std::vector<std::string> tokens =
         Tokenize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    // This file's maps by their numbers, the first in list order for each, as a scan of
+    // the list would find them: a MAPINFO of many entries must not rescan every map.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<clsMap>> ownMaps;
+    for (const auto& candidate : Maps_)
+        if (candidate->Source == WAD) ownMaps.emplace(std::make_pair(candidate->Episode, candidate->Map), candidate);
     auto isMap = [&](std::size_t i) { return LowerCase(tokens[i]) == "map"; };
     std::size_t i = 0;
     while (i < tokens.size() && !isMap(i)) ++i;
@@ -108,7 +115,10 @@ void clsMapList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD) {
         std::string text = "map " + marker;
         for (std::size_t k = i + 2; k < next; ++k) text += " " + tokens[k];
         // Only this file's maps: an entry naming a map the file lacks is dropped.
-        if (auto map = MapOfFile(WAD.get(), marker)) map->InfoData = std::move(text);
+        std::int32_t episode = 0, number = 0;
+        ParseMapName(marker, episode, number);
+        if (auto found = ownMaps.find({episode, number}); found != ownMaps.end())
+            found->second->InfoData = std::move(text);
         i = next;
     }
 }

@@ -89,6 +89,11 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
             std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
             for (auto& offset : offsets) offset = reader.ReadU32();
             loaded.reserve(offsets.size());
+            // Each offset reads a record of its own, even where records share their
+            // bytes. A real lump spends ten bytes on every placement; one that reads
+            // more placements than it has bytes is refused, or a small lump could make
+            // millions of them.
+            std::size_t placements = 0;
             for (std::size_t i = 0; i < offsets.size(); ++i) {
                 auto texture = std::make_shared<clsTexture>();
                 try {
@@ -96,6 +101,12 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
                     clsByteReader record(texture1, "clsTexture.LoadFromFile");
                     record.Seek(offsets[i]);
                     texture->LoadFromFile(record);
+                    placements += static_cast<std::size_t>(texture->nPatches());
+                    if (placements > texture1.size())
+                        throw clsError(-1, "clsTextureList.LoadFromWAD",
+                                       "the records read more patch placements (" + std::to_string(placements) +
+                                           ") than the lump has bytes (" + std::to_string(texture1.size()) +
+                                           "): its texture records overlap");
                 } catch (const clsError& error) {
                     throw clsError(-1, "clsTextureList.LoadFromWAD",
                                    "TEXTURE1 of " + WAD.WadName() + ": texture " + std::to_string(i) + ": " +

@@ -15,8 +15,9 @@
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
 // lump can hold loads no names or no textures; a texture record that lies
-// outside TEXTURE1 or runs past its end raises clsError naming the file and
-// the texture's number, and leaves the list as it was. NumForName finds the
+// outside TEXTURE1 or runs past its end, or records that share their bytes so
+// much that they read more patch placements than TEXTURE1 has bytes, raise
+// clsError naming the file and the texture's number, and leave the list as it was. NumForName finds the
 // first texture of a name exactly, zero bytes included, in constant time.
 // Lists are shared by reference and are neither copied nor moved.
 #pragma once

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include "options.h"
 #include "process.h"
 #include "wadbuilder.h"
@@ -43,6 +47,27 @@ void writeTwoInputs(const Torvanel& run) {
 }
 
 const std::vector<std::string> kMergedNames{"PLAYPAL", "SS_START", "TROOA1", "S_END"};
+
+// A file system object that exists but that no one can open for reading, root
+// included (permission bits do not stop root): a bound local socket.
+void makeSocket(const std::filesystem::path& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    ASSERT_LT(name.size(), sizeof address.sun_path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd); // the socket file stays
+}
+
+size_t filesIn(const std::filesystem::path& folder) {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -255,4 +280,37 @@ TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
     for (auto& e : std::filesystem::directory_iterator(run.dir.path()))
         files += e.is_regular_file();
     EXPECT_EQ(files, 3u); // a.wad, b.wad, out.wad: the temporary file is gone
+}
+
+TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
+    Torvanel run;
+    writeTwoInputs(run);
+    const Bytes inputB = readFile(run / "b.wad");
+
+    // An input that exists but cannot be opened is skipped like any unreadable WAD.
+    makeSocket(run / "sock.wad");
+    auto socketInput = run({"a.wad", "sock.wad", "b.wad", "-o", "out.wad"});
+    EXPECT_EQ(socketInput.status, 0) << socketInput.err;
+    EXPECT_NE(socketInput.out.find("Adding sock.wad...\nCannot read WAD: Cannot open sock.wad: No such device or "
+                                   "address\n"),
+              std::string::npos)
+        << socketInput.out;
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames);
+
+    // An output that is a folder cannot be replaced: status 1, and the folder stays as it was.
+    std::filesystem::create_directory(run / "folder.wad");
+    writeFile(run / "folder.wad" / "inside", Bytes{1});
+    auto folderOutput = run({"a.wad", "b.wad", "-o", "folder.wad", "-w"});
+    EXPECT_EQ(folderOutput.status, 1);
+    EXPECT_EQ(folderOutput.err, "Error: Cannot write folder.wad: Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(run / "folder.wad"));
+    EXPECT_EQ(readFile(run / "folder.wad" / "inside"), Bytes{1});
+
+    // A disk that fills up while the output is written over one of the inputs: the
+    // input keeps every byte.
+    auto fullOverInput = run({"a.wad", "b.wad", "-o", "b.wad", "-w"}, "", 40);
+    EXPECT_EQ(fullOverInput.status, 1);
+    EXPECT_EQ(fullOverInput.err, "Error: Cannot write b.wad: File too large\n");
+    EXPECT_EQ(readFile(run / "b.wad"), inputB);
+    EXPECT_EQ(filesIn(run.dir.path()), 5u); // a.wad, b.wad, sock.wad, out.wad, folder.wad: no temporary file
 }

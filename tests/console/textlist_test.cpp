@@ -129,6 +129,30 @@ TEST(TextList, JoiningNeverChangesTheInputLumps) {
     EXPECT_EQ(list.lumps().get("DECORATE")->data, (Bytes{'A', '\n', 'B'}));
 }
 
+TEST(TextList, JoinedTextIsBoundedByWhatAWadCanHold) {
+    // Directory entries may all point at the same bytes, so the joins are counted.
+    std::ostringstream out;
+    Console console(out, false);
+    WAD a = makeWad({{"DECORATE", "hello"}, {"MAPINFO", "x"}});
+    WAD b = makeWad({{"DECORATE", "world!"}});
+    TextList fits(console, 13); // "hello", "x", then a newline and "world!": 13 bytes
+    fits.addWad(a);
+    fits.addWad(b);
+    EXPECT_EQ(fits.lumps().get("DECORATE")->data, testwad::textBytes("hello\nworld!"));
+
+    WAD c = makeWad({{"DECORATE", "hello"}, {"MAPINFO", "x"}}); // a's lumps are claimed now
+    WAD d = makeWad({{"DECORATE", "world!"}});
+    TextList tooSmall(console, 12);
+    tooSmall.addWad(c);
+    try {
+        tooSmall.addWad(d);
+        FAIL() << "no error";
+    } catch (const TextError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Merging text lump DECORATE would make the joined text lumps larger than a WAD can hold (12 bytes)");
+    }
+}
+
 TEST(TextList, JoinNoticeIsLightGreen) {
     std::ostringstream out;
     Console console(out, true);

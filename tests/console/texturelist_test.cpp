@@ -183,6 +183,16 @@ testwad::Bytes truncated(testwad::Bytes b, size_t by) {
     return b;
 }
 
+// `count` texture offsets that all point at the lump's first record.
+testwad::Bytes sharedRecord(const testwad::Bytes& oneTexture, uint32_t count) {
+    testwad::Bytes b(4 + 4 * count, 0);
+    testwad::putU32(b, 0, count);
+    for (uint32_t i = 0; i < count; ++i)
+        testwad::putU32(b, 4 + 4 * i, 4 + 4 * count);
+    b.insert(b.end(), oneTexture.begin() + 8, oneTexture.end());
+    return b;
+}
+
 std::vector<MalformedCase> malformedCases() {
     const auto pnames = pnamesLump({"P1", "P2", "P3"});
     const auto doom = textureLump(twoTextures, Layout::doom); // records at 12 and 44, 86 bytes
@@ -213,6 +223,11 @@ std::vector<MalformedCase> malformedCases() {
          "PNAMES of b.wad has 3 entries, but texture DOOR1 in TEXTURE1 uses entry 7"},
         {"PatchNumberNegative", "TEXTURE2", patched16(strife, 12 + 18 + 4, 0xFFFF),
          "PNAMES of b.wad has 3 entries, but texture DOOR1 in TEXTURE2 uses entry -1"},
+        // 40 offsets at one record of 10 placements: 400 placements out of 286 bytes
+        {"RecordsSharingTheirBytes", "TEXTURE1",
+         sharedRecord(textureLump({{"DOOR1", 64, 128, std::vector<testwad::PatchSpec>(10, {0, 0, 1})}}, Layout::doom),
+                      40),
+         "TEXTURE1 of b.wad reads more patch placements (290) than it has bytes (286): its texture records overlap"},
     };
 }
 

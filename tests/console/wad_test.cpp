@@ -75,6 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadWad{"negative lump count", header("PWAD", -1, 12), "in.wad has a negative lump count (-1)."},
         BadWad{"huge lump count", header("PWAD", INT32_MAX, 12),
                "in.wad claims 2147483647 lumps, far more than the file holds."},
+        // 12 bytes that would make 2.7 million lumps out of a directory the file lacks
+        BadWad{"lump count far past the end", header("PWAD", 0x290000, 12),
+               "in.wad claims 2686976 lumps, far more than the file holds."},
         BadWad{"negative lump offset", withDirectoryEntry(-5, 0), "in.wad has lump A at a negative offset (-5)."},
         BadWad{"huge lump", withDirectoryEntry(0, 0xFFFFFFFFu),
                "in.wad has lump A of 4294967295 bytes, far more than the file holds."}),
@@ -207,6 +210,23 @@ TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
     EXPECT_EQ(readFile(dir / "keep.wad"), (Bytes{'o', 'l', 'd'}));
     wad.save((dir / "keep.wad").string());
     EXPECT_EQ(parseWad(readFile(dir / "keep.wad")).names(), std::vector<std::string>{"A"});
+}
+
+TEST(WadWriter, OutputBeyondTwoGibibytesIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    WAD wad(WADType::pwad);
+    // One lump of 1 MiB at 2048 places: offsets are signed 32-bit, so it cannot be written.
+    auto big = std::make_shared<torvanel::Lump>("BIG", Bytes(1u << 20, 1));
+    for (int i = 0; i < 2048; ++i)
+        wad.addLump(big);
+    const std::string path = (dir / "big.wad").string();
+    try {
+        wad.save(path);
+        FAIL() << "no error";
+    } catch (const torvanel::SaveError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write " + path + ": the merged WAD would be larger than 2 GiB.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(NameHelpers, ReadWriteAndFind) {

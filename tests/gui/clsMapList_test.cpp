@@ -182,6 +182,24 @@ TEST(clsMapList, MapinfoEntriesMatchOnlyTheirOwnFile) {
     EXPECT_EQ(list.GetMap(1)->InfoData, "");
 }
 
+TEST(clsMapList, MapinfoEntryGoesToTheFirstMapOfItsNumbers) {
+    TempDir dir;
+    // MAP1X and MAP01 both read as map 1 (and are both named MAP01), so an entry for
+    // MAP01 goes to the first of them in the sorted list; E1M1 is found among many
+    // entries for maps the file lacks, in any case of the marker.
+    std::string mapinfo;
+    for (int i = 0; i < 200; ++i) mapinfo += "map E9M" + std::to_string(i % 10) + " Lost\n";
+    mapinfo += "map MAP01 One\nmap e1m1 Base\n";
+    clsMapList list;
+    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().Map("MAP1X", 1).Map("E1M1", 2).Map("MAP01", 3).Lump("MAPINFO", Bytes(mapinfo))));
+    ASSERT_EQ(list.nMaps(), 3);
+    EXPECT_EQ(list.GetMap(0)->MarkerName(), "E1M1");
+    EXPECT_EQ(list.GetMap(0)->InfoData, "map E1M1 Base");
+    EXPECT_EQ(list.GetMap(1)->LumpIndex, 0);  // MAP1X, first in the file
+    EXPECT_EQ(list.GetMap(1)->InfoData, "map MAP01 One");
+    EXPECT_EQ(list.GetMap(2)->InfoData, "");
+}
+
 TEST(clsMapList, SaveJoinsMapinfoUnderTheNewMarkers) {
     TempDir dir;
     auto a = Open(dir, "a.wad", WadBuilder().Map("MAP01", 1).Map("MAP02", 2).Lump("MAPINFO", Bytes("map MAP01 Hangar\nmap MAP02 Plant\n")));

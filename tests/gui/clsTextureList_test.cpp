@@ -118,8 +118,18 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
             EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
         }
     }
-    for (const auto& [name, lump] : std::vector<std::pair<std::string, ByteString>>{
-             {"record offset past the lump", farOffset}, {"record cut short", cutRecord}, {"negative patch count", negativePatches}}) {
+    // 40 offsets at one record of 10 placements: the 29th texture takes them past the 286 bytes.
+    ByteString record = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}});
+    ByteString shared(4 + 4 * 40, 0);
+    PutS32(shared, 0, 40);
+    for (int i = 0; i < 40; ++i) PutS32(shared, 4 + 4 * i, 4 + 4 * 40);
+    shared.insert(shared.end(), record.begin() + 8, record.end());
+    struct RecordRow { std::string name; ByteString lump; std::string texture; };
+    for (const auto& [name, lump, texture] : std::vector<RecordRow>{
+             {"record offset past the lump", farOffset, "texture 0: "},
+             {"record cut short", cutRecord, "texture 0: "},
+             {"negative patch count", negativePatches, "texture 0: "},
+             {"records sharing their bytes", shared, "texture 28: "}}) {
         SCOPED_TRACE(name);
         clsTextureList list;
         list.AddTexture()->SetName("KEPT");
@@ -132,7 +142,7 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
         } catch (const clsError& error) {
             EXPECT_EQ(error.Number, -1);
             EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
-            EXPECT_EQ(error.Description.rfind("TEXTURE1 of " + path + ": texture 0: ", 0), 0u) << error.Description;
+            EXPECT_EQ(error.Description.rfind("TEXTURE1 of " + path + ": " + texture, 0), 0u) << error.Description;
         }
         ASSERT_EQ(list.nTextures(), 1);
         EXPECT_EQ(list.NumForName("KEPT"), 0);

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <functional>
@@ -393,4 +399,50 @@ TEST(clsWAD, FileSystemFailuresCarryTheSystemErrorNumber) {
         EXPECT_NE(error.Description.find("out.wad"), std::string::npos);
     }
     EXPECT_FALSE(wad.IsOpen());
+}
+
+TEST(clsWAD, FilesThatCannotBeOpenedOrWrittenRaiseTheSystemError) {
+    TempDir dir;
+    // A local socket exists but cannot be opened, root included.
+    std::string socketPath = dir.File("sock.wad");
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    clsWAD wad;
+    try {
+        wad.WadOpen(socketPath);
+        ADD_FAILURE() << "no error";
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Number, ENXIO);
+        EXPECT_EQ(error.Source, "clsWAD.WadOpen");
+        EXPECT_NE(error.Description.find("sock.wad"), std::string::npos);
+    }
+    EXPECT_FALSE(wad.IsOpen());
+
+    // A disk that fills up while a destination is built: the write fails with the
+    // system's error, at the latest when Update flushes the file.
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    int number = 0;
+    try {
+        out.LumpAdd("BIG", ByteString(4096, 7));
+        out.Update();
+    } catch (const clsError& error) {
+        number = error.Number;
+        EXPECT_NE(error.Description.find("out.wad"), std::string::npos);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(number, EFBIG);
 }

@@ -1,0 +1,119 @@
+// A whole console merge of two fuzzed inputs through the library (runMerge).
+//
+// Input parts (fuzzsupport.h): an option byte, the first WAD, the second WAD. The
+// option byte turns the options away from their defaults, one bit each, and its top
+// bit makes the second input also the output. Otherwise the output is a file that
+// already exists, replaced with --overwrite.
+//
+// What must hold: the run ends with status 0 or 1, never by a crash or another
+// exception. Status 1 writes a message to the standard error and leaves the output
+// exactly as it was. Status 0 prints "Done." and leaves an output that reads back as a
+// well-formed PWAD (header, data, directory). Inputs other than the output are never
+// changed, and no temporary file is left behind.
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzzsupport.h"
+#include "mergerun.h"
+#include "wad.h"
+#include "wadbuilder.h"
+
+using namespace torvanel;
+using fuzzsupport::check;
+
+namespace {
+
+// A directory may claim lumps far larger than its file, read as zeros, and the merge
+// then writes all of them out. Inputs that claim more than this in all are left to the
+// reader's own target, so that the merge runs stay fast.
+constexpr uint64_t kClaimLimit = 1u << 20;
+
+uint64_t claimedBytes(fuzzsupport::Span wad) {
+    auto u32 = [&](uint64_t at) -> uint32_t {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k)
+            v = v << 8 | (at + k < wad.size() ? wad[at + k] : 0);
+        return v;
+    };
+    const uint64_t count = u32(4) > 0x7FFFFFFFu ? 0 : u32(4);
+    const uint64_t directory = u32(8);
+    uint64_t total = 0;
+    for (uint64_t i = 0; i < count && directory + 16 * i < wad.size(); ++i)
+        total += u32(directory + 16 * i + 4);
+    return total;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static fuzzsupport::Scratch scratch;
+    scratch.clear();
+    const std::vector<fuzzsupport::Span> parts = fuzzsupport::splitParts(data, size, 3);
+    if (claimedBytes(parts[1]) + claimedBytes(parts[2]) > kClaimLimit)
+        return -1; // not kept in the corpus
+    const uint8_t flags = parts[0].empty() ? 0 : parts[0][0];
+    const fuzzsupport::Bytes a(parts[1].begin(), parts[1].end());
+    const fuzzsupport::Bytes b(parts[2].begin(), parts[2].end());
+    const fuzzsupport::Bytes previous = {'o', 'l', 'd'};
+
+    const auto pathA = scratch / "a.wad";
+    const auto pathB = scratch / "b.wad";
+    const bool outputIsInput = flags & 0x80;
+    const auto output = outputIsInput ? pathB : scratch / "out.wad";
+    fuzzsupport::writeFile(pathA, a);
+    fuzzsupport::writeFile(pathB, b);
+    if (!outputIsInput)
+        fuzzsupport::writeFile(output, previous);
+
+    std::vector<std::string> args = {"torvanel", pathA.string(), pathB.string(), "-o", output.string(), "-w"};
+    const char* const switches[] = {"--filter-patches=false", "--merge-text=false", "--sort-ns=false",
+                                    "--sort-maps=false",      "--sort-loose=true",  "--sort-textures=true",
+                                    "--sort-text=false"};
+    for (int bit = 0; bit < 7; ++bit)
+        if (flags & (1 << bit))
+            args.push_back(switches[bit]);
+
+    std::ostringstream out, err;
+    std::istringstream in;
+    Console console(out, false);
+    const int status = runMerge(args, console, err, in);
+
+    check(status == 0 || status == 1, "a merge of existing inputs ends with status 0 or 1");
+    check(fuzzsupport::readFile(pathA) == a, "the first input is never changed");
+    if (!outputIsInput)
+        check(fuzzsupport::readFile(pathB) == b, "the second input is never changed");
+    std::vector<std::string> names = scratch.names();
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = outputIsInput ? std::vector<std::string>{"a.wad", "b.wad"}
+                                                            : std::vector<std::string>{"a.wad", "b.wad", "out.wad"};
+    check(names == expected, "no temporary file is left behind");
+
+    if (status == 1) {
+        check(!err.str().empty(), "a failed merge says why on the standard error");
+        check(fuzzsupport::readFile(output) == (outputIsInput ? b : previous),
+              "a failed merge leaves the output as it was");
+        return 0;
+    }
+    check(out.str().ends_with("Done.\n"), "a completed merge ends with Done.");
+    const fuzzsupport::Bytes written = fuzzsupport::readFile(output);
+    testwad::ReadWad parsed;
+    try {
+        parsed = testwad::parseWad(written);
+    } catch (const std::exception&) {
+        fuzzsupport::fail("the output is a well-formed WAD");
+    }
+    check(parsed.identification == "PWAD", "the output is a PWAD");
+    uint64_t end = 12;
+    for (const testwad::ReadLump& lump : parsed.lumps) {
+        check(static_cast<uint64_t>(lump.offset) == end, "the output's lumps lie back to back after the header");
+        end += lump.data.size();
+    }
+    check(end == static_cast<uint64_t>(parsed.directoryOffset) &&
+              end + 16u * parsed.lumps.size() == written.size(),
+          "the output is header, data and directory, nothing else");
+    WAD reread(output.string());
+    check(reread.lumps().length() == parsed.lumps.size(), "the output reads back with every lump");
+    return 0;
+}
