@@ -106,6 +106,12 @@ std::vector<std::string> SharedDataFolders(const std::string& ProgramFolder) {
     return folders;
 }
 
+std::string StartFolder(const std::string& ProgramFolder, const std::string& ConfigFile, const char* Home) {
+    if (ConfigFile == ProgramFolder + "/torvanel.cfg") return ProgramFolder;
+    if (Home && Home[0] == '/') return Home;
+    return ProgramFolder;
+}
+
 std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector<std::string>& SharedFolders,
                              const std::string& UserFolder) {
     namespace fs = std::filesystem;

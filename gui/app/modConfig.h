@@ -66,3 +66,9 @@ std::vector<std::string> SharedDataFolders(const std::string& ProgramFolder);
 // Raises clsError when no shipped file is found or the copy fails.
 std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector<std::string>& SharedFolders,
                              const std::string& UserFolder);
+
+// The folder the program starts in, where file dialogs open when a field is
+// empty: the program's own folder while its settings live beside it (a build
+// folder or a portable copy), else the user's home (an installed program,
+// whose own folder is a system one), else the program's folder again.
+std::string StartFolder(const std::string& ProgramFolder, const std::string& ConfigFile, const char* Home);

@@ -1,6 +1,6 @@
-// Start-up of torvanel-gui: the program's folder becomes the current folder,
-// the configuration is read (beside the program, or the per-user copy of an
-// installed program: ChooseConfigFile), the three windows are loaded hidden
+// Start-up of torvanel-gui: the configuration is read (beside the program, or
+// the per-user copy of an installed program: ChooseConfigFile), the start
+// folder becomes the current folder (StartFolder), the three windows are loaded hidden
 // (main window, settings window, duplicate dialog) and the main window is
 // shown.
 #include "clsError.h"
@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
     QApplication::setFont(font);
 
     std::string folder = QCoreApplication::applicationDirPath().toStdString();
-    QDir::setCurrent(QString::fromStdString(folder));
 
     std::vector<std::string> shared = SharedDataFolders(folder);
     std::string configFile;
@@ -53,9 +52,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    std::string start = StartFolder(folder, configFile, std::getenv("HOME"));
+    QDir::setCurrent(QString::fromStdString(start));
+
     std::vector<std::string> documents{folder};
     documents.insert(documents.end(), shared.begin(), shared.end());
-    clsPlatform platform = clsPlatform::Default(folder, configFile, documents);
+    clsPlatform platform = clsPlatform::Default(start, configFile, documents);
     frmMain main(config, platform);
     frmSettings settings(config, &main);
     frmDuplicate duplicate(platform, &main);

@@ -77,6 +77,19 @@ TEST(ConfigFile, UserFolderFollowsXdgConfigHomeThenHome) {
         EXPECT_EQ(UserConfigFolder(c.xdg, c.home), c.folder) << (c.xdg ? c.xdg : "(unset)");
 }
 
+TEST(ConfigFile, StartFolderIsTheProgramsOwnOnlyWhileItsSettingsLiveThere) {
+    struct Case {
+        const char* config;
+        const char* home;
+        std::string start;
+    };
+    for (const Case& c : std::vector<Case>{{"/opt/tv/torvanel.cfg", "/home/u", "/opt/tv"},
+                                           {"/home/u/.config/torvanel/torvanel.cfg", "/home/u", "/home/u"},
+                                           {"/home/u/.config/torvanel/torvanel.cfg", nullptr, "/opt/tv"},
+                                           {"/home/u/.config/torvanel/torvanel.cfg", "relative", "/opt/tv"}})
+        EXPECT_EQ(StartFolder("/opt/tv", c.config, c.home), c.start) << c.config << " " << (c.home ? c.home : "(unset)");
+}
+
 TEST(ConfigFile, SharedFolderIsFoundFromTheProgramsOwnFolderFirst) {
     std::vector<std::string> folders = SharedDataFolders("/opt/t/bin");
     ASSERT_FALSE(folders.empty());
