@@ -39,14 +39,6 @@ bool allZero(const uint8_t* bytes, uint64_t count) {
     return true;
 }
 
-std::string writtenName(const std::string& name) {
-    std::string out = name;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) >= 128)
-            c = '?';
-    return out;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -107,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(std::filesystem::file_size(copy) == 12 + total + 16u * static_cast<uint64_t>(count),
           "a saved WAD is header, data and directory, nothing else");
     for (uint32_t i = 0; i < again.lumps().length(); ++i) {
-        check(again.lumps().at(i)->name() == writtenName(wad->lumps().at(i)->name()), "names survive a save");
+        check(again.lumps().at(i)->name() == fuzzsupport::writtenName(wad->lumps().at(i)->name()), "names survive a save");
         check(again.lumps().at(i)->dataEquals(*wad->lumps().at(i)), "data survives a save");
     }
     return 0;

@@ -58,6 +58,15 @@ inline void check(bool condition, const char* what) {
         fail(what);
 }
 
+// A name as the console writer puts it into a WAD: bytes of 128 and above become '?'.
+inline std::string writtenName(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) >= 128)
+            c = '?';
+    return out;
+}
+
 inline Bytes readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -10,12 +10,6 @@ using namespace fixture;
 
 namespace {
 
-std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
-    auto wad = std::make_shared<clsWAD>();
-    wad->WadOpen(dir.Write(name, builder.Build()));
-    return wad;
-}
-
 std::vector<std::string> Markers(const clsMapList& list) {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < list.nMaps(); ++i) names.push_back(list.GetMap(i)->MarkerName());

@@ -14,12 +14,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
-    auto wad = std::make_shared<clsWAD>();
-    wad->WadOpen(dir.Write(name, builder.Build()));
-    return wad;
-}
-
 std::vector<std::string> Names(const clsResourceList& list) {
     std::vector<std::string> names;
     for (std::int32_t i = 0; i < list.nLumps(); ++i) names.push_back(list.GetLump(i)->Name());

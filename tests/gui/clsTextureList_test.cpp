@@ -13,12 +13,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
-    auto wad = std::make_shared<clsWAD>();
-    wad->WadOpen(dir.Write(name, builder.Build()));
-    return wad;
-}
-
 // One texture, built in memory with named patches.
 std::shared_ptr<clsTexture> Make(clsTextureList& list, const std::string& name, std::int16_t w, std::int16_t h,
                                  std::vector<std::tuple<std::string, std::int16_t, std::int16_t, std::int16_t>> patches) {

@@ -2,6 +2,7 @@
 // code, a temporary folder, and little-endian helpers for reading results.
 #pragma once
 
+#include "clsWAD.h"
 #include "modBytes.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -168,6 +170,13 @@ inline std::vector<std::string> StoredNames(const ByteString& File) {
     for (std::int32_t i = 0; i < count; ++i)
         names.emplace_back(reinterpret_cast<const char*>(File.data() + dir + 16 * i + 8), 8);
     return names;
+}
+
+// Writes the builder's WAD into the folder and opens it as a model would.
+inline std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
+    auto wad = std::make_shared<clsWAD>();
+    wad->WadOpen(dir.Write(name, builder.Build()));
+    return wad;
 }
 
 }  // namespace fixture
