@@ -13,7 +13,7 @@ const std::array<std::string, 12> mapLumpNames = {
 };
 
 void MapList::addWad(WAD& wad) {
-    LumpMap& lumps = wad.lumps();
+    Directory& lumps = wad.lumps();
     std::optional<MapMarker> open; // a map never runs on into the next input
     // The lumps that the open map marked used and that no earlier list had claimed, so
     // that a map which turns out unfinished can hand them back.
@@ -25,7 +25,7 @@ void MapList::addWad(WAD& wad) {
         }
     };
 
-    lumps.forEachAt([&](LumpRef& lump, LumpMap::Position i) {
+    lumps.forEachAt([&](LumpRef& lump, Directory::Position i) {
         const std::string& name = lump->name();
         if (!open) {
             // THINGS or TEXTMAP with nothing in front of it has nothing to name the map
@@ -88,8 +88,8 @@ void MapList::writeMaps(WAD& output) const {
     maps_.forEach([&](const MapMarker& map) {
         // The input's marker is not copied: whatever data it held stays behind.
         output.addLump(map.name);
-        const LumpMap& source = map.wad->lumps();
-        for (LumpMap::Position i = map.start; i < map.end; ++i)
+        const Directory& source = map.wad->lumps();
+        for (Directory::Position i = map.start; i < map.end; ++i)
             output.addLump(source.at(i));
     });
 }

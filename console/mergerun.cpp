@@ -2,11 +2,13 @@
 
 #include <cctype>
 #include <exception>
-#include <filesystem>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "animatedlist.h"
+#include "files.h"
 #include "maplist.h"
 #include "options.h"
 #include "textlist.h"
@@ -18,12 +20,6 @@ namespace torvanel {
 
 namespace {
 
-// Any file system object of that name counts, a directory or a dangling link too.
-bool pathExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
-}
-
 void printBanner(Console& console) {
     console.writeColored(Color::none, "%s, version %d.%d.%d beta",
                          {"Torvanel", std::to_string(versionMajor), std::to_string(versionMinor),
@@ -33,6 +29,141 @@ void printBanner(Console& console) {
     console.writeColored(Color::none, "");
     console.writeColored(Color::lightGreen, "This is a beta version, bugs may be present!");
     console.writeColored(Color::none, "");
+}
+
+// The content lists of one run and the inputs their entries refer to, which therefore
+// live until the output is saved.
+struct Merge {
+    explicit Merge(Console& console) : maps(console), namespaces(console), animated(console), text(console) {}
+
+    MapList maps;
+    TextureList textures;
+    NamespaceList namespaces;
+    AnimatedList animated;
+    TextList text;
+    std::vector<std::unique_ptr<WAD>> inputs;
+    // The inputs that could not be read, and what their paths named.
+    std::vector<std::pair<std::string, FileInfo>> unread;
+};
+
+// Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
+// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
+// namespace list sees each input last, so that the lumps the others marked used do not
+// also become loose lumps.
+void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
+    for (const std::string& path : paths) {
+        console.writeColored(Color::none, "Adding %s...", {path});
+        try {
+            merge.inputs.push_back(std::make_unique<WAD>(path));
+        } catch (const WadError& e) {
+            console.writeColored(Color::lightRed, "Cannot read WAD: %s", {e.what()});
+            merge.unread.emplace_back(path, inspectFile(path));
+            continue;
+        }
+        WAD& wad = *merge.inputs.back();
+        TextureList inputTextures;
+        inputTextures.readWad(wad, path);
+        if (inputTextures.strife() && !merge.textures.strife()) {
+            merge.textures.setStrife(true);
+            console.writeColored(Color::lightGreen, "Merging textures in Strife mode.");
+        }
+        merge.textures.merge(inputTextures, console);
+        merge.animated.addWad(wad, path);
+        merge.maps.addWad(wad);
+        if (options.mergeText)
+            merge.text.addWad(wad);
+        merge.namespaces.addWad(wad);
+    }
+}
+
+// An input that could not be read was skipped; if the output is that very file, saving
+// would replace it with a merge that does not hold it.
+void refuseToReplaceUnreadInput(const Merge& merge, const std::string& output) {
+    FileInfo target = inspectFile(output);
+    if (target.kind == FileKind::missing)
+        return;
+    for (const auto& [path, info] : merge.unread) {
+        if (info.kind != FileKind::missing && info.identity == target.identity)
+            throw SaveError(format("Cannot write %s: it is the input %s, which could not be read; replacing it "
+                                   "would lose it.",
+                                   {output, path}));
+    }
+}
+
+// Patch names, the patch filter and the sorts the options ask for.
+void finish(const Options& options, Merge& merge, Console& console) {
+    merge.textures.rebuildPatchNames();
+    if (options.filterPatches && !merge.textures.patchNames().empty() && merge.namespaces.namespaces().contains("PP"))
+        filterPatches(merge.namespaces.namespaces().get("PP"), merge.textures.patchNames(), console);
+
+    console.writeColored(Color::none, "Sorting...");
+    if (options.sortLoose)
+        merge.namespaces.loose().sortByKey();
+    if (options.sortText && options.mergeText)
+        merge.text.lumps().sortByKey();
+    if (options.sortTextures)
+        merge.textures.sortByName(console);
+    if (options.sortMaps)
+        merge.maps.maps().sortByKey();
+    if (options.sortNs)
+        merge.namespaces.sortNamespaces();
+}
+
+// Where a lump came from, for messages: "b.wad, lump 3", or "the merge" for one it made.
+std::string origin(const Lump& lump) {
+    if (!lump.source())
+        return "made by the merge";
+    return format("%s, lump %s", {lump.source()->path(), std::to_string(lump.position())});
+}
+
+// Names are written with bytes of 128 and above as "?", so two names that differ only
+// there come out the same, and one would hide the other in a port. Each such pair
+// within one part of the output is pointed out.
+void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directory::Position to,
+                            const std::string& part, Console& console) {
+    std::unordered_map<std::string, Directory::Position> firstByWritten;
+    for (Directory::Position i = from; i < to; ++i) {
+        const LumpRef lump = output.lumps().at(i);
+        std::string written = writtenName(lump->name());
+        auto [it, added] = firstByWritten.emplace(written, i);
+        if (added)
+            continue;
+        const LumpRef first = output.lumps().at(it->second);
+        if (first->name() != lump->name())
+            console.writeColored(Color::lightRed, "Lumps %s (%s) and %s (%s) in %s are both written as %s.",
+                                 {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
+    }
+}
+
+// The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
+// and PNAMES, maps, namespaces.
+void assemble(const Options& options, const Merge& merge, WAD& output, Console& console) {
+    auto part = [&](const std::string& name, auto write) {
+        Directory::Position from = output.lumps().length();
+        write();
+        warnOfSameWrittenNames(output, from, output.lumps().length(), name, console);
+    };
+    part("the loose lumps", [&] { merge.namespaces.writeLoose(output); });
+    if (options.mergeText)
+        merge.text.writeTextLumps(output);
+    if (!merge.animated.animated().empty())
+        merge.animated.writeAnimated(output);
+    if (!merge.animated.switches().empty())
+        merge.animated.writeSwitches(output);
+    merge.textures.writeTextures(output);
+    part("the maps", [&] { merge.maps.writeMaps(output); });
+    merge.namespaces.writeNamespaces(output, [&](const std::string& ns, Directory::Position first) {
+        warnOfSameWrittenNames(output, first, output.lumps().length(), "namespace " + ns, console);
+    });
+}
+
+// A failure that an input's change explains is reported as that change: zeros read
+// from a file that shrank can make any list fail in its own words.
+std::string explain(const std::exception& e, const Merge& merge) {
+    for (const auto& wad : merge.inputs)
+        if (wad->file() && wad->file()->changed())
+            return format("%s changed while it was being read.", {wad->file()->path()});
+    return e.what();
 }
 
 } // namespace
@@ -99,7 +230,16 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     if (!checkInputs(inputs, err))
         return -1;
 
-    if (pathExists(options.output)) {
+    // Whether the output can be written at all is known before anything is read.
+    try {
+        checkOutputPath(options.output);
+    } catch (const SaveError& e) {
+        err << "Error: " << e.what() << '\n';
+        return 1;
+    }
+    // Only a file is replaced: a device or a pipe is written into, and asks nothing.
+    const FileInfo target = inspectFile(options.output);
+    if (target.kind == FileKind::regular) {
         if (!options.overwrite) {
             err << format("The output file %s already exists. Overwrite? (Y/N) ", {options.output});
             err.flush();
@@ -109,77 +249,26 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             console.writeColored(Color::lightGreen, "Overwriting %s.", {options.output});
         }
     }
+    // When the output is the standard output itself (-o /dev/stdout), the progress lines
+    // go to the standard error, so that the output holds the WAD and nothing else.
+    Console toError(err, false);
+    Console& progress = target.kind != FileKind::missing && standardOutputIdentity() == target.identity ? toError : console;
 
+    Merge merge(progress);
     try {
-        MapList maps(console);
-        TextureList textures;
-        NamespaceList namespaceList(console);
-        AnimatedList animatedList(console);
-        TextList textList(console);
-        // Every list refers to the lumps of the inputs, so the inputs live until the save.
-        std::vector<std::unique_ptr<WAD>> inputWads;
-
-        for (const std::string& path : inputs) {
-            console.writeColored(Color::none, "Adding %s...", {path});
-            try {
-                inputWads.push_back(std::make_unique<WAD>(path));
-            } catch (const WadError& e) {
-                console.writeColored(Color::lightRed, "Cannot read WAD: %s", {e.what()});
-                continue;
-            }
-            WAD& wad = *inputWads.back();
-            // The lists claim their lumps in a fixed order: textures, ANIMATED and SWITCHES,
-            // maps, text lumps. The namespace list sees the WAD last, so that the lumps the
-            // others marked used do not also become loose lumps.
-            TextureList inputTextures;
-            inputTextures.readWad(wad, path);
-            if (inputTextures.strife() && !textures.strife()) {
-                textures.setStrife(true);
-                console.writeColored(Color::lightGreen, "Merging textures in Strife mode.");
-            }
-            textures.merge(inputTextures, console);
-            animatedList.addWad(wad, path);
-            maps.addWad(wad);
-            if (options.mergeText)
-                textList.addWad(wad);
-            namespaceList.addWad(wad);
-        }
-
-        textures.rebuildPatchNames();
-        if (options.filterPatches && !textures.patchNames().empty() && namespaceList.namespaces().contains("PP"))
-            filterPatches(namespaceList.namespaces().get("PP"), textures.patchNames(), console);
-
-        console.writeColored(Color::none, "Sorting...");
-        if (options.sortLoose)
-            namespaceList.loose().sortByKey();
-        if (options.sortText && options.mergeText)
-            textList.lumps().sortByKey();
-        if (options.sortTextures)
-            textures.sortByName(console);
-        if (options.sortMaps)
-            maps.maps().sortByKey();
-        if (options.sortNs)
-            namespaceList.sortNamespaces();
-
-        console.writeColored(Color::none, "Writing %s...", {options.output});
+        readInputs(inputs, options, merge, progress);
+        refuseToReplaceUnreadInput(merge, options.output);
+        finish(options, merge, progress);
+        progress.writeColored(Color::none, "Writing %s...", {options.output});
         WAD output(WADType::pwad);
-        namespaceList.writeLoose(output);
-        if (options.mergeText)
-            textList.writeTextLumps(output);
-        if (!animatedList.animated().empty())
-            animatedList.writeAnimated(output);
-        if (!animatedList.switches().empty())
-            animatedList.writeSwitches(output);
-        textures.writeTextures(output);
-        maps.writeMaps(output);
-        namespaceList.writeNamespaces(output);
+        assemble(options, merge, output, progress);
         output.save(options.output);
     } catch (const std::exception& e) {
-        err << "Error: " << e.what() << '\n';
+        err << "Error: " << explain(e, merge) << '\n';
         return 1;
     }
 
-    console.writeColored(Color::none, "Done.");
+    progress.writeColored(Color::none, "Done.");
     return 0;
 }
 

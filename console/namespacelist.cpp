@@ -51,7 +51,7 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
     const std::string& name = lump->name();
     if (!ns.lumps->contains(name)) {
         ns.lumps->append(name, lump);
-    } else if (!ns.lumps->get(name)->dataEquals(*lump)) {
+    } else if (differs(*ns.lumps->get(name), *lump)) {
         console_.writeColored(Color::lightRed, "Overwriting %s:%s", {ns.name, name});
         ns.lumps->set(name, lump);
     }
@@ -64,11 +64,13 @@ void NamespaceList::fileLoose(const LumpRef& lump) {
     const std::string& name = lump->name();
     if (!loose_.contains(name)) {
         loose_.append(name, lump);
-    } else if (!loose_.get(name)->dataEquals(*lump)) {
+    } else if (differs(*loose_.get(name), *lump)) {
         console_.writeColored(Color::lightRed, "Overwriting loose lump %s", {name});
         loose_.set(name, lump);
     }
 }
+
+bool NamespaceList::differs(const Lump& current, const Lump& lump) { return !sameData_(current, lump); }
 
 void NamespaceList::sortNamespaces() {
     namespaces_.forEach([](Namespace& ns) { ns.lumps->sortByKey(); });
@@ -78,12 +80,16 @@ void NamespaceList::writeLoose(WAD& output) const {
     loose_.forEach([&](const LumpRef& lump) { output.addLump(lump); });
 }
 
-void NamespaceList::writeNamespaces(WAD& output) const {
+void NamespaceList::writeNamespaces(
+    WAD& output, const std::function<void(const std::string& ns, Directory::Position first)>& written) const {
     namespaces_.forEach([&](const Namespace& ns) {
         if (ns.lumps->length() == 0)
             return;
         output.addLump(startMarkerName(ns.name));
+        const Directory::Position first = output.lumps().length();
         ns.lumps->forEach([&](const LumpRef& lump) { output.addLump(lump); });
+        if (written)
+            written(ns.name, first);
         output.addLump(endMarkerName(ns.name));
     });
 }

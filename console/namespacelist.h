@@ -7,11 +7,13 @@
 // an error.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "console.h"
 #include "orderedaa.h"
+#include "samedata.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -28,7 +30,10 @@ public:
     void addWad(WAD& wad);
     void sortNamespaces();
     void writeLoose(WAD& output) const;
-    void writeNamespaces(WAD& output) const;
+    // Writes each namespace that has members between its markers; `written`, when given,
+    // hears of each with the position of its first member.
+    void writeNamespaces(WAD& output,
+                         const std::function<void(const std::string& ns, Directory::Position first)>& written = {}) const;
 
     // Namespaces in order of first appearance.
     OrderedAA<std::string, Namespace>& namespaces() { return namespaces_; }
@@ -37,10 +42,14 @@ public:
 private:
     void fileMember(Namespace& ns, const LumpRef& lump);
     void fileLoose(const LumpRef& lump);
+    // Whether the lump replaces `current`, the kept lump of its name: only when its data
+    // differs.
+    bool differs(const Lump& current, const Lump& lump);
 
     Console& console_;
     OrderedAA<std::string, Namespace> namespaces_;
     LumpMap loose_;
+    SameData sameData_;
 };
 
 // The namespace a start-marker prefix opens: F, F1-F3 are "FF"; S is "SS"; P, P1-P3 are

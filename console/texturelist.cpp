@@ -52,7 +52,7 @@ bool sameTexture(const TextureDef& a, const TextureDef& b) {
 }
 
 void TextureList::readWad(WAD& wad, const std::string& source) {
-    LumpMap& lumps = wad.lumps();
+    Directory& lumps = wad.lumps();
     if (!lumps.contains("PNAMES") || !lumps.contains("TEXTURE1"))
         return; // the lumps stay unclaimed and reach the output as loose lumps
 

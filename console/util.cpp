@@ -14,11 +14,19 @@ std::string readName(ReadStream& stream, size_t width) {
     return std::string(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
+std::string writtenName(const std::string& name) {
+    std::string written = name;
+    for (char& c : written)
+        if (static_cast<unsigned char>(c) >= 128)
+            c = '?';
+    return written;
+}
+
 void writeName(WriteStream& stream, const std::string& name, size_t width) {
-    for (unsigned char c : name)
-        stream.writeU8(c < 128 ? c : static_cast<uint8_t>('?'));
-    for (size_t i = name.size(); i < width; ++i)
-        stream.writeU8(0);
+    // A name wider than its field would shift everything after it.
+    const std::string written = writtenName(name);
+    for (size_t i = 0; i < width; ++i)
+        stream.writeU8(i < written.size() ? static_cast<uint8_t>(written[i]) : 0);
 }
 
 int findName(std::span<const std::string> list, const std::string& name) {

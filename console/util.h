@@ -14,9 +14,12 @@ namespace torvanel {
 // and returns the bytes before the first zero byte.
 std::string readName(ReadStream& stream, size_t width);
 
-// Pads the name with zero bytes up to `width` (a name as long as the width or longer is
-// left as it is) and writes one byte per character; bytes of 128 and above become '?'.
+// Writes exactly `width` bytes: the name's bytes as `writtenName` gives them, cut at the
+// width, then zero bytes up to it.
 void writeName(WriteStream& stream, const std::string& name, size_t width);
+
+// The name as it is written: bytes of 128 and above become '?'.
+std::string writtenName(const std::string& name);
 
 // Position of the first element equal to `name` (exact, byte-wise), or -1.
 int findName(std::span<const std::string> list, const std::string& name);

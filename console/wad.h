@@ -2,101 +2,170 @@
 //
 // A WAD is a 12-byte header ("IWAD" or "PWAD", lump count, directory offset), the lump
 // data, and a directory of 16-byte entries (offset, size, 8-byte name). `WAD(path)`
-// reads a file whole: afterwards the file is closed and every lump holds its data, so
-// the output of a merge may be one of its inputs. `save` writes header, data and
-// directory into a new file beside the target and renames it over the target only when
-// it is complete, so a failed write never destroys an existing file.
+// checks the whole file at once: afterwards every lump's data can be had without
+// reading the file again, so the output of a merge may be one of its inputs. `save`
+// lays out and encodes header, data and directory and hands them to the output file,
+// which puts them in place only when complete (files.h), so a failed write never
+// destroys an existing file.
 //
 // Lumps are shared by reference (LumpRef) between the input WAD that read them, the
 // content lists and the output WAD; nothing copies lump data. An input's bytes are
-// mapped into memory where the system allows it (else read in one go), and its lumps
-// are views into them.
+// mapped into memory where the system allows it, and its lumps are views into them.
+// An input's directory stays in the file's bytes: a lump object is made for an entry
+// only when something asks for it, and kept once a list takes it, so a directory of
+// millions of entries that nothing takes costs little more than its own bytes.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "bytestream.h"
+#include "files.h"
 #include "orderedaa.h"
 
 namespace torvanel {
 
-// A failure to read an input WAD; the merge run reports it and skips the input.
-struct WadError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// A failure to write the output; it ends the merge run.
-struct SaveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 enum class WADType : uint8_t { iwad = 0, pwad = 1 };
 
-// The bytes of one input file, which its lumps view.
-class FileBytes;
+constexpr size_t kLumpNameWidth = 8;
 
 class Lump {
 public:
-    // A marker: no data.
-    explicit Lump(std::string name) : name_(std::move(name)) {}
+    // A marker: no data. A name wider than its 8-byte field cannot be written, so it is
+    // refused here, where every name enters (std::invalid_argument).
+    explicit Lump(std::string name);
     // A lump that holds its own data (one that a content list builds).
-    Lump(std::string name, Bytes data) : name_(std::move(name)), own_(std::move(data)) {}
-    // A lump read from a file: its data is a view into the file's bytes, which `storage`
-    // keeps alive for as long as the lump lives.
-    Lump(std::string name, std::shared_ptr<const FileBytes> storage, ByteView data, int32_t offset)
-        : offset_(offset), name_(std::move(name)), storage_(std::move(storage)), view_(data) {}
+    Lump(std::string name, Bytes data);
+    // A lump read from a file, entry `position` of its directory. Its data is `data`, a
+    // view into the file's bytes, which `file` keeps alive for as long as the lump lives;
+    // or, where the entry runs past the end of the file, `copy`, the bytes it has there
+    // followed by zeros.
+    Lump(std::string name, std::shared_ptr<const InputFile> file, ByteView data, int32_t offset, uint32_t position);
+    Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position);
 
     const std::string& name() const { return name_; }
-    ByteView data() const { return storage_ ? view_ : ByteView(own_); }
+    ByteView data() const { return viewsFile_ ? view_ : ByteView(own_); }
     uint32_t size() const { return static_cast<uint32_t>(data().size()); }
     int32_t offset() const { return offset_; }
     void setOffset(int32_t offset) { offset_ = offset; }
     bool used() const { return used_; }
     void setUsed(bool used) { used_ = used; }
 
+    // The input the lump was read from, or null for a lump the merge made.
+    const InputFile* source() const { return file_.get(); }
+    // Its entry in that input's directory.
+    uint32_t position() const { return position_; }
+    // Whether the data is a view into the source's bytes (and can be copied from file
+    // to file).
+    bool viewsFile() const { return viewsFile_; }
+
     bool dataEquals(const Lump& other) const { return data() == other.data(); }
 
 private:
     int32_t offset_ = 0;
-    std::string name_;
+    uint32_t position_ = 0;
     bool used_ = false;
-    friend class WAD; // save copies file-backed data from file to file
-
-    std::shared_ptr<const FileBytes> storage_;
+    bool viewsFile_ = false;
+    std::string name_;
+    std::shared_ptr<const InputFile> file_;
     ByteView view_;
     Bytes own_;
 };
 
 using LumpRef = std::shared_ptr<Lump>;
+// The lists' own maps of lumps by name (namespaces, loose lumps).
 using LumpMap = OrderedAA<std::string, LumpRef>;
+
+// The directory of one WAD, in directory order, duplicates included. A look-up by name
+// finds the last lump of that name; walks and positional access see every entry.
+// Walks re-read the length before every visit; a visitor takes (LumpRef&) or
+// (LumpRef&, Position) and returns void or an int stop code, as OrderedAA's do.
+class Directory {
+public:
+    using Position = uint32_t;
+
+    Position length() const { return fileCount_ + static_cast<Position>(appended_.size()); }
+    LumpRef at(Position position) const;
+    bool contains(const std::string& name) const { return lastByName_.contains(name); }
+    LumpRef get(const std::string& name) const { return at(lastByName_.at(name)); }
+    LumpRef get(const std::string& name, LumpRef fallback) const;
+
+    template <typename Visitor>
+    int forEach(Visitor&& visitor) const {
+        return walk([&](LumpRef& lump, Position) { return visitor(lump); });
+    }
+    template <typename Visitor>
+    int forEachAt(Visitor&& visitor) const {
+        return walk(visitor);
+    }
+
+    void append(LumpRef lump);
+
+private:
+    friend class WAD;
+
+    // A lump object for a file entry, made afresh unless one is kept.
+    LumpRef lumpAt(Position position) const;
+    // Keeps the lump object of a file entry once something holds on to it or has marked
+    // it used, so that every later visit sees that same object.
+    void keepIfTaken(Position position, const LumpRef& lump) const;
+
+    template <typename Visitor>
+    int walk(Visitor&& visitor) const {
+        for (Position pos = 0; pos < length(); ++pos) {
+            LumpRef lump = lumpAt(pos);
+            int code = 0;
+            if constexpr (std::is_void_v<std::invoke_result_t<Visitor&, LumpRef&, Position>>)
+                visitor(lump, pos);
+            else
+                code = visitor(lump, pos);
+            keepIfTaken(pos, lump);
+            if (code)
+                return code;
+        }
+        return 0;
+    }
+
+    std::shared_ptr<const InputFile> file_;
+    ByteView entries_;    // the file's directory entries, 16 bytes each
+    Bytes entriesTail_;   // a directory that runs past the end of the file, with zeros
+    Position fileCount_ = 0;
+    mutable std::vector<LumpRef> kept_; // per file entry: its lump object, once taken
+    std::vector<LumpRef> appended_;
+    std::unordered_map<std::string, Position> lastByName_;
+};
 
 class WAD {
 public:
     explicit WAD(WADType type) : type_(type) {}
-    // Reads the file whole; throws WadError with a message naming the path.
+    // Reads and checks the file; throws WadError with a message naming the path.
     explicit WAD(const std::string& path);
 
     WADType type() const { return type_; }
     int32_t lumpCount() const { return lumpCount_; }
     int32_t directoryOffset() const { return directoryOffset_; }
+    // The file the WAD was read from, or null for a WAD built in memory.
+    const InputFile* file() const { return lumps_.file_.get(); }
 
-    LumpMap& lumps() { return lumps_; }
-    const LumpMap& lumps() const { return lumps_; }
+    Directory& lumps() { return lumps_; }
+    const Directory& lumps() const { return lumps_; }
 
     LumpRef addLump(LumpRef lump);
     LumpRef addLump(const std::string& name);
 
-    // Throws SaveError naming the path; the target is untouched on failure.
+    // Throws SaveError naming the path; the target is untouched on failure. An input
+    // whose bytes changed while they were being read fails the save too, before the
+    // output is put in place: "%s changed while it was being read.".
     void save(const std::string& path);
 
 private:
     WADType type_;
     int32_t lumpCount_ = 0;
     int32_t directoryOffset_ = 0;
-    LumpMap lumps_;
+    Directory lumps_;
 };
 
 } // namespace torvanel

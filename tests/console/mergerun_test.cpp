@@ -287,12 +287,12 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
     writeTwoInputs(run);
     const Bytes inputB = readFile(run / "b.wad");
 
-    // An input that exists but cannot be opened is skipped like any unreadable WAD.
+    // An input that is not a file is skipped like any unreadable WAD, before anything is
+    // read from it.
     makeSocket(run / "sock.wad");
     auto socketInput = run({"a.wad", "sock.wad", "b.wad", "-o", "out.wad"});
     EXPECT_EQ(socketInput.status, 0) << socketInput.err;
-    EXPECT_NE(socketInput.out.find("Adding sock.wad...\nCannot read WAD: Cannot open sock.wad: No such device or "
-                                   "address\n"),
+    EXPECT_NE(socketInput.out.find("Adding sock.wad...\nCannot read WAD: sock.wad is not a regular file.\n"),
               std::string::npos)
         << socketInput.out;
     EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames);
@@ -302,7 +302,7 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
     writeFile(run / "folder.wad" / "inside", Bytes{1});
     auto folderOutput = run({"a.wad", "b.wad", "-o", "folder.wad", "-w"});
     EXPECT_EQ(folderOutput.status, 1);
-    EXPECT_EQ(folderOutput.err, "Error: Cannot write folder.wad: Is a directory\n");
+    EXPECT_EQ(folderOutput.err, "Error: Cannot write folder.wad: it is a folder.\n");
     EXPECT_TRUE(std::filesystem::is_directory(run / "folder.wad"));
     EXPECT_EQ(readFile(run / "folder.wad" / "inside"), Bytes{1});
 

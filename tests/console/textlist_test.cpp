@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         JoinCase{"EmptyFirstOccurrence", {{{"GLDEFS", ""}}, {{"GLDEFS", "B"}}}, {{"GLDEFS", "\nB"}},
                  "Merging text lump GLDEFS\n"},
         JoinCase{"OnlyTableNamesExactCase",
-                 {{{"decorate", "a"}, {"DECORATE1", "b"}, {"DECORAT", "c"}, {"LOOSE", "d"}, {"DD_DEFNS", "e"}}},
+                 {{{"decorate", "a"}, {"DECORATX", "b"}, {"DECORAT", "c"}, {"LOOSE", "d"}, {"DD_DEFNS", "e"}}},
                  {{"DD_DEFNS", "e"}},
                  ""},
         JoinCase{"UsedLumpsAreSkipped",

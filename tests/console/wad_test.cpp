@@ -241,10 +241,14 @@ TEST(NameHelpers, ReadWriteAndFind) {
     WriteStream out;
     writeName(out, "ABC", 8);
     writeName(out, "ANIMNAME9", 9);
-    writeName(out, "TOOLONGNAME", 8); // left as it is
+    writeName(out, "TOOLONGNAME", 8); // cut: a wider name would shift what follows
+    writeName(out, "\x80\xffX", 8);
     Bytes expected{'A', 'B', 'C', 0, 0, 0, 0, 0, 'A', 'N', 'I', 'M', 'N', 'A', 'M', 'E', '9',
-                   'T', 'O', 'O', 'L', 'O', 'N', 'G', 'N', 'A', 'M', 'E'};
+                   'T', 'O', 'O', 'L', 'O', 'N', 'G', 'N', '?', '?', 'X', 0, 0, 0, 0, 0};
     EXPECT_EQ(out.bytes(), expected);
+    // A name wider than its field cannot enter a lump at all.
+    EXPECT_THROW(torvanel::Lump("TOOLONGNAME"), std::invalid_argument);
+    EXPECT_NO_THROW(torvanel::Lump("EIGHTCHR"));
 
     std::vector<std::string> list{"A", "b", "B", "B"};
     EXPECT_EQ(findName(list, "B"), 2);

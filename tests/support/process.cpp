@@ -21,7 +21,8 @@ namespace {
         ::_exit(126);
     if (launch.fileSizeLimit >= 0) {
         // A write past the limit then fails with an error instead of killing the child.
-        ::signal(SIGXFSZ, SIG_IGN);
+        if (launch.ignoreFileSizeSignal)
+            ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -50,7 +51,9 @@ int waitFor(pid_t pid) {
 
 } // namespace
 
-Result run(const Run& launch) {
+Result run(const Run& launch) { return runWhile(launch, {}); }
+
+Result runWhile(const Run& launch, const std::function<void(int pid)>& during) {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err))
         throw std::runtime_error("pipe failed");
@@ -72,6 +75,8 @@ Result run(const Run& launch) {
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    if (during)
+        during(pid);
 
     Result result;
     size_t written = 0;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,14 @@ struct Run {
     std::vector<std::string> unsetEnv;      // variables removed from the child's environment
     std::vector<std::pair<std::string, std::string>> setEnv;
     long fileSizeLimit = -1;                // bytes a file may grow to (a full disk), -1: no limit
+    bool ignoreFileSizeSignal = true;       // with a limit: SIGXFSZ ignored in the child, as
+                                            // a test harness does; false leaves it as a shell does
 };
 
 Result run(const Run& launch);
+// Starts the child, then calls `during` with its process id while it runs (to send it
+// signals, or to change its files underneath it), then collects it as `run` does.
+Result runWhile(const Run& launch, const std::function<void(int pid)>& during);
 Result runInTerminal(const Run& launch);
 
 } // namespace testproc

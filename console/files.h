@@ -1,0 +1,150 @@
+// The console program's one layer over the file system and the process's signals.
+// Everything that differs between systems lives behind this header (files_posix.cpp
+// implements it for Linux and the other Unix systems): what a path names, reading an
+// input, writing the output, and what happens when a signal ends the program.
+//
+// Promises:
+// - An input is mapped read-only, or read whole where it cannot be mapped, and no
+//   descriptor stays open once it is: thousands of inputs merge under a small limit of
+//   open files. An input that another program shrinks while it is mapped reads as
+//   zeros from there on and reports itself changed; it never ends the process.
+// - The output replaces a file only when complete: it is written into a new temporary
+//   file beside its target and renamed over it. A symbolic link is followed and its
+//   target replaced in the target's own folder, so the link stays a link. A character
+//   device or a pipe is written into directly, as a shell's ">" would. A folder or a
+//   block device is never written.
+// - Every way out of the program, an ending signal included, removes the temporary
+//   file it was writing. A file size limit makes writes fail ("File too large")
+//   instead of ending the process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bytestream.h"
+
+namespace torvanel {
+
+// A failure to read an input WAD; the merge run reports it and skips the input.
+struct WadError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A failure to write the output; it ends the merge run.
+struct SaveError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Two paths name the same file exactly when their identities are equal, whatever their
+// spelling: "./x", a hard link and a symbolic link to x are all x.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+enum class FileKind { missing, regular, folder, stream, blockDevice };
+
+struct FileInfo {
+    FileKind kind = FileKind::missing; // stream: a character device, a pipe or a socket
+    FileIdentity identity;
+    uint64_t size = 0;
+    int64_t modified = 0; // nanoseconds
+};
+
+// What the path names, following symbolic links (a dangling link is missing).
+FileInfo inspectFile(const std::string& path);
+
+// Whether the path names anything at all, a dangling symbolic link included.
+bool pathExists(const std::string& path);
+
+// The file the program's standard output goes to, when it is one that has a name.
+std::optional<FileIdentity> standardOutputIdentity();
+
+// The bytes of one input file.
+class InputFile {
+public:
+    // Throws WadError: "Cannot open %s: %s", "%s is not a regular file.", "%s is too
+    // large to read into memory."; `path` as given.
+    static std::shared_ptr<const InputFile> open(const std::string& path);
+
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    ByteView bytes() const { return {data_, size_}; }
+    const std::string& path() const { return path_; }
+    const FileInfo& info() const { return info_; }
+    // Position of a view of these bytes in the file.
+    uint64_t offsetOf(ByteView view) const { return static_cast<uint64_t>(view.data() - data_); }
+
+    // True when the file is no longer what was read: it shrank under the mapping, or
+    // its size or modification time changed since it was opened.
+    bool changed() const;
+
+private:
+    InputFile() = default;
+    friend class OutputFile;
+
+    std::string path_;
+    FileInfo info_;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+    size_t guard_ = 0; // its place among the guarded mappings, when mapped
+    Bytes read_;       // the bytes, when the file could not be mapped
+};
+
+// Checks, before anything is read, that the path can take the output. Throws SaveError
+// with a message that names the path as given.
+void checkOutputPath(const std::string& path);
+
+// The way into the output file. Until `commit`, nothing that the path named is changed;
+// an OutputFile destroyed without `commit` removes its temporary file.
+class OutputFile {
+public:
+    // Throws SaveError: "Cannot write %s: %s".
+    explicit OutputFile(const std::string& path);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // False when the bytes go straight into a device or a pipe.
+    bool replacesFile() const { return !temporary_.empty(); }
+
+    void write(ByteView bytes);
+    // Writes bytes of an input's mapping; where the system can, they are copied from
+    // file to file without passing through this process.
+    void copy(const InputFile& from, ByteView bytes);
+    // Writes what is left, closes the file and puts it in place of the target.
+    void commit();
+
+private:
+    [[noreturn]] void fail(int error);
+    void flush();
+
+    std::string path_;      // as given, for messages
+    std::string target_;    // the file the path leads to, links followed
+    std::string temporary_; // empty when writing into a device or pipe
+    int fd_ = -1;
+    Bytes buffer_;
+    bool canCopy_ = true;
+    // Inputs opened again for copying from file to file, a few at a time.
+    struct Source {
+        const InputFile* file;
+        int fd;
+    };
+    std::vector<Source> sources_;
+    int sourceFor(const InputFile& file);
+};
+
+// Installs the handlers that remove the output's temporary file when a signal ends the
+// program, and turn the file size limit's signal into an ordinary write error. The
+// ending signal is then raised again, so the program ends as that signal ends it.
+void installSignalHandlers();
+
+} // namespace torvanel

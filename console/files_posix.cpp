@@ -1,0 +1,543 @@
+// The file layer on Linux and the other Unix systems.
+#include "files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <new>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "format.h"
+
+namespace torvanel {
+
+namespace {
+
+constexpr size_t kWriteBufferSize = 1 << 16;
+constexpr size_t kCopyThreshold = 1 << 12;
+constexpr size_t kOpenSources = 8;
+constexpr int kLinkDepth = 40;
+
+FileInfo infoOf(const struct stat& st) {
+    FileInfo info;
+    if (S_ISREG(st.st_mode))
+        info.kind = FileKind::regular;
+    else if (S_ISDIR(st.st_mode))
+        info.kind = FileKind::folder;
+    else if (S_ISBLK(st.st_mode))
+        info.kind = FileKind::blockDevice;
+    else
+        info.kind = FileKind::stream;
+    info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    info.size = static_cast<uint64_t>(st.st_size);
+    info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return info;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// --- Mappings that a shrinking file cannot turn into a crash ----------------------
+//
+// Reading a page of a mapping that lies past the end of its file raises SIGBUS. The
+// handler puts a page of zeros in its place and marks the mapping's file changed, so
+// the read goes on, and the run reports the change before it writes anything.
+
+struct Guard {
+    std::atomic<uintptr_t> begin{0};
+    std::atomic<uintptr_t> end{0};
+    std::atomic<bool> faulted{false};
+};
+
+// A deque: growing it never moves the guards the handler may be reading.
+std::deque<Guard>& guards() {
+    static std::deque<Guard> all;
+    return all;
+}
+
+std::atomic<size_t> guardCount{0};
+
+size_t addGuard(const void* at, size_t size) {
+    auto& all = guards();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].end.load() == 0) {
+            all[i].faulted = false;
+            all[i].begin = reinterpret_cast<uintptr_t>(at);
+            all[i].end = reinterpret_cast<uintptr_t>(at) + size;
+            return i;
+        }
+    }
+    Guard& g = all.emplace_back();
+    g.begin = reinterpret_cast<uintptr_t>(at);
+    g.end = reinterpret_cast<uintptr_t>(at) + size;
+    guardCount = all.size();
+    return all.size() - 1;
+}
+
+// --- The temporary file that an ending signal removes -----------------------------
+
+std::atomic<const char*> temporaryToRemove{nullptr};
+
+// Signals are held off while the temporary is created and named for the handler, so
+// that a signal in between cannot leave it behind, nor remove a file that was not ours.
+class SignalBlock {
+public:
+    SignalBlock() {
+        sigset_t all;
+        sigfillset(&all);
+        sigdelset(&all, SIGBUS);
+        sigdelset(&all, SIGSEGV);
+        sigprocmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+private:
+    sigset_t old_;
+};
+
+void removeTemporary() {
+    if (const char* path = temporaryToRemove.load())
+        ::unlink(path);
+}
+
+void onEndingSignal(int signal) {
+    int saved = errno;
+    removeTemporary();
+    // Installed with SA_RESETHAND and SA_NODEFER: raising it again ends the program as
+    // the signal itself would, with the status a shell expects (130 for Ctrl-C).
+    ::raise(signal);
+    errno = saved;
+}
+
+void onBusError(int signal, siginfo_t* info, void*) {
+    int saved = errno;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    auto& all = guards();
+    const size_t count = guardCount.load();
+    for (size_t i = 0; i < count; ++i) {
+        Guard& g = all[i];
+        if (at >= g.begin.load() && at < g.end.load()) {
+            const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+            void* start = reinterpret_cast<void*>(at & ~(page - 1));
+            if (::mmap(start, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+                g.faulted = true;
+                errno = saved;
+                return;
+            }
+            break;
+        }
+    }
+    // Not one of ours: end as the signal would, without leaving the temporary.
+    removeTemporary();
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigaction(signal, &byDefault, nullptr);
+    errno = saved;
+}
+
+[[noreturn]] void failOpen(const std::string& path, int error) {
+    throw WadError(format("Cannot open %s: %s", {path, std::strerror(error)}));
+}
+
+[[noreturn]] void failWrite(const std::string& path, int error) {
+    throw SaveError(format("Cannot write %s: %s", {path, std::strerror(error)}));
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file a path leads to, symbolic links followed one by one, so that the output
+// replaces the link's target in the target's folder. A dangling link leads to the file
+// it names, which the output then creates.
+std::string followLinks(const std::string& path) {
+    std::string at = path;
+    for (int depth = 0; depth < kLinkDepth; ++depth) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at;
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        ssize_t n = ::readlink(at.c_str(), link.data(), link.size());
+        if (n < 0)
+            return at;
+        link.resize(static_cast<size_t>(n));
+        at = link.empty() || link[0] == '/' || at.find('/') == std::string::npos ? link : folderOf(at) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// A name beside `target` that no file has: ".<name>.<16 hex digits>.tmp", with the
+// name cut short where the whole would pass the folder's limit on a name's length.
+std::string temporaryName(const std::string& folder, const std::string& name, uint64_t random) {
+    long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (limit <= 0)
+        limit = 255;
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(random));
+    const size_t fixed = 1 + std::strlen(suffix);
+    std::string kept = name;
+    if (kept.size() + fixed > static_cast<size_t>(limit)) {
+        kept.resize(static_cast<size_t>(limit) > fixed ? static_cast<size_t>(limit) - fixed : 0);
+        // Not in the middle of a character of several bytes.
+        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
+            kept.pop_back();
+        if (!kept.empty() && static_cast<unsigned char>(kept.back()) >= 0xC0)
+            kept.pop_back();
+    }
+    return (folder == "/" ? "" : folder) + "/." + kept + suffix;
+}
+
+} // namespace
+
+FileInfo inspectFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return {};
+    return infoOf(st);
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<FileIdentity> standardOutputIdentity() {
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0)
+        return std::nullopt;
+    return infoOf(st).identity;
+}
+
+std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
+    std::shared_ptr<InputFile> file(new InputFile());
+    file->path_ = path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        failOpen(path, errno);
+    if (S_ISDIR(st.st_mode))
+        failOpen(path, EISDIR);
+    // A device, a pipe or a socket could be read forever, or block: nothing is read.
+    if (!S_ISREG(st.st_mode))
+        throw WadError(format("%s is not a regular file.", {path}));
+    // Without blocking, in case a pipe took the file's place since it was looked at.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        failOpen(path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0)
+        failOpen(path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw WadError(format("%s is not a regular file.", {path}));
+    file->info_ = infoOf(st);
+    if (st.st_size == 0)
+        return file;
+    if (static_cast<uint64_t>(st.st_size) > SIZE_MAX)
+        throw WadError(format("%s is too large to read into memory.", {path}));
+    const size_t size = static_cast<size_t>(st.st_size);
+
+    void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (at != MAP_FAILED) {
+        ::madvise(at, size, MADV_WILLNEED);
+        file->data_ = static_cast<const uint8_t*>(at);
+        file->size_ = size;
+        file->mapped_ = true;
+        file->guard_ = addGuard(at, size);
+        return file; // the mapping lives on without its descriptor
+    }
+    // A file that cannot be mapped is read whole.
+    ::fcntl(fd, F_SETFL, 0);
+    try {
+        file->read_.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            ssize_t n = ::read(fd, file->read_.data() + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw WadError(format("Cannot read %s: %s", {path, std::strerror(errno)}));
+            if (n == 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        file->read_.resize(done);
+    } catch (const std::bad_alloc&) {
+        throw WadError(format("%s is too large to read into memory.", {path}));
+    }
+    file->data_ = file->read_.data();
+    file->size_ = file->read_.size();
+    return file;
+}
+
+InputFile::~InputFile() {
+    if (!mapped_)
+        return;
+    Guard& g = guards()[guard_];
+    g.begin = 0;
+    g.end = 0;
+    ::munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool InputFile::changed() const {
+    if (!mapped_)
+        return false; // a copy in memory cannot change
+    if (guards()[guard_].faulted.load())
+        return true;
+    // Only the file that was mapped matters: a path that names another file now (the
+    // old one renamed away or replaced) leaves the mapped bytes as they were.
+    FileInfo now = inspectFile(path_);
+    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified);
+}
+
+namespace {
+
+// Where the output goes: the file that `path` leads to when that is a file, or would
+// be one; empty for a device, a pipe or a socket, which are written through the path
+// itself (whose links only the system can follow: /dev/stdout leads to a pipe that has
+// no name). Throws SaveError when the path cannot take the output.
+std::string outputTarget(const std::string& path) {
+    if (path.empty())
+        throw SaveError("Cannot write the output: its file name is empty.");
+    FileInfo info = inspectFile(path);
+    if (info.kind == FileKind::folder)
+        throw SaveError(format("Cannot write %s: it is a folder.", {path}));
+    if (info.kind == FileKind::blockDevice)
+        throw SaveError(format("Cannot write %s: it is a block device, not a file.", {path}));
+    if (info.kind == FileKind::stream)
+        return {};
+    if (path.back() == '/')
+        throw SaveError(format("Cannot write %s: a file name cannot end in \"/\".", {path}));
+    std::string target = followLinks(path);
+    if (target.empty())
+        failWrite(path, errno);
+    if (info.kind == FileKind::missing) {
+        FileInfo folder = inspectFile(folderOf(target));
+        if (folder.kind == FileKind::missing)
+            failWrite(path, ENOENT);
+        if (folder.kind != FileKind::folder)
+            failWrite(path, ENOTDIR);
+    }
+    return target;
+}
+
+} // namespace
+
+void checkOutputPath(const std::string& path) { outputTarget(path); }
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+    target_ = outputTarget(path);
+    if (target_.empty()) {
+        // A terminal, /dev/null, a pipe: written into as a shell's ">" would.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
+        if (fd_ < 0)
+            failWrite(path, errno);
+        canCopy_ = false;
+        return;
+    }
+
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::string folder = folderOf(target_);
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && error == EEXIST; ++attempt) {
+        std::string name = temporaryName(folder, baseOf(target_), random());
+        SignalBlock block;
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            error = errno;
+            continue;
+        }
+        fd_ = fd;
+        temporary_ = std::move(name);
+        temporaryToRemove = temporary_.c_str();
+        return;
+    }
+    failWrite(path, error);
+}
+
+OutputFile::~OutputFile() {
+    for (const Source& source : sources_)
+        ::close(source.fd);
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty()) {
+        SignalBlock block;
+        ::unlink(temporary_.c_str());
+        temporaryToRemove = nullptr;
+    }
+}
+
+void OutputFile::fail(int error) { failWrite(path_, error ? error : EIO); }
+
+void OutputFile::flush() {
+    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size()))
+        fail(errno);
+    buffer_.clear();
+}
+
+void OutputFile::write(ByteView bytes) {
+    if (bytes.empty())
+        return;
+    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    flush();
+    if (bytes.size() < kWriteBufferSize)
+        buffer_.assign(bytes.begin(), bytes.end());
+    else if (!writeAll(fd_, bytes.data(), bytes.size()))
+        fail(errno);
+}
+
+int OutputFile::sourceFor(const InputFile& file) {
+    for (size_t i = 0; i < sources_.size(); ++i) {
+        if (sources_[i].file == &file) {
+            std::rotate(sources_.begin(), sources_.begin() + static_cast<long>(i),
+                        sources_.begin() + static_cast<long>(i) + 1);
+            return sources_.front().fd;
+        }
+    }
+    // Opened again by its path: only when it is still the very file that was mapped
+    // (same file, size and time) can the system copy from it.
+    int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    FileInfo now = infoOf(st);
+    if (now.identity != file.info().identity || now.size != file.info().size ||
+        now.modified != file.info().modified) {
+        ::close(fd);
+        return -1;
+    }
+    if (sources_.size() == kOpenSources) {
+        ::close(sources_.back().fd);
+        sources_.pop_back();
+    }
+    sources_.insert(sources_.begin(), Source{&file, fd});
+    return fd;
+}
+
+void OutputFile::copy(const InputFile& from, ByteView bytes) {
+#if defined(__linux__)
+    if (canCopy_ && from.mapped_ && bytes.size() >= kCopyThreshold) {
+        int source = sourceFor(from);
+        if (source >= 0) {
+            flush();
+            off64_t at = static_cast<off64_t>(from.offsetOf(bytes));
+            size_t done = 0;
+            while (done < bytes.size()) {
+                ssize_t n = ::copy_file_range(source, &at, fd_, nullptr, bytes.size() - done, 0);
+                if (n > 0) {
+                    done += static_cast<size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else if (n < 0 && done == 0 &&
+                           (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                    canCopy_ = false; // another kind of file system, or an old kernel
+                    break;
+                } else if (n < 0) {
+                    fail(errno);
+                } else {
+                    break; // the input ended early: the rest comes from the mapping
+                }
+            }
+            bytes = ByteView(bytes.data() + done, bytes.size() - done);
+        }
+    }
+#endif
+    write(bytes);
+}
+
+void OutputFile::commit() {
+    flush();
+    if (temporary_.empty()) {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR)
+            fail(errno);
+        return;
+    }
+    // A replaced output keeps the permissions it had. (No fsync: on the common Linux
+    // file systems a rename over an existing file already orders the new data before
+    // the rename, and forcing it to the disk would cost more than the merge.)
+    struct stat old;
+    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd_, old.st_mode & 07777);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR)
+        fail(errno);
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        int error = errno;
+        if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
+            throw SaveError(format("Cannot write %s: it is a folder.", {path_}));
+        fail(error);
+    }
+    SignalBlock block;
+    temporaryToRemove = nullptr;
+    temporary_.clear();
+}
+
+void installSignalHandlers() {
+    // A full disk or a file size limit fails the write with "File too large" instead.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    struct sigaction ending {};
+    ending.sa_handler = onEndingSignal;
+    ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&ending.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+        struct sigaction before {};
+        // One that the caller chose to ignore (a job started in the background) stays
+        // ignored.
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(signal, &ending, nullptr);
+    }
+
+    struct sigaction bus {};
+    bus.sa_sigaction = onBusError;
+    bus.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&bus.sa_mask);
+    sigaction(SIGBUS, &bus, nullptr);
+}
+
+} // namespace torvanel
