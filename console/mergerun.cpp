@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -211,19 +212,38 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
 }
 
 int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in) {
-    printBanner(console);
     if (args.size() == 1) {
+        printBanner(console);
         console.writeColored(Color::none, helpText);
         return 0;
     }
 
+    // The options are read before the banner is printed, so that the banner goes where
+    // the progress goes: to the standard error when the output is the standard output
+    // itself (-o /dev/stdout), which then holds the WAD and nothing else.
     Options options;
+    std::ostringstream optionText;
+    std::optional<std::string> optionError;
+    ParseResult parsed = ParseResult::proceed;
     try {
-        if (parseOptions(args, options, console.out()) == ParseResult::exit)
-            return 0;
+        parsed = parseOptions(args, options, optionText);
     } catch (const OptionError& e) {
-        err << e.what() << '\n';
+        optionError = e.what();
+    }
+    const FileInfo target = inspectFile(options.output);
+    Console toError(err, false);
+    Console& progress =
+        !optionError && target.kind != FileKind::missing && standardOutputIdentity() == target.identity ? toError
+                                                                                                         : console;
+    printBanner(progress);
+    if (optionError) {
+        err << *optionError << '\n';
         return -1;
+    }
+    if (parsed == ParseResult::exit) {
+        progress.out() << optionText.str();
+        progress.out().flush();
+        return 0;
     }
 
     std::vector<std::string> inputs(args.begin() + 1, args.end());
@@ -238,7 +258,6 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         return 1;
     }
     // Only a file is replaced: a device or a pipe is written into, and asks nothing.
-    const FileInfo target = inspectFile(options.output);
     if (target.kind == FileKind::regular) {
         if (!options.overwrite) {
             err << format("The output file %s already exists. Overwrite? (Y/N) ", {options.output});
@@ -246,13 +265,9 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             if (!askOverwrite(in))
                 return 0;
         } else {
-            console.writeColored(Color::lightGreen, "Overwriting %s.", {options.output});
+            progress.writeColored(Color::lightGreen, "Overwriting %s.", {options.output});
         }
     }
-    // When the output is the standard output itself (-o /dev/stdout), the progress lines
-    // go to the standard error, so that the output holds the WAD and nothing else.
-    Console toError(err, false);
-    Console& progress = target.kind != FileKind::missing && standardOutputIdentity() == target.identity ? toError : console;
 
     Merge merge(progress);
     try {

@@ -26,6 +26,10 @@ namespace {
         rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (launch.openFileLimit >= 0) {
+        rlimit limit{static_cast<rlim_t>(launch.openFileLimit), static_cast<rlim_t>(launch.openFileLimit)};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
     for (const auto& name : launch.unsetEnv)
         ::unsetenv(name.c_str());
     for (const auto& [name, value] : launch.setEnv)

@@ -25,6 +25,7 @@ struct Run {
     std::vector<std::string> unsetEnv;      // variables removed from the child's environment
     std::vector<std::pair<std::string, std::string>> setEnv;
     long fileSizeLimit = -1;                // bytes a file may grow to (a full disk), -1: no limit
+    long openFileLimit = -1;                // descriptors the child may have open, -1: as inherited
     bool ignoreFileSizeSignal = true;       // with a limit: SIGXFSZ ignored in the child, as
                                             // a test harness does; false leaves it as a shell does
 };

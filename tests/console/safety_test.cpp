@@ -1,0 +1,324 @@
+// Whole-process tests of what torvanel does to the user's files whatever the input, the
+// output path or the fault: nothing is lost, nothing is left behind. Each runs the built
+// program in a temporary folder and checks the status, the messages, the output's bytes,
+// the inputs' bytes and that no temporary file stays.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files.h"
+#include "process.h"
+#include "wadbuilder.h"
+
+using namespace testwad;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    TempDir dir;
+
+    testproc::Run launch(std::vector<std::string> args) const {
+        testproc::Run launch;
+        launch.args = std::move(args);
+        launch.args.insert(launch.args.begin(), TORVANEL_EXE);
+        launch.cwd = dir.path();
+        launch.setEnv = {{"NO_COLOR", "1"}};
+        return launch;
+    }
+    testproc::Result operator()(std::vector<std::string> args) const { return testproc::run(launch(std::move(args))); }
+    fs::path operator/(const std::string& name) const { return dir / name; }
+};
+
+void writeInputs(const Folder& run) {
+    WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("FF_START").lump("FLAT1", filled(8, 1)).marker("FF_END").write(run / "a.wad");
+    WadBuilder().lump("COLORMAP", filled(4, 2)).marker("FF_START").lump("FLAT2", filled(8, 2)).marker("FF_END").write(run / "b.wad");
+}
+
+const std::vector<std::string> kMerged{"PLAYPAL", "COLORMAP", "FF_START", "FLAT1", "FLAT2", "F_END"};
+
+// Names of the temporary files (".name.xxxx.tmp") in a folder.
+std::vector<std::string> temporaries(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name[0] == '.' && name.ends_with(".tmp"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+// A WAD of one lump of `size` bytes that takes no room on the disk (a hole), so that
+// saving it takes long enough to be interrupted.
+void writeSparseWad(const fs::path& path, uint32_t size) {
+    Bytes head = textBytes("PWAD");
+    head.resize(12);
+    putU32(head, 4, 1);
+    putU32(head, 8, 12 + size);
+    Bytes entry(16, 0);
+    putU32(entry, 0, 12);
+    putU32(entry, 4, size);
+    std::copy_n("BIG", 3, entry.begin() + 8);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), 12);
+    ASSERT_EQ(::pwrite(fd, entry.data(), entry.size(), 12 + static_cast<off_t>(size)), 16);
+    ::close(fd);
+}
+
+// Waits until the folder holds a temporary file: the child is saving.
+bool waitForTemporary(const fs::path& folder) {
+    for (int i = 0; i < 20000; ++i) {
+        if (!temporaries(folder).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+constexpr uint32_t kBig = 128u << 20;
+
+} // namespace
+
+// An input that cannot be read is skipped; when the output is that same file, whatever
+// the spelling, it must not be replaced by a merge that lacks it.
+TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
+    for (const std::string output : {"precious.wad", "./precious.wad", "hard.wad", "link.wad", "sub/../precious.wad"}) {
+        SCOPED_TRACE(output);
+        Folder run;
+        writeInputs(run);
+        fs::create_directory(run / "sub");
+        // One directory entry at offset -5: "Cannot read WAD".
+        Bytes precious = WadBuilder().lump("KEEPME", filled(16, 9)).bytes();
+        putU32(precious, precious.size() - 16, static_cast<uint32_t>(-5));
+        writeFile(run / "precious.wad", precious);
+        fs::create_hard_link(run / "precious.wad", run / "hard.wad");
+        fs::create_symlink("precious.wad", run / "link.wad");
+
+        auto result = run({"precious.wad", "b.wad", "-o", output, "-w"});
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.out.find("Cannot read WAD: precious.wad has lump KEEPME at a negative offset (-5)."),
+                  std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "Error: Cannot write " + output +
+                                  ": it is the input precious.wad, which could not be read; replacing it would lose it.\n");
+        EXPECT_EQ(readFile(run / "precious.wad"), precious);
+        EXPECT_TRUE(fs::is_symlink(run / "link.wad"));
+        EXPECT_EQ(result.out.find("Done."), std::string::npos);
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    }
+}
+
+// A symbolic link stays a link: its target is replaced, in the target's own folder.
+TEST(OutputSafety, LinksAreFollowedAndKept) {
+    Folder run;
+    writeInputs(run);
+    fs::create_directory(run / "real");
+    writeFile(run / "real" / "target.wad", Bytes{1, 2, 3});
+    ::chmod((run / "real" / "target.wad").c_str(), 0640);
+    fs::create_symlink("real/target.wad", run / "link.wad");
+    fs::create_symlink("real/new.wad", run / "dangling.wad");
+
+    for (const std::string link : {"link.wad", "dangling.wad"}) {
+        SCOPED_TRACE(link);
+        auto result = run({"a.wad", "b.wad", "-o", link, "-w"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(fs::is_symlink(run / link));
+        EXPECT_EQ(readWadFile(run / link).names(), kMerged);
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+        EXPECT_TRUE(temporaries(run / "real").empty());
+    }
+    EXPECT_EQ(readWadFile(run / "real" / "new.wad").names(), kMerged);
+    // The replaced target keeps its permission bits.
+    EXPECT_EQ(fs::status(run / "real" / "target.wad").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A device or a pipe is written into, as "cat >" would, and asks no question: the WAD
+// can go down a pipe. The progress then goes to the standard error when the output is
+// the standard output itself.
+TEST(OutputSafety, DevicesAndPipesAreWrittenInto) {
+    Folder run;
+    writeInputs(run);
+    ASSERT_EQ(run({"a.wad", "b.wad", "-o", "file.wad"}).status, 0);
+    const Bytes expected = readFile(run / "file.wad");
+
+    auto toStdout = run({"a.wad", "b.wad", "-o", "/dev/stdout"});
+    EXPECT_EQ(toStdout.status, 0) << toStdout.err;
+    EXPECT_EQ(Bytes(toStdout.out.begin(), toStdout.out.end()), expected);
+    EXPECT_NE(toStdout.err.find("Writing /dev/stdout...\nDone.\n"), std::string::npos) << toStdout.err;
+
+    ASSERT_EQ(::mkfifo((run / "pipe").c_str(), 0600), 0);
+    Bytes fromPipe;
+    std::thread reader([&] { fromPipe = readFile(run / "pipe"); });
+    auto toPipe = run({"a.wad", "b.wad", "-o", "pipe"});
+    reader.join();
+    EXPECT_EQ(toPipe.status, 0) << toPipe.err;
+    EXPECT_EQ(fromPipe, expected);
+    EXPECT_TRUE(fs::is_fifo(run / "pipe"));
+
+    auto toNull = run({"a.wad", "b.wad", "-o", "/dev/null"});
+    EXPECT_EQ(toNull.status, 0) << toNull.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+}
+
+// Output paths that cannot take a file get a message naming the path as given, before
+// anything is read; a name as long as the system allows still works.
+TEST(OutputSafety, OutputPathsThatCannotBeWritten) {
+    Folder run;
+    writeInputs(run);
+    fs::create_directory(run / "sub");
+    struct Case {
+        std::string output, err;
+    };
+    for (const Case& c : {
+             Case{"", "Error: Cannot write the output: its file name is empty.\n"},
+             Case{"sub/", "Error: Cannot write sub/: it is a folder.\n"},
+             Case{"sub", "Error: Cannot write sub: it is a folder.\n"},
+             Case{"new/", "Error: Cannot write new/: a file name cannot end in \"/\".\n"},
+             Case{"nowhere/out.wad", "Error: Cannot write nowhere/out.wad: No such file or directory\n"},
+             Case{"a.wad/out.wad", "Error: Cannot write a.wad/out.wad: Not a directory\n"},
+         }) {
+        SCOPED_TRACE(c.output);
+        auto result = run({"a.wad", "b.wad", "-o", c.output, "-w"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.find("Adding"), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(fs::is_empty(run / "sub"));
+
+    // 255 bytes is the longest name; the temporary's own name is cut to fit beside it.
+    for (size_t length : {234, 255}) {
+        const std::string name = std::string(length - 4, 'n') + ".wad";
+        writeFile(run / name, Bytes{7});
+        auto result = run({"a.wad", "b.wad", "-o", name, "-w"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(readWadFile(run / name).names(), kMerged);
+    }
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+}
+
+// Inputs that are not files are skipped before anything is read from them: a device
+// that never ends, a pipe that no one writes to.
+TEST(InputSafety, InputsThatAreNotFilesAreSkipped) {
+    Folder run;
+    writeInputs(run);
+    ASSERT_EQ(::mkfifo((run / "pipe.wad").c_str(), 0600), 0);
+    for (const std::string input : {"/dev/zero", "pipe.wad"}) {
+        SCOPED_TRACE(input);
+        auto result = run({"a.wad", input, "b.wad", "-o", "out.wad", "-w"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find("Adding " + input + "...\nCannot read WAD: " + input + " is not a regular file.\n"),
+                  std::string::npos) << result.out;
+        EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
+    }
+}
+
+// Every input is mapped and its descriptor closed, so many more inputs merge than the
+// process may have files open.
+TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
+    Folder run;
+    std::vector<std::string> args;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "in" + std::to_string(i) + ".wad";
+        // Lumps of 4 KiB and more are copied from file to file, which opens an input again.
+        WadBuilder().lump("L" + std::to_string(i), filled(8192, static_cast<uint8_t>(i))).write(run / name);
+        args.push_back(name);
+    }
+    args.insert(args.end(), {"-o", "out.wad"});
+    testproc::Run launch = run.launch(args);
+    launch.openFileLimit = 32;
+    auto result = testproc::run(launch);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.find("Cannot"), std::string::npos) << result.out;
+    ReadWad out = readWadFile(run / "out.wad");
+    ASSERT_EQ(out.lumps.size(), 300u);
+    EXPECT_EQ(out.lumps[299].data, filled(8192, 299 % 256));
+}
+
+// Ctrl-C, SIGTERM or SIGHUP while the output is being saved: the program ends as the
+// signal ends it (a shell shows 130 for Ctrl-C), with no temporary left and the old
+// output as it was.
+TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        Folder run;
+        writeInputs(run);
+        writeSparseWad(run / "big.wad", kBig);
+        writeFile(run / "out.wad", Bytes{1, 2, 3});
+        bool saving = false;
+        auto result = testproc::runWhile(run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"}), [&](int pid) {
+            saving = waitForTemporary(run.dir.path());
+            ::kill(pid, signal);
+        });
+        ASSERT_TRUE(saving);
+        EXPECT_EQ(result.status, -signal) << result.err;
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+    }
+}
+
+// A file size limit, as "ulimit -f" sets it in a shell that leaves its signal alone:
+// an ordinary write error, the temporary removed, the old output unchanged.
+TEST(SignalSafety, FileSizeLimitIsAWriteError) {
+    Folder run;
+    writeInputs(run);
+    writeSparseWad(run / "big.wad", 1 << 20);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    testproc::Run launch = run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"});
+    launch.fileSizeLimit = 1 << 16;
+    launch.ignoreFileSizeSignal = false;
+    auto result = testproc::run(launch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Cannot write out.wad: File too large\n");
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+}
+
+// Another program cuts an input short while it is being saved from: reported, never a
+// crash, and nothing replaced.
+TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
+    Folder run;
+    writeInputs(run);
+    writeSparseWad(run / "big.wad", kBig);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    bool saving = false;
+    auto result = testproc::runWhile(run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"}), [&](int pid) {
+        saving = waitForTemporary(run.dir.path());
+        ::kill(pid, SIGSTOP);
+        fs::resize_file(run / "big.wad", 12);
+        ::kill(pid, SIGCONT);
+    });
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: big.wad changed while it was being read.\n");
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+}
+
+// Reading the bytes of a mapped input that another program has cut short gives zeros
+// and marks the input changed, where it would otherwise end the process (SIGBUS).
+TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
+    EXPECT_EXIT(
+        {
+            torvanel::installSignalHandlers();
+            TempDir dir;
+            writeFile(dir / "in.wad", filled(1 << 20, 7));
+            auto file = torvanel::InputFile::open((dir / "in.wad").string());
+            bool before = file->changed();
+            fs::resize_file(dir / "in.wad", 4096);
+            uint64_t sum = 0;
+            for (uint8_t b : file->bytes())
+                sum += b;
+            // What is left of the file still reads as it was; the rest as zeros.
+            std::_Exit(!before && file->changed() && sum == 7u * 4096 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
