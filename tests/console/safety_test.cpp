@@ -322,3 +322,37 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// Name bytes of 128 and above are written as "?": two names that differ only there would
+// come out the same, one hiding the other. Each such pair of one part of the output is
+// pointed out with the inputs and positions the lumps came from; names that were the
+// same to begin with are not.
+TEST(OutputSafety, NamesThatCollideWhenWrittenAreWarnedOf) {
+    Folder run;
+    WadBuilder().lump("\x80LUMP", filled(2, 1)).marker("FF_START").lump("\xC9" "FLAT", filled(8, 1)).marker("FF_END").write(run / "a.wad");
+    WadBuilder()
+        .lump("X", filled(1, 0))
+        .lump("\x81LUMP", filled(2, 2))
+        .marker("FF_START")
+        .lump("\xCA" "FLAT", filled(8, 2))
+        .lump("\xC9" "FLAT", filled(8, 3))
+        .marker("FF_END")
+        .lump("\x80LUMP", filled(2, 4))
+        .write(run / "b.wad");
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Lumps \x80LUMP (b.wad, lump 6) and \x81LUMP (b.wad, lump 1) in the loose lumps are both "
+                              "written as ?LUMP.\n"),
+              std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Lumps \xC9" "FLAT (b.wad, lump 4) and \xCA" "FLAT (b.wad, lump 3) in namespace FF are both "
+                              "written as ?FLAT.\n"),
+              std::string::npos) << result.out;
+    // Two warnings, not more: a later \x80LUMP replaced the earlier one in place.
+    size_t count = 0;
+    for (size_t at = result.out.find("are both written as"); at != std::string::npos;
+         at = result.out.find("are both written as", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << result.out;
+    EXPECT_EQ(readWadFile(run / "out.wad").names(),
+              (std::vector<std::string>{"?LUMP", "X", "?LUMP", "FF_START", "?FLAT", "?FLAT", "F_END"}));
+}
