@@ -47,10 +47,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-enum class FileKind { missing, regular, folder, stream, blockDevice };
+enum class FileKind { missing, regular, folder, characterDevice, pipe, blockDevice };
 
 struct FileInfo {
-    FileKind kind = FileKind::missing; // stream: a character device, a pipe or a socket
+    FileKind kind = FileKind::missing; // pipe: a named pipe, an unnamed one or a socket
     FileIdentity identity;
     uint64_t size = 0;
     int64_t modified = 0; // nanoseconds

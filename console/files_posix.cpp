@@ -36,8 +36,10 @@ FileInfo infoOf(const struct stat& st) {
         info.kind = FileKind::folder;
     else if (S_ISBLK(st.st_mode))
         info.kind = FileKind::blockDevice;
+    else if (S_ISCHR(st.st_mode))
+        info.kind = FileKind::characterDevice;
     else
-        info.kind = FileKind::stream;
+        info.kind = FileKind::pipe;
     info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     info.size = static_cast<uint64_t>(st.st_size);
     info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -337,7 +339,7 @@ std::string outputTarget(const std::string& path) {
         throw SaveError(format("Cannot write %s: it is a folder.", {path}));
     if (info.kind == FileKind::blockDevice)
         throw SaveError(format("Cannot write %s: it is a block device, not a file.", {path}));
-    if (info.kind == FileKind::stream)
+    if (info.kind == FileKind::characterDevice || info.kind == FileKind::pipe)
         return {};
     if (path.back() == '/')
         throw SaveError(format("Cannot write %s: a file name cannot end in \"/\".", {path}));

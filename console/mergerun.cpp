@@ -232,9 +232,11 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     }
     const FileInfo target = inspectFile(options.output);
     Console toError(err, false);
-    Console& progress =
-        !optionError && target.kind != FileKind::missing && standardOutputIdentity() == target.identity ? toError
-                                                                                                         : console;
+    // A device such as /dev/null or the terminal mixes nothing that anyone reads back.
+    const bool outputIsStandardOutput = !optionError &&
+                                        (target.kind == FileKind::regular || target.kind == FileKind::pipe) &&
+                                        standardOutputIdentity() == target.identity;
+    Console& progress = outputIsStandardOutput ? toError : console;
     printBanner(progress);
     if (optionError) {
         err << *optionError << '\n';
