@@ -1,6 +1,8 @@
 // The whole life of one torvanel run, from the banner to the exit status: options,
-// input checks, the overwrite question, reading every input whole, handing each to the
-// content lists in their fixed order, finishing (patch filter, sorts) and saving.
+// input and output checks, the overwrite question, then the phases: reading every input
+// and handing it to the content lists in their fixed order, refusing to replace an input
+// that could not be read, finishing (patch names, filter, sorts), assembling the output
+// and saving it.
 // Progress goes to the console (standard output), errors and the question to `err`,
 // the answer is read from `in`. Nothing here calls exit: the status is returned.
 #pragma once
@@ -21,7 +23,8 @@ constexpr int versionMajor = 2, versionMinor = 2, versionPatch = 1;
 // Runs the merge; `args` holds the program name first. Returns 0, -1 or 1.
 int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in);
 
-// The input checks: returns the input paths, or writes the errors and returns nothing.
+// The input checks: true when there are at least two inputs and every path names
+// something; otherwise writes the errors to `err` and returns false.
 bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err);
 
 // Reads one line; only "y" or "Y" accepts. The end of the input declines.
