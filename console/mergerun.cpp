@@ -116,6 +116,13 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         NamespaceList namespaceList(console);
         AnimatedList animatedList(console);
         TextList textList(console);
+        uint64_t inputBytes = 0;
+        for (const std::string& path : inputs) {
+            std::error_code ec;
+            const uintmax_t size = std::filesystem::file_size(path, ec);
+            inputBytes += ec ? 0 : size;
+        }
+        textList.limitJoins(inputBytes); // each joined text lump: at most 64 times the inputs, plus 64 MiB
         // Every list refers to the lumps of the inputs, so the inputs live until the save.
         std::vector<std::unique_ptr<WAD>> inputWads;
 
