@@ -72,11 +72,11 @@ void TextList::addWad(WAD& wad) {
         const uint64_t size = sizes.at(name);
         if (lumps_.contains(name)) {
             Bytes& joined = lumps_.get(name)->data;
-            // Room for all of this input at once, and at least twice as much as before, so
-            // that neither many joins within an input nor many inputs copy the text over
-            // and over.
+            // Room for all of this input at once, and (within the limits) at least twice as
+            // much as before, so that neither many joins within an input nor many inputs
+            // copy the text over and over.
             if (joined.capacity() < size)
-                joined.reserve(std::max<uint64_t>(size, 2 * joined.capacity()));
+                joined.reserve(std::max<uint64_t>(size, std::min({2 * joined.capacity(), limit_, eachLimit_})));
             joined.push_back('\n');
             joined.insert(joined.end(), data.begin(), data.end());
             joinedBytes_ += 1 + data.size();
