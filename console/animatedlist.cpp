@@ -48,8 +48,7 @@ void AnimatedList::readAnimated(ReadStream& stream) {
             animatedIndex_.emplace(NamePair{def.endName, def.startName}, static_cast<int>(animated_.size()));
             animated_.push_back(std::move(def));
         } else {
-            console_.writeColored(Color::lightRed, "Overwriting animated texture %s - %s",
-                                  {def.endName, def.startName});
+            console_.warn("Overwriting animated texture %s - %s", {def.endName, def.startName});
             animated_[static_cast<size_t>(at)] = std::move(def);
         }
     }
@@ -68,7 +67,7 @@ void AnimatedList::readSwitches(ReadStream& stream) {
             switchIndex_.emplace(NamePair{def.offName, def.onName}, static_cast<int>(switches_.size()));
             switches_.push_back(std::move(def));
         } else {
-            console_.writeColored(Color::lightRed, "Overwriting switch textures %s - %s", {def.offName, def.onName});
+            console_.warn("Overwriting switch textures %s - %s", {def.offName, def.onName});
             switches_[static_cast<size_t>(at)] = std::move(def);
         }
     }

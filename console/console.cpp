@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <vector>
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
@@ -11,6 +12,23 @@ namespace torvanel {
 
 namespace {
 constexpr std::string_view kReset = "\x1b[0m";
+}
+
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::string colorSequence(Color color) {
@@ -31,6 +49,15 @@ void Console::writeColored(Color color, std::string_view text) {
         out_ << kReset;
     out_ << '\n';
     out_.flush();
+}
+
+void Console::writeColored(Color color, std::string_view fmt, Args args) {
+    std::vector<std::string> escaped;
+    escaped.reserve(args.size());
+    for (std::string_view arg : args)
+        escaped.push_back(printable(arg));
+    const std::vector<std::string_view> views(escaped.begin(), escaped.end());
+    writeColored(color, format(fmt, views));
 }
 
 bool standardOutputWantsColor() {

@@ -1,8 +1,17 @@
-// Coloured progress lines on the standard output. Notices are light green, warnings
-// light red. Colour is shown with the terminal's own escape sequences, and only when
-// the standard output is a terminal and NO_COLOR is not set: output redirected to a file
-// or a pipe holds the plain lines and nothing else. Each coloured line ends by putting
-// the terminal's default attributes back. The standard error is never coloured.
+// Progress lines on the standard output, and the one place that chooses their colour:
+// a warning (something is replaced, or went wrong) is light red, a notice (something is
+// merged, kept apart or switched on) light green, progress has no colour. Colour is
+// shown with the terminal's own escape sequences, and only when the standard output is
+// a terminal and NO_COLOR is not set: output redirected to a file or a pipe holds the
+// plain lines and nothing else. Each coloured line ends by putting the terminal's
+// default attributes back. The standard error is never coloured.
+//
+// A message is a format with "%s" placeholders and its arguments. The arguments carry
+// names and paths from the inputs and the command line, so each goes through
+// `printable`: a lump name with an escape byte in it cannot reset or recolour the
+// terminal, and a name with a newline cannot split its line. The format itself is the
+// program's own text and is written as it is; texts of several lines (help, licence)
+// go to `out()` unchanged.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +24,11 @@
 
 namespace torvanel {
 
+// The text with every byte below 32, and 127, written as a "\x1b" style escape (two
+// lower-case hex digits); every other byte, 128 and above included, as it is. Applying
+// it twice changes nothing more than applying it once.
+std::string printable(std::string_view text);
+
 // The foreground bits of a character attribute.
 enum class ColorBits : uint16_t { blue = 1, green = 2, red = 4, intensity = 8 };
 
@@ -26,17 +40,26 @@ std::string colorSequence(Color color);
 
 class Console {
 public:
+    using Args = std::initializer_list<std::string_view>;
+
     Console(std::ostream& out, bool colors) : out_(out), colors_(colors) {}
 
     bool colors() const { return colors_; }
     // For uncoloured text that is not one line, such as the help text.
     std::ostream& out() { return out_; }
 
-    // Writes the text and a newline, flushed, in the colour.
+    // Something is replaced, or went wrong: light red.
+    void warn(std::string_view fmt, Args args = {}) { writeColored(Color::lightRed, fmt, args); }
+    // Something is merged, kept apart or switched on: light green.
+    void notice(std::string_view fmt, Args args = {}) { writeColored(Color::lightGreen, fmt, args); }
+    // The run's progress: no colour.
+    void progress(std::string_view fmt, Args args = {}) { writeColored(Color::none, fmt, args); }
+
+    // Writes the text and a newline, flushed, in the colour. The text is written as it
+    // is given: it must be the program's own.
     void writeColored(Color color, std::string_view text);
-    void writeColored(Color color, std::string_view fmt, std::initializer_list<std::string_view> args) {
-        writeColored(color, format(fmt, args));
-    }
+    // Writes the formatted line, each argument through `printable`.
+    void writeColored(Color color, std::string_view fmt, Args args);
 
 private:
     std::ostream& out_;

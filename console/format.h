@@ -3,12 +3,13 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace torvanel {
 
-inline std::string format(std::string_view fmt, std::initializer_list<std::string_view> args) {
+inline std::string format(std::string_view fmt, std::span<const std::string_view> args) {
     std::string out;
     auto next = args.begin();
     for (size_t i = 0; i < fmt.size(); ++i) {
@@ -21,6 +22,10 @@ inline std::string format(std::string_view fmt, std::initializer_list<std::strin
         }
     }
     return out;
+}
+
+inline std::string format(std::string_view fmt, std::initializer_list<std::string_view> args) {
+    return format(fmt, std::span<const std::string_view>(args.begin(), args.size()));
 }
 
 } // namespace torvanel

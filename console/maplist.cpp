@@ -80,7 +80,7 @@ void MapList::addWad(WAD& wad) {
 void MapList::addMap(const MapMarker& map) {
     // Maps are not compared: the later one wins even when both are identical.
     if (maps_.contains(map.name))
-        console_.writeColored(Color::lightRed, "Overwriting map %s.", {map.name});
+        console_.warn("Overwriting map %s.", {map.name});
     maps_.set(map.name, map);
 }
 

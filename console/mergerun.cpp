@@ -22,14 +22,14 @@ namespace torvanel {
 namespace {
 
 void printBanner(Console& console) {
-    console.writeColored(Color::none, "%s, version %d.%d.%d beta",
+    console.progress("%s, version %d.%d.%d beta",
                          {"Torvanel", std::to_string(versionMajor), std::to_string(versionMinor),
                           std::to_string(versionPatch)});
-    console.writeColored(Color::none, "Copyright (c) 2026 The Torvanel developers.");
-    console.writeColored(Color::none, "Free software under the MIT licence; run torvanel --license to read it.");
-    console.writeColored(Color::none, "");
-    console.writeColored(Color::lightGreen, "This is a beta version, bugs may be present!");
-    console.writeColored(Color::none, "");
+    console.progress("Copyright (c) 2026 The Torvanel developers.");
+    console.progress("Free software under the MIT licence; run torvanel --license to read it.");
+    console.progress("");
+    console.notice("This is a beta version, bugs may be present!");
+    console.progress("");
 }
 
 // The content lists of one run and the inputs their entries refer to, which therefore
@@ -52,12 +52,21 @@ struct Merge {
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
+    // One joined text lump holds at most 64 times what all the inputs hold, plus 64 MiB:
+    // entries that name the same block over and over cannot make gigabytes of it.
+    uint64_t inputBytes = 0;
     for (const std::string& path : paths) {
-        console.writeColored(Color::none, "Adding %s...", {path});
+        FileInfo info = inspectFile(path);
+        inputBytes += info.kind == FileKind::regular ? info.size : 0;
+    }
+    merge.text.limitJoins(inputBytes);
+
+    for (const std::string& path : paths) {
+        console.progress("Adding %s...", {path});
         try {
             merge.inputs.push_back(std::make_unique<WAD>(path));
         } catch (const WadError& e) {
-            console.writeColored(Color::lightRed, "Cannot read WAD: %s", {e.what()});
+            console.warn("Cannot read WAD: %s", {e.what()});
             merge.unread.emplace_back(path, inspectFile(path));
             continue;
         }
@@ -66,7 +75,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         inputTextures.readWad(wad, path);
         if (inputTextures.strife() && !merge.textures.strife()) {
             merge.textures.setStrife(true);
-            console.writeColored(Color::lightGreen, "Merging textures in Strife mode.");
+            console.notice("Merging textures in Strife mode.");
         }
         merge.textures.merge(inputTextures, console);
         merge.animated.addWad(wad, path);
@@ -97,7 +106,7 @@ void finish(const Options& options, Merge& merge, Console& console) {
     if (options.filterPatches && !merge.textures.patchNames().empty() && merge.namespaces.namespaces().contains("PP"))
         filterPatches(merge.namespaces.namespaces().get("PP"), merge.textures.patchNames(), console);
 
-    console.writeColored(Color::none, "Sorting...");
+    console.progress("Sorting...");
     if (options.sortLoose)
         merge.namespaces.loose().sortByKey();
     if (options.sortText && options.mergeText)
@@ -131,7 +140,7 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
             continue;
         const LumpRef first = output.lumps().at(it->second);
         if (first->name() != lump->name())
-            console.writeColored(Color::lightRed, "Lumps %s (%s) and %s (%s) in %s are both written as %s.",
+            console.warn("Lumps %s (%s) and %s (%s) in %s are both written as %s.",
                                  {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
     }
 }
@@ -181,7 +190,7 @@ bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err) {
     bool allThere = true;
     for (const std::string& path : inputs) {
         if (!pathExists(path)) {
-            err << format("The file %s does not exists.", {path}) << '\n';
+            err << format("The file %s does not exists.", {printable(path)}) << '\n';
             allThere = false;
         }
     }
@@ -206,7 +215,7 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
         if (inUse.contains(lump->name()))
             kept.append(lump->name(), lump);
         else
-            console.writeColored(Color::lightGreen, "Not adding unused lump %s:%s", {ns.name, lump->name()});
+            console.notice("Not adding unused lump %s:%s", {ns.name, lump->name()});
     });
     *ns.lumps = std::move(kept);
 }
@@ -214,7 +223,8 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
 int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in) {
     if (args.size() == 1) {
         printBanner(console);
-        console.writeColored(Color::none, helpText);
+        console.out() << helpText << '\n';
+        console.out().flush();
         return 0;
     }
 
@@ -256,18 +266,18 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     try {
         checkOutputPath(options.output);
     } catch (const SaveError& e) {
-        err << "Error: " << e.what() << '\n';
+        err << "Error: " << printable(e.what()) << '\n';
         return 1;
     }
     // Only a file is replaced: a device or a pipe is written into, and asks nothing.
     if (target.kind == FileKind::regular) {
         if (!options.overwrite) {
-            err << format("The output file %s already exists. Overwrite? (Y/N) ", {options.output});
+            err << format("The output file %s already exists. Overwrite? (Y/N) ", {printable(options.output)});
             err.flush();
             if (!askOverwrite(in))
                 return 0;
         } else {
-            progress.writeColored(Color::lightGreen, "Overwriting %s.", {options.output});
+            progress.notice("Overwriting %s.", {options.output});
         }
     }
 
@@ -276,16 +286,16 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         readInputs(inputs, options, merge, progress);
         refuseToReplaceUnreadInput(merge, options.output);
         finish(options, merge, progress);
-        progress.writeColored(Color::none, "Writing %s...", {options.output});
+        progress.progress("Writing %s...", {options.output});
         WAD output(WADType::pwad);
         assemble(options, merge, output, progress);
         output.save(options.output);
     } catch (const std::exception& e) {
-        err << "Error: " << explain(e, merge) << '\n';
+        err << "Error: " << printable(explain(e, merge)) << '\n';
         return 1;
     }
 
-    progress.writeColored(Color::none, "Done.");
+    progress.progress("Done.");
     return 0;
 }
 

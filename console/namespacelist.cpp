@@ -52,7 +52,7 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
     if (!ns.lumps->contains(name)) {
         ns.lumps->append(name, lump);
     } else if (differs(*ns.lumps->get(name), *lump)) {
-        console_.writeColored(Color::lightRed, "Overwriting %s:%s", {ns.name, name});
+        console_.warn("Overwriting %s:%s", {ns.name, name});
         ns.lumps->set(name, lump);
     }
     lump->setUsed(true);
@@ -65,7 +65,7 @@ void NamespaceList::fileLoose(const LumpRef& lump) {
     if (!loose_.contains(name)) {
         loose_.append(name, lump);
     } else if (differs(*loose_.get(name), *lump)) {
-        console_.writeColored(Color::lightRed, "Overwriting loose lump %s", {name});
+        console_.warn("Overwriting loose lump %s", {name});
         loose_.set(name, lump);
     }
 }

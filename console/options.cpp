@@ -6,6 +6,8 @@
 #include <string_view>
 #include <variant>
 
+#include "console.h"
+
 namespace torvanel {
 
 const char* const helpText =
@@ -124,7 +126,7 @@ bool parseBool(const std::string& value) {
         throw OptionError("Can't parse string: bool should be case-insensitive 'true' or 'false'");
     }
     if (!rest.empty())
-        throw OptionError("Unexpected '" + std::string(1, rest.front()) +
+        throw OptionError("Unexpected '" + printable(rest.substr(0, 1)) +
                           "' when converting from type string to type bool");
     return result;
 }
@@ -149,16 +151,23 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"sort-text", &options.sortText},
     };
 
+    // Consumed arguments are marked and all removed at the end, in one pass: removing
+    // each one as it is taken would move the rest of the list every time, and a command
+    // line of many options would take quadratic time. The arguments left unmarked are
+    // the list as it stands.
+    std::vector<bool> taken(args.size(), false);
+    auto nextLeft = [&](size_t i) {
+        while (i < args.size() && taken[i])
+            ++i;
+        return i;
+    };
+
     for (const Entry& entry : table) {
-        size_t i = 1;
-        while (i < args.size() && args[i] != "--") {
+        for (size_t i = nextLeft(1); i < args.size() && args[i] != "--"; i = nextLeft(i + 1)) {
             std::optional<Argument> arg = split(args[i]);
-            if (!arg || !matches(entry.names, arg->name)) {
-                ++i;
+            if (!arg || !matches(entry.names, arg->name))
                 continue;
-            }
-            std::string written = args[i];
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            taken[i] = true;
 
             if (const Action* action = std::get_if<Action>(&entry.receiver)) {
                 out << (*action == Action::showLicense ? licenseText : helpText) << '\n';
@@ -172,23 +181,34 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
             if (arg->value && !arg->value->empty()) {
                 *target = *arg->value;
             } else {
-                if (i >= args.size())
-                    throw OptionError("Missing value for argument " + written + ".");
-                *target = args[i];
-                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+                size_t value = nextLeft(i + 1);
+                if (value >= args.size())
+                    throw OptionError("Missing value for argument " + printable(args[i]) + ".");
+                *target = args[value];
+                taken[value] = true;
             }
             // every occurrence of a string option is taken; the last one decides
         }
     }
 
-    for (size_t i = 1; i < args.size(); ++i) {
+    for (size_t i = nextLeft(1); i < args.size(); i = nextLeft(i + 1)) {
         if (args[i] == "--") {
-            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i));
+            taken[i] = true;
             break;
         }
         if (args[i].starts_with("-"))
-            throw OptionError("Unrecognized option " + args[i]);
+            throw OptionError("Unrecognized option " + printable(args[i]));
     }
+
+    size_t kept = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (taken[i])
+            continue;
+        if (kept != i)
+            args[kept] = std::move(args[i]);
+        ++kept;
+    }
+    args.resize(kept);
     return ParseResult::proceed;
 }
 

@@ -1,35 +1,96 @@
 #include "textlist.h"
 
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+
 #include "format.h"
 #include "textlumps.h"
-#include "util.h"
 
 namespace torvanel {
 
-void TextList::addWad(WAD& wad) {
-    wad.lumps().forEach([&](LumpRef& lump) {
-        // A used lump belongs to an earlier list, such as the SCRIPTS of a binary map.
-        if (lump->used())
-            return;
+namespace {
+
+constexpr uint64_t kJoinSlack = uint64_t{64} << 20;
+
+// The same exact, case-sensitive membership as findName over textLumpNames, without
+// 41 comparisons for every entry of a directory that may hold millions.
+bool isTextLumpName(const std::string& name) {
+    static const std::unordered_set<std::string_view> names(textLumpNames.begin(), textLumpNames.end());
+    return names.contains(name);
+}
+
+} // namespace
+
+uint64_t joinLimit(uint64_t inputBytes) {
+    if (inputBytes > (UINT64_MAX - kJoinSlack) / 64)
+        return UINT64_MAX;
+    return 64 * inputBytes + kJoinSlack;
+}
+
+void TextList::limitJoins(uint64_t inputBytes) {
+    inputBytes_ = inputBytes;
+    eachLimit_ = joinLimit(inputBytes);
+}
+
+std::unordered_map<std::string, uint64_t> TextList::sizesAfter(const std::vector<LumpRef>& taken) const {
+    std::unordered_map<std::string, uint64_t> sizes;
+    uint64_t total = joinedBytes_;
+    for (const LumpRef& lump : taken) {
         const std::string& name = lump->name();
-        if (findName(textLumpNames, name) < 0)
-            return;
-        const uint64_t adding = lump->size() + (lumps_.contains(name) ? 1u : 0u);
-        if (adding > limit_ - joinedBytes_)
+        auto [it, first] = sizes.try_emplace(name, 0);
+        const bool joins = !first || lumps_.contains(name);
+        if (first && joins)
+            it->second = lumps_.get(name)->data.size();
+        const uint64_t adding = lump->size() + (joins ? 1u : 0u);
+        if (adding > limit_ - total)
             throw TextError(format("Merging text lump %s would make the joined text lumps larger than a WAD can "
                                    "hold (%s bytes)",
                                    {name, std::to_string(limit_)}));
-        joinedBytes_ += adding;
+        if (adding > eachLimit_ - it->second)
+            throw TextError(format("Merging text lump %s would make it larger than 64 times the inputs' total size "
+                                   "of %s bytes, plus 64 MiB (%s bytes)",
+                                   {name, std::to_string(inputBytes_), std::to_string(eachLimit_)}));
+        total += adding;
+        it->second += adding;
+    }
+    return sizes;
+}
+
+void TextList::addWad(WAD& wad) {
+    // Held by reference: a directory keeps the lump objects that someone holds.
+    std::vector<LumpRef> taken;
+    wad.lumps().forEach([&](const LumpRef& lump) {
+        // A used lump belongs to an earlier list, such as the SCRIPTS of a binary map.
+        if (!lump->used() && isTextLumpName(lump->name()))
+            taken.push_back(lump);
+    });
+    const std::unordered_map<std::string, uint64_t> sizes = sizesAfter(taken);
+
+    for (const LumpRef& lump : taken) {
+        const std::string& name = lump->name();
+        const ByteView data = lump->data();
+        const uint64_t size = sizes.at(name);
         if (lumps_.contains(name)) {
             Bytes& joined = lumps_.get(name)->data;
+            // Room for all of this input at once, and (within the limits) at least twice as
+            // much as before, so that neither many joins within an input nor many inputs
+            // copy the text over and over.
+            if (joined.capacity() < size)
+                joined.reserve(std::max<uint64_t>(size, std::min({2 * joined.capacity(), limit_, eachLimit_})));
             joined.push_back('\n');
-            joined.insert(joined.end(), lump->data().begin(), lump->data().end());
-            console_.writeColored(Color::lightGreen, "Merging text lump %s", {name});
+            joined.insert(joined.end(), data.begin(), data.end());
+            joinedBytes_ += 1 + data.size();
+            console_.notice("Merging text lump %s", {name});
         } else {
-            lumps_.append(name, std::make_shared<TextLump>(TextLump{name, lump->data().toBytes()}));
+            auto text = std::make_shared<TextLump>(TextLump{name, {}});
+            text->data.reserve(size);
+            text->data.assign(data.begin(), data.end());
+            joinedBytes_ += data.size();
+            lumps_.append(name, std::move(text));
         }
         lump->setUsed(true);
-    });
+    }
 }
 
 void TextList::writeTextLumps(WAD& output) const {

@@ -56,17 +56,19 @@ void TextureList::readWad(WAD& wad, const std::string& source) {
     if (!lumps.contains("PNAMES") || !lumps.contains("TEXTURE1"))
         return; // the lumps stay unclaimed and reach the output as loose lumps
 
+    // Messages name the input and the textures as a terminal can show them.
+    const std::string where = printable(source);
     LumpRef pnames = lumps.get("PNAMES");
-    readPatchNames(*pnames, source);
+    readPatchNames(*pnames, where);
     pnames->setUsed(true);
 
     LumpRef texture1 = lumps.get("TEXTURE1");
-    readTextureLump(*texture1, source);
+    readTextureLump(*texture1, where);
     texture1->setUsed(true);
 
     if (lumps.contains("TEXTURE2")) {
         LumpRef texture2 = lumps.get("TEXTURE2");
-        readTextureLump(*texture2, source);
+        readTextureLump(*texture2, where);
         texture2->setUsed(true);
     }
 }
@@ -97,16 +99,40 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     for (uint32_t& offset : offsets)
         offset = stream.readU32();
 
-    // Records may share their bytes (several offsets at one record, or records that
-    // overlap), and each offset reads a texture of its own. A real lump spends at least
-    // six bytes on every placement; one that reads more placements than it has bytes
-    // is refused, or a small lump could make millions of them.
-    size_t placements = 0;
+    // Several offsets may point at one record, and each record is read once. An offset
+    // that comes back to a record stands for its texture again, as if the record were
+    // repeated there; that changes nothing when the newest texture of its name is
+    // already that record, and only when another definition of the name came in between
+    // does the list get a copy, so that the later one still wins when merged. Records
+    // may also overlap. A real lump spends at least 18 bytes on every record and 6 on
+    // every patch placement, so records and copies that need more bytes than the lump
+    // has are refused: a small lump cannot make millions of textures or placements.
+    std::unordered_map<uint64_t, Textures::Position> readAt; // by offset and the list's layout flag
+    uint64_t needed = 0;
+    auto need = [&](size_t patchCount) {
+        needed += kStrifeRecordSize + kStrifePatchSize * patchCount;
+        if (needed > lump.size())
+            throw TextureError(format("%s of %s reads texture records that need at least %s bytes, but it has only "
+                                      "%s: its records overlap or repeat",
+                                      {lump.name(), source, str(static_cast<int64_t>(needed)), str(lump.size())}));
+    };
     for (size_t entry = 0; entry < offsets.size(); ++entry) {
         if (offsets[entry] >= lump.size())
             throw TextureError(format("%s of %s places texture entry %s at offset %s, outside its %s bytes",
                                       {lump.name(), source, str(static_cast<int64_t>(entry)), str(offsets[entry]),
                                        str(lump.size())}));
+        // The layout flag decides the size of patch entries: a record read under the
+        // other value of it is another reading.
+        auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
+        if (auto seen = readAt.find(key()); seen != readAt.end()) {
+            const TextureDef& again = textures_.at(seen->second);
+            if (&textures_.get(again.name) == &again)
+                continue;
+            need(again.patches.size());
+            const std::string name = again.name;
+            seen->second = textures_.append(name, again);
+            continue;
+        }
         stream.seek(offsets[entry]);
         TextureDef texture;
         texture.name = readName(stream, kNameSize);
@@ -129,12 +155,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
             // A count of 32768 or more is negative as the signed count it stands for.
             if (patchCount >= maxPatchNames || patchCount * entrySize > stream.remaining())
                 throw StreamError("not enough data in stream");
-            placements += patchCount;
-            if (placements > lump.size())
-                throw TextureError(format("%s of %s reads more patch placements (%s) than it has bytes (%s): its "
-                                          "texture records overlap",
-                                          {lump.name(), source, str(static_cast<int64_t>(placements)),
-                                           str(lump.size())}));
+            need(patchCount);
             texture.patches.reserve(patchCount);
             for (uint16_t k = 0; k < patchCount; ++k) {
                 PatchDef patch;
@@ -145,18 +166,20 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
                     stream.readU32(); // step direction and colour map
                 if (patch.patchIndex < 0 || static_cast<size_t>(patch.patchIndex) >= patchNames_.size())
                     throw TextureError(format("PNAMES of %s has %s entries, but texture %s in %s uses entry %s",
-                                              {source, str(static_cast<int64_t>(patchNames_.size())), texture.name,
-                                               lump.name(), str(patch.patchIndex)}));
+                                              {source, str(static_cast<int64_t>(patchNames_.size())),
+                                               printable(texture.name), lump.name(), str(patch.patchIndex)}));
                 patch.name = patchNames_[static_cast<size_t>(patch.patchIndex)];
                 texture.patches.push_back(std::move(patch));
             }
         } catch (const StreamError&) {
             throw TextureError(format("%s of %s is cut short in texture %s: not enough data in stream",
-                                      {lump.name(), source, texture.name}));
+                                      {lump.name(), source, printable(texture.name)}));
         }
-        // Duplicates within one input stay side by side; merging settles them.
+        // Duplicates within one input stay side by side; merging settles them. A record
+        // that switched the flag on reads the same with it on, so it is kept under the
+        // flag's value after the reading.
         std::string name = texture.name;
-        textures_.append(name, std::move(texture));
+        readAt.emplace(key(), textures_.append(name, std::move(texture)));
     }
 }
 
@@ -165,7 +188,7 @@ void TextureList::merge(const TextureList& other, Console& console) {
         if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
         } else if (!sameTexture(textures_.get(texture.name), texture)) {
-            console.writeColored(Color::lightRed, "Overwriting texture %s", {texture.name});
+            console.warn("Overwriting texture %s", {texture.name});
             textures_.set(texture.name, texture);
         }
     });
@@ -181,7 +204,8 @@ void TextureList::rebuildPatchNames() {
                 if (patchNames_.size() == maxPatchNames)
                     throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
                                               "number %s, but 16-bit patch numbers reach only %s names",
-                                              {patch.name, texture.name, str(static_cast<int64_t>(maxPatchNames + 1)),
+                                              {printable(patch.name), printable(texture.name),
+                                               str(static_cast<int64_t>(maxPatchNames + 1)),
                                                str(static_cast<int64_t>(maxPatchNames))}));
                 it = numbers.emplace(patch.name, static_cast<int16_t>(patchNames_.size())).first;
                 patchNames_.push_back(patch.name);
@@ -197,8 +221,7 @@ void TextureList::sortByName(Console& console) {
         bool bNull = isNullTexture(b);
         if (aNull && bNull) {
             if (a != b)
-                console.writeColored(Color::lightRed,
-                                     "Multiple NULL texture names found. Please use only one of %s or %s.", {a, b});
+                console.warn("Multiple NULL texture names found. Please use only one of %s or %s.", {a, b});
             return a < b;
         }
         if (aNull != bNull)

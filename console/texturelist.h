@@ -12,10 +12,16 @@
 // stays set. The merged list writes every texture in the Strife layout when its
 // `strife` is set.
 //
+// Every offset of a texture lump stands for one texture, in offset order. Several
+// offsets may point at one record: it is read once, and an offset that comes back to it
+// adds nothing to the list unless another definition of that name came in between (the
+// list then holds a copy, so the later definition still wins when merged). What the
+// merge makes of a lump is thus the same as if every offset had a record of its own.
+//
 // A malformed lump (cut short, a count its bytes cannot hold, a record offset outside
-// the lump, a patch number outside PNAMES, records sharing their bytes so much that they
-// read more patch placements than the lump has bytes) throws TextureError naming the
-// input file and the lump; nothing is half-read into a list that the run goes on to use.
+// the lump, a patch number outside PNAMES, records that overlap so that they need more
+// bytes than the lump has) throws TextureError naming the input file and the lump;
+// nothing is half-read into a list that the run goes on to use.
 #pragma once
 
 #include <cstdint>

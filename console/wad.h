@@ -83,6 +83,9 @@ using LumpMap = OrderedAA<std::string, LumpRef>;
 // finds the last lump of that name; walks and positional access see every entry.
 // Walks re-read the length before every visit; a visitor takes (LumpRef&) or
 // (LumpRef&, Position) and returns void or an int stop code, as OrderedAA's do.
+// A file entry's lump object lives on after a visit only when something holds its
+// LumpRef or it was marked used: keep the LumpRef, never a plain pointer or reference
+// to the lump, of a lump you mean to come back to.
 class Directory {
 public:
     using Position = uint32_t;

@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputCase{{"a", "-o", "out", "b", "-w", "c"}, "out", {"a", "b", "c"}, true},
                     OutputCase{{"a", "--", "-o", "x"}, "merged.wad", {"a", "-o", "x"}},
                     OutputCase{{"a.wad", "--", "-b.wad"}, "merged.wad", {"a.wad", "-b.wad"}},
-                    OutputCase{{"--overwrite", "yes"}, "merged.wad", {"yes"}, true}));
+                    OutputCase{{"--overwrite", "yes"}, "merged.wad", {"yes"}, true},
+                    OutputCase{{"-o", "--", "-w", "a"}, "--", {"a"}, true},
+                    OutputCase{{"a", "-o", "x", "--", "-o", "y"}, "x", {"a", "-o", "y"}}));
 
 struct BoolCase {
     std::vector<std::string> args;
@@ -135,7 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{{"--overwrite=yes"}, "Can't parse string: bool should be case-insensitive 'true' or 'false'"},
         ErrorCase{{"--overwrite="}, "Can't parse string: bool should be case-insensitive 'true' or 'false'"},
         ErrorCase{{"--overwrite=truex"}, "Unexpected 'x' when converting from type string to type bool"},
-        ErrorCase{{"--sort-ns=FALSEY"}, "Unexpected 'Y' when converting from type string to type bool"}));
+        ErrorCase{{"--sort-ns=FALSEY"}, "Unexpected 'Y' when converting from type string to type bool"},
+        ErrorCase{{"-\x1b" "c"}, "Unrecognized option -\\x1bc"},
+        ErrorCase{{"-o\n", "--x\x7f\r"}, "Unrecognized option --x\\x7f\\x0d"},
+        ErrorCase{{"--overwrite=true\x07"}, "Unexpected '\\x07' when converting from type string to type bool"}));
 
 TEST(Options, EmptyArgumentList) {
     std::vector<std::string> none;
@@ -173,4 +178,25 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n-o, --output=path      Set the output WAD filename. Default: merged.wad\n"), std::string::npos);
     EXPECT_TRUE(help.ends_with("--sort-text=true       Sort text lumps alphabetically."));
     EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 20); // 21 lines
+}
+
+TEST(Options, ManyOptionsKeepTheirMeaning) {
+    // Every occurrence of a string option is taken and the last one decides, however many
+    // there are; the input paths between them keep their order.
+    std::vector<std::string> args;
+    for (int i = 0; i < 100000; ++i) {
+        args.push_back("-oX" + std::to_string(i));
+        if (i % 1000 == 0)
+            args.push_back("in" + std::to_string(i / 1000));
+    }
+    args.push_back("--sort-ns=false");
+    args.push_back("-o");
+    args.push_back("last.wad");
+    Parsed p = parse(args);
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.output, "last.wad");
+    EXPECT_FALSE(p.options.sortNs);
+    ASSERT_EQ(p.left.size(), 100u);
+    EXPECT_EQ(p.left.front(), "in0");
+    EXPECT_EQ(p.left.back(), "in99");
 }

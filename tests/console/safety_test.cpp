@@ -185,6 +185,8 @@ TEST(OutputSafety, OutputPathsThatCannotBeWritten) {
              Case{"new/", "Error: Cannot write new/: a file name cannot end in \"/\".\n"},
              Case{"nowhere/out.wad", "Error: Cannot write nowhere/out.wad: No such file or directory\n"},
              Case{"a.wad/out.wad", "Error: Cannot write a.wad/out.wad: Not a directory\n"},
+             // Control bytes in a path reach the terminal as text, never as a command to it.
+             Case{"no\x1b" "c/out.wad", "Error: Cannot write no\\x1bc/out.wad: No such file or directory\n"},
          }) {
         SCOPED_TRACE(c.output);
         auto result = run({"a.wad", "b.wad", "-o", c.output, "-w"});

@@ -323,3 +323,105 @@ TEST(TextLumpsInOutput, RealWadsJoinTheirTextLumps) {
 }
 
 } // namespace
+
+TEST(TextList, JoinOfOneNameIsBoundedBy64TimesTheInputsPlus64MiB) {
+    EXPECT_EQ(joinLimit(0), 64u << 20);
+    EXPECT_EQ(joinLimit(1 << 20), 128u << 20);
+    EXPECT_EQ(joinLimit(UINT64_MAX / 2), UINT64_MAX);
+
+    // Directory entries that all point at the same bytes: one lump object, many times.
+    auto wadOf = [&](size_t entries, bool oneMore) {
+        const auto block = std::make_shared<Lump>("DECORATE", Bytes(1 << 20, 'a'));
+        WAD wad(WADType::pwad);
+        wad.addLump(std::make_shared<Lump>("MAPINFO", Bytes(100, 'm')));
+        wad.addLump(std::make_shared<Lump>("DECORATE", Bytes((1 << 20) + 1, 'b')));
+        for (size_t i = 1; i < entries; ++i)
+            wad.addLump(block);
+        if (oneMore)
+            wad.addLump(std::make_shared<Lump>("DECORATE", Bytes{}));
+        return wad;
+    };
+    std::ostringstream out;
+    Console console(out, false);
+
+    // 1 MiB + 1, then 63 times a newline and 1 MiB: 64 MiB + 64 bytes, the limit for
+    // inputs of 1 byte.
+    TextList fits(console);
+    fits.limitJoins(1);
+    WAD full = wadOf(64, false);
+    fits.addWad(full);
+    EXPECT_EQ(fits.lumps().get("DECORATE")->data.size(), joinLimit(1));
+
+    // One more (empty) entry adds its newline, and the input is refused whole: nothing
+    // of it is joined or claimed.
+    TextList over(console);
+    over.limitJoins(1);
+    WAD more = wadOf(64, true);
+    try {
+        over.addWad(more);
+        FAIL() << "no error";
+    } catch (const TextError& e) {
+        EXPECT_EQ(std::string(e.what()), "Merging text lump DECORATE would make it larger than 64 times the inputs' "
+                                         "total size of 1 bytes, plus 64 MiB (67108928 bytes)");
+    }
+    EXPECT_EQ(over.lumps().length(), 0u);
+    more.lumps().forEach([](const LumpRef& lump) { EXPECT_FALSE(lump->used()) << lump->name(); });
+}
+
+namespace {
+
+// A WAD of one block of `blockSize` bytes and `entries` DECORATE entries that all point
+// at it, made by hand: what a builder of honest WADs cannot make.
+testwad::Bytes aliasedText(size_t blockSize, uint32_t entries) {
+    testwad::Bytes b(12, 0);
+    b.insert(b.end(), blockSize, 'x');
+    const size_t directory = b.size();
+    b.resize(directory + 16 * size_t{entries}, 0);
+    std::copy_n("PWAD", 4, b.begin());
+    testwad::putU32(b, 4, entries);
+    testwad::putU32(b, 8, static_cast<uint32_t>(directory));
+    for (uint32_t i = 0; i < entries; ++i) {
+        testwad::putU32(b, directory + 16 * i, 12);
+        testwad::putU32(b, directory + 16 * i + 4, static_cast<uint32_t>(blockSize));
+        std::copy_n("DECORATE", 8, b.begin() + static_cast<std::ptrdiff_t>(directory + 16 * i + 8));
+    }
+    return b;
+}
+
+} // namespace
+
+TEST(TextLumpsInOutput, TextRepeatedPastItsLimitEndsTheRun) {
+    testwad::TempDir dir;
+    testwad::WadBuilder().lump("DECORATE", "B").write(dir / "b.wad");
+    const testwad::Bytes existing = testwad::textBytes("an existing output");
+    struct Case {
+        size_t blockSize;
+        uint32_t entries;
+        int status;
+    };
+    // 100 times 1 KiB joins; 200 times 1 MiB would be 200 MiB from a 1 MB input.
+    for (const Case& c : {Case{1024, 100, 0}, Case{1 << 20, 200, 1}}) {
+        SCOPED_TRACE(c.entries);
+        testwad::writeFile(dir / "a.wad", aliasedText(c.blockSize, c.entries));
+        testwad::writeFile(dir / "out.wad", existing);
+        testproc::Result r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w"});
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const uint64_t inputs = std::filesystem::file_size(dir / "a.wad") + std::filesystem::file_size(dir / "b.wad");
+        if (c.status == 0) {
+            testwad::ReadWad out = testwad::readWadFile(dir / "out.wad");
+            ASSERT_EQ(out.names(), std::vector<std::string>{"DECORATE"});
+            std::string expected;
+            for (uint32_t i = 0; i < c.entries; ++i)
+                expected += std::string(c.blockSize, 'x') + "\n";
+            EXPECT_EQ(out.lumps[0].data, testwad::textBytes(expected + "B"));
+            continue;
+        }
+        EXPECT_EQ(r.err, "Error: Merging text lump DECORATE would make it larger than 64 times the inputs' total size "
+                         "of " + std::to_string(inputs) + " bytes, plus 64 MiB (" +
+                             std::to_string(64 * inputs + (64 << 20)) + " bytes)\n");
+        EXPECT_EQ(r.out.find("Writing out.wad"), std::string::npos);
+        EXPECT_EQ(testwad::readFile(dir / "out.wad"), existing);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+                  3); // a.wad, b.wad, out.wad: no temporary
+    }
+}

@@ -193,6 +193,16 @@ testwad::Bytes sharedRecord(const testwad::Bytes& oneTexture, uint32_t count) {
     return b;
 }
 
+// `count` offsets at successive bytes of one run of zeros: records of no patches that
+// overlap, each 22 bytes long and one byte after the one before.
+testwad::Bytes overlappingRecords(uint32_t count) {
+    testwad::Bytes b(4 + 4 * count + count + 21, 0);
+    testwad::putU32(b, 0, count);
+    for (uint32_t i = 0; i < count; ++i)
+        testwad::putU32(b, 4 + 4 * i, 4 + 4 * count + i);
+    return b;
+}
+
 std::vector<MalformedCase> malformedCases() {
     const auto pnames = pnamesLump({"P1", "P2", "P3"});
     const auto doom = textureLump(twoTextures, Layout::doom); // records at 12 and 44, 86 bytes
@@ -223,11 +233,10 @@ std::vector<MalformedCase> malformedCases() {
          "PNAMES of b.wad has 3 entries, but texture DOOR1 in TEXTURE1 uses entry 7"},
         {"PatchNumberNegative", "TEXTURE2", patched16(strife, 12 + 18 + 4, 0xFFFF),
          "PNAMES of b.wad has 3 entries, but texture DOOR1 in TEXTURE2 uses entry -1"},
-        // 40 offsets at one record of 10 placements: 400 placements out of 286 bytes
-        {"RecordsSharingTheirBytes", "TEXTURE1",
-         sharedRecord(textureLump({{"DOOR1", 64, 128, std::vector<testwad::PatchSpec>(10, {0, 0, 1})}}, Layout::doom),
-                      40),
-         "TEXTURE1 of b.wad reads more patch placements (290) than it has bytes (286): its texture records overlap"},
+        // 4 records of at least 18 bytes each in a lump of 45
+        {"RecordsSharingTheirBytes", "TEXTURE1", overlappingRecords(4),
+         "TEXTURE1 of b.wad reads texture records that need at least 54 bytes, but it has only 45: its records "
+         "overlap or repeat"},
     };
 }
 
@@ -721,4 +730,107 @@ TEST(TextureRun, MergesFreedoomTexturesAgainstARebuiltPatchTable) {
             named.insert(name);
     EXPECT_FALSE(named.empty());
     EXPECT_EQ(lumpsBetween(out, "PP_START", "PP_END"), named);
+}
+
+// ---- Records shared by several offsets ----
+
+namespace {
+
+// A texture lump whose offsets point at the records `records`, entry i at record
+// `uses[i]`: each record is stored once, however many offsets point at it, and
+// `padding` zero bytes follow them.
+testwad::Bytes sharingLump(const std::vector<TextureSpec>& records, const std::vector<size_t>& uses, Layout layout,
+                           size_t padding = 0) {
+    const testwad::Bytes once = textureLump(records, layout);
+    const size_t table = 4 + 4 * records.size(), newTable = 4 + 4 * uses.size();
+    testwad::Bytes b(newTable, 0);
+    testwad::putU32(b, 0, static_cast<uint32_t>(uses.size()));
+    for (size_t i = 0; i < uses.size(); ++i)
+        testwad::putU32(b, 4 + 4 * i, static_cast<uint32_t>(testwad::getU32(once, 4 + 4 * uses[i]) - table + newTable));
+    b.insert(b.end(), once.begin() + static_cast<std::ptrdiff_t>(table), once.end());
+    b.insert(b.end(), padding, 0);
+    return b;
+}
+
+struct Merged {
+    std::vector<TextureDef> textures;
+    std::string messages;
+    size_t read = 0; // textures in the input's own list
+};
+
+Merged readAndMerge(const testwad::Bytes& texture1) {
+    TextureList input = readList({{"PNAMES", pnamesLump({"P1", "P2", "P3"})}, {"TEXTURE1", texture1}});
+    std::ostringstream out;
+    Console console(out, false);
+    TextureList merged;
+    merged.merge(listOf({tex("A", 1, 1, {})}), console); // an earlier input's A
+    merged.merge(input, console);
+    merged.rebuildPatchNames();
+    return {texturesOf(merged), out.str(), input.textures().length()};
+}
+
+} // namespace
+
+TEST(TextureListShared, OffsetsAtOneRecordMergeAsIfEachHadItsOwnCopy) {
+    const std::vector<TextureSpec> records = {
+        {"A", 8, 8, {{0, 0, 0}, {4, 0, 1}}}, // 0
+        {"A", 8, 8, {{0, 0, 2}}},            // 1: another definition of A
+        {"B", 16, 8, {{1, 2, 1}}},           // 2
+    };
+    struct Case {
+        const char* label;
+        std::vector<size_t> uses;
+        size_t read; // what the input's list holds: one texture per record, and copies only where needed
+    };
+    const Case cases[] = {
+        {"one record, forty offsets", std::vector<size_t>(40, 0), 1},
+        {"others of the name between", {0, 1, 0, 1, 0}, 5},
+        {"other names between", {0, 2, 0, 2, 2, 0}, 2},
+        {"mixed", {2, 0, 0, 1, 2, 1, 0, 0, 2}, 4},
+    };
+    for (Layout layout : {Layout::doom, Layout::strife}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (layout == Layout::strife ? ", strife" : ", doom"));
+            std::vector<TextureSpec> copies;
+            for (size_t use : c.uses)
+                copies.push_back(records[use]);
+            // Room for the copies: a copy needs the bytes a record of its own would.
+            const Merged shared = readAndMerge(sharingLump(records, c.uses, layout, 256));
+            const Merged separate = readAndMerge(textureLump(copies, layout));
+            EXPECT_EQ(shared.textures, separate.textures);
+            EXPECT_EQ(shared.messages, separate.messages);
+            EXPECT_EQ(shared.read, c.read);
+        }
+    }
+
+    // Without that room, definitions that keep coming back are refused like records that
+    // overlap: each needs its bytes.
+    std::vector<size_t> alternating;
+    for (int i = 0; i < 10; ++i)
+        alternating.push_back(i % 2);
+    try {
+        readAndMerge(sharingLump(records, alternating, Layout::doom));
+        FAIL() << "no error";
+    } catch (const TextureError& e) {
+        EXPECT_EQ(std::string(e.what()), "TEXTURE1 of b.wad reads texture records that need at least 162 bytes, but "
+                                         "it has only 150: its records overlap or repeat");
+    }
+}
+
+TEST(TextureRun, ManyOffsetsAtOneRecordMergeAsItsOneTexture) {
+    // 100000 offsets at one record of 20 patches: 2 million placements from a 400 KB
+    // lump, were each offset read for itself.
+    testwad::TempDir dir;
+    const auto record = textureLump({{"SHARED", 64, 64, std::vector<testwad::PatchSpec>(20, {2, 3, 1})}}, Layout::doom);
+    writeWad(dir / "a.wad", {{"PNAMES", pnamesLump({"P1", "P2"})}, {"TEXTURE1", sharedRecord(record, 100000)}});
+    writeWad(dir / "b.wad", {{"PNAMES", pnamesLump({"P3"})}, {"TEXTURE1", textureLump({{"OTHER", 8, 8, {{0, 0, 0}}}}, Layout::doom)}});
+
+    auto r = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Overwriting texture"), std::string::npos);
+    const auto out = testwad::readWadFile(dir / "out.wad");
+    EXPECT_EQ(testwad::parsePnames(onlyLump(out, "PNAMES").data), (std::vector<std::string>{"P2", "P3"}));
+    EXPECT_EQ(testwad::parseTextureLump(onlyLump(out, "TEXTURE1").data, Layout::doom),
+              (std::vector<TextureSpec>{{"SHARED", 64, 64, std::vector<testwad::PatchSpec>(20, {2, 3, 0})},
+                                        {"OTHER", 8, 8, {{0, 0, 1}}}}));
 }
