@@ -12,11 +12,12 @@ namespace {
 constexpr size_t kNameWidth = 9;
 constexpr uint8_t kAnimatedTerminator = 255;
 
+// Reads the last lump of the name, if any, and returns it.
 template <typename Read>
-void readTableLump(WAD& wad, const std::string& lumpName, const std::string& source, Read read) {
+LumpRef readTableLump(WAD& wad, const std::string& lumpName, const std::string& source, Read read) {
     LumpRef lump = wad.lumps().get(lumpName, nullptr); // with several of that name, the last
     if (!lump)
-        return;
+        return nullptr;
     ReadStream stream(lump->data());
     try {
         read(stream);
@@ -25,13 +26,16 @@ void readTableLump(WAD& wad, const std::string& lumpName, const std::string& sou
             format("%s of %s ends before its terminator record: %s", {lumpName, source, e.what()}));
     }
     lump->setUsed(true);
+    return lump;
 }
 
 } // namespace
 
 void AnimatedList::addWad(WAD& wad, const std::string& source) {
-    readTableLump(wad, "ANIMATED", source, [&](ReadStream& s) { readAnimated(s); });
-    readTableLump(wad, "SWITCHES", source, [&](ReadStream& s) { readSwitches(s); });
+    if (LumpRef lump = readTableLump(wad, "ANIMATED", source, [&](ReadStream& s) { readAnimated(s); }))
+        animatedSources_.push_back(lump);
+    if (LumpRef lump = readTableLump(wad, "SWITCHES", source, [&](ReadStream& s) { readSwitches(s); }))
+        switchesSources_.push_back(lump);
 }
 
 void AnimatedList::readAnimated(ReadStream& stream) {
@@ -95,7 +99,9 @@ void AnimatedList::writeAnimated(WAD& output) const {
     writeName(out, "", kNameWidth);
     writeName(out, "", kNameWidth);
     out.writeU32(0);
-    output.addLump(std::make_shared<Lump>("ANIMATED", out.take()));
+    LumpRef lump = output.addLump(std::make_shared<Lump>("ANIMATED", out.take()));
+    for (const LumpRef& source : animatedSources_)
+        lump->addOrigin(*source);
 }
 
 void AnimatedList::writeSwitches(WAD& output) const {
@@ -108,7 +114,9 @@ void AnimatedList::writeSwitches(WAD& output) const {
     writeName(out, "", kNameWidth);
     writeName(out, "", kNameWidth);
     out.writeU16(0);
-    output.addLump(std::make_shared<Lump>("SWITCHES", out.take()));
+    LumpRef lump = output.addLump(std::make_shared<Lump>("SWITCHES", out.take()));
+    for (const LumpRef& source : switchesSources_)
+        lump->addOrigin(*source);
 }
 
 } // namespace torvanel

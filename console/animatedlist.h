@@ -75,6 +75,9 @@ public:
     // Merged entries in order of first appearance.
     const std::vector<AnimateDef>& animated() const { return animated_; }
     const std::vector<SwitchesDef>& switches() const { return switches_; }
+    // The input lumps each table was read from.
+    const std::vector<LumpRef>& animatedSources() const { return animatedSources_; }
+    const std::vector<LumpRef>& switchesSources() const { return switchesSources_; }
 
 private:
     using NamePair = std::pair<std::string, std::string>;
@@ -82,6 +85,8 @@ private:
     Console& console_;
     std::vector<AnimateDef> animated_;
     std::vector<SwitchesDef> switches_;
+    std::vector<LumpRef> animatedSources_;
+    std::vector<LumpRef> switchesSources_;
     // Name pair to position, so that merging many or long tables never rescans the
     // entries merged so far.
     std::map<NamePair, int> animatedIndex_;

@@ -79,16 +79,26 @@ void MapList::addWad(WAD& wad) {
 
 void MapList::addMap(const MapMarker& map) {
     // Maps are not compared: the later one wins even when both are identical.
-    if (maps_.contains(map.name))
+    if (maps_.contains(map.name)) {
         console_.warn("Overwriting map %s.", {map.name});
+        if (record_) {
+            const MapMarker& old = maps_.get(map.name);
+            const LumpRef by = map.wad->lumps().at(map.start - 1);
+            for (Directory::Position i = old.start - 1; i < old.end; ++i)
+                record_->drop(*old.wad->lumps().at(i), "replaced", by.get());
+        }
+    }
     maps_.set(map.name, map);
 }
 
-void MapList::writeMaps(WAD& output) const {
+void MapList::writeMaps(
+    WAD& output, const std::function<void(const std::string& map, Directory::Position marker)>& written) const {
     maps_.forEach([&](const MapMarker& map) {
+        if (written)
+            written(map.name, output.lumps().length());
         // The input's marker is not copied: whatever data it held stays behind.
-        output.addLump(map.name);
         const Directory& source = map.wad->lumps();
+        output.addLump(map.name)->addOrigin(*source.at(map.start - 1));
         for (Directory::Position i = map.start; i < map.end; ++i)
             output.addLump(source.at(i));
     });

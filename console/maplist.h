@@ -17,10 +17,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console.h"
 #include "orderedaa.h"
+#include "mergerecord.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -48,11 +50,17 @@ class MapList {
 public:
     explicit MapList(Console& console) : console_(console) {}
 
+    // Where to note the lumps of replaced maps (none when null).
+    void setRecord(MergeRecord* record) { record_ = record; }
+
     void addWad(WAD& wad);
     // Stores a finished map under its name: a new name is appended, a known one is
     // replaced in place with "Overwriting map %s.".
     void addMap(const MapMarker& map);
-    void writeMaps(WAD& output) const;
+    // Writes every map, its new marker first; `written`, when given, hears of each map
+    // with the position of its marker in the output.
+    void writeMaps(WAD& output,
+                   const std::function<void(const std::string& map, Directory::Position marker)>& written = {}) const;
 
     // In order of first appearance; the merge run sorts it by name when asked.
     OrderedAA<std::string, MapMarker>& maps() { return maps_; }
@@ -60,6 +68,7 @@ public:
 
 private:
     Console& console_;
+    MergeRecord* record_ = nullptr;
     OrderedAA<std::string, MapMarker> maps_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "files.h"
 #include "maplist.h"
 #include "options.h"
+#include "report.h"
 #include "textlist.h"
 #include "texturelist.h"
 #include "util.h"
@@ -35,16 +37,26 @@ void printBanner(Console& console) {
 // The content lists of one run and the inputs their entries refer to, which therefore
 // live until the output is saved.
 struct Merge {
-    explicit Merge(Console& console) : maps(console), namespaces(console), animated(console), text(console) {}
+    Merge(Console& console, bool keepRecord)
+        : maps(console), namespaces(console), animated(console), text(console) {
+        if (keepRecord) {
+            maps.setRecord(&record);
+            namespaces.setRecord(&record);
+        }
+    }
 
     MapList maps;
     TextureList textures;
     NamespaceList namespaces;
     AnimatedList animated;
     TextList text;
-    std::vector<std::unique_ptr<WAD>> inputs;
-    // The inputs that could not be read, and what their paths named.
+    MergeRecord record;
+    // Every input in order, the unread ones with the reason and what their paths named.
+    std::vector<ReportInput> inputs;
+    std::vector<std::unique_ptr<WAD>> wads;
     std::vector<std::pair<std::string, FileInfo>> unread;
+    WAD output{WADType::pwad};
+    std::vector<ReportPart> parts; // the part of the output each entry belongs to
 };
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
@@ -64,13 +76,15 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
     for (const std::string& path : paths) {
         console.progress("Adding %s...", {path});
         try {
-            merge.inputs.push_back(std::make_unique<WAD>(path));
+            merge.wads.push_back(std::make_unique<WAD>(path));
         } catch (const WadError& e) {
             console.warn("Cannot read WAD: %s", {e.what()});
+            merge.inputs.push_back(ReportInput{path, nullptr, e.what()});
             merge.unread.emplace_back(path, inspectFile(path));
             continue;
         }
-        WAD& wad = *merge.inputs.back();
+        WAD& wad = *merge.wads.back();
+        merge.inputs.push_back(ReportInput{path, &wad, {}});
         TextureList inputTextures;
         inputTextures.readWad(wad, path);
         if (inputTextures.strife() && !merge.textures.strife()) {
@@ -104,7 +118,8 @@ void refuseToReplaceUnreadInput(const Merge& merge, const std::string& output) {
 void finish(const Options& options, Merge& merge, Console& console) {
     merge.textures.rebuildPatchNames();
     if (options.filterPatches && !merge.textures.patchNames().empty() && merge.namespaces.namespaces().contains("PP"))
-        filterPatches(merge.namespaces.namespaces().get("PP"), merge.textures.patchNames(), console);
+        filterPatches(merge.namespaces.namespaces().get("PP"), merge.textures.patchNames(), console,
+                      options.report.empty() ? nullptr : &merge.record);
 
     console.progress("Sorting...");
     if (options.sortLoose)
@@ -119,7 +134,7 @@ void finish(const Options& options, Merge& merge, Console& console) {
         merge.namespaces.sortNamespaces();
 }
 
-// Where a lump came from, for messages: "b.wad, lump 3", or "the merge" for one it made.
+// Where a lump came from, for messages: "b.wad, lump 3", or "made by the merge".
 std::string origin(const Lump& lump) {
     if (!lump.source())
         return "made by the merge";
@@ -141,36 +156,114 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
         const LumpRef first = output.lumps().at(it->second);
         if (first->name() != lump->name())
             console.warn("Lumps %s (%s) and %s (%s) in %s are both written as %s.",
-                                 {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
+                         {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
     }
 }
 
 // The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
-// and PNAMES, maps, namespaces.
-void assemble(const Options& options, const Merge& merge, WAD& output, Console& console) {
-    auto part = [&](const std::string& name, auto write) {
-        Directory::Position from = output.lumps().length();
-        write();
-        warnOfSameWrittenNames(output, from, output.lumps().length(), name, console);
+// and PNAMES, maps, namespaces; each entry's part noted for the report.
+void assemble(const Options& options, Merge& merge, Console& console) {
+    WAD& output = merge.output;
+    auto noteUpTo = [&](Directory::Position end, const std::string& section, const std::string& group = {}) {
+        if (merge.parts.size() < end)
+            merge.parts.resize(end, ReportPart{section, group});
     };
-    part("the loose lumps", [&] { merge.namespaces.writeLoose(output); });
+    auto length = [&] { return output.lumps().length(); };
+
+    merge.namespaces.writeLoose(output);
+    warnOfSameWrittenNames(output, 0, length(), "the loose lumps", console);
+    noteUpTo(length(), "loose");
     if (options.mergeText)
         merge.text.writeTextLumps(output);
+    noteUpTo(length(), "text");
     if (!merge.animated.animated().empty())
         merge.animated.writeAnimated(output);
+    noteUpTo(length(), "animated");
     if (!merge.animated.switches().empty())
         merge.animated.writeSwitches(output);
+    noteUpTo(length(), "switches");
     merge.textures.writeTextures(output);
-    part("the maps", [&] { merge.maps.writeMaps(output); });
-    merge.namespaces.writeNamespaces(output, [&](const std::string& ns, Directory::Position first) {
-        warnOfSameWrittenNames(output, first, output.lumps().length(), "namespace " + ns, console);
+    noteUpTo(length(), "textures");
+    if (merge.parts.size() >= 1 && merge.parts.back().section == "textures" && output.lumps().at(length() - 1)->name() == "PNAMES")
+        merge.parts.back().section = "pnames";
+
+    const Directory::Position maps = length();
+    std::string map;
+    merge.maps.writeMaps(output, [&](const std::string& name, Directory::Position marker) {
+        noteUpTo(marker, "map", map);
+        map = name;
     });
+    noteUpTo(length(), "map", map);
+    warnOfSameWrittenNames(output, maps, length(), "the maps", console);
+
+    std::string ns;
+    merge.namespaces.writeNamespaces(output, [&](const std::string& name, Directory::Position first) {
+        noteUpTo(first - 1, "namespace", ns); // the end marker of the one before
+        ns = name;
+        noteUpTo(length(), "namespace", ns);
+        warnOfSameWrittenNames(output, first, length(), "namespace " + ns, console);
+    });
+    noteUpTo(length(), "namespace", ns);
+
+    // Tables read but left empty are not written.
+    if (!options.report.empty()) {
+        auto dropAll = [&](const std::vector<LumpRef>& sources, const char* reason) {
+            for (const LumpRef& lump : sources)
+                merge.record.drop(*lump, reason);
+        };
+        if (merge.textures.textures().length() == 0)
+            dropAll(merge.textures.sources(), "no-textures");
+        if (merge.animated.animated().empty())
+            dropAll(merge.animated.animatedSources(), "empty-table");
+        if (merge.animated.switches().empty())
+            dropAll(merge.animated.switchesSources(), "empty-table");
+    }
+}
+
+// Bytes the output would take: header, data, directory.
+uint64_t outputSize(const WAD& output) {
+    uint64_t size = 12 + 16 * static_cast<uint64_t>(output.lumps().length());
+    for (Directory::Position i = 0; i < output.lumps().length(); ++i)
+        size += output.lumps().at(i)->size();
+    return size;
+}
+
+void writeReport(const Options& options, const Merge& merge, bool written) {
+    ReportContent content{options.output, written, options.dryRun, merge.inputs, &merge.output, merge.parts,
+                          &merge.record};
+    const std::string json = reportJson(content);
+    OutputFile out(options.report);
+    out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    out.commit();
+}
+
+// The report goes to a file of its own: never over the output or an input.
+void checkReportPath(const std::string& report, const std::string& output, const std::vector<std::string>& inputs) {
+    checkOutputPath(report);
+    // Two spellings of one file that does not exist yet are one path once made absolute.
+    std::error_code ec;
+    const auto absolute = [&](const std::string& path) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    };
+    if (absolute(report) == absolute(output))
+        throw SaveError(format("Cannot write the report to %s: it is the output.", {report}));
+    const FileInfo info = inspectFile(report);
+    if (info.kind != FileKind::regular)
+        return;
+    const FileInfo target = inspectFile(output);
+    if (target.kind != FileKind::missing && target.identity == info.identity)
+        throw SaveError(format("Cannot write the report to %s: it is the output.", {report}));
+    for (const std::string& input : inputs) {
+        const FileInfo other = inspectFile(input);
+        if (other.kind != FileKind::missing && other.identity == info.identity)
+            throw SaveError(format("Cannot write the report to %s: it is the input %s.", {report, input}));
+    }
 }
 
 // A failure that an input's change explains is reported as that change: zeros read
 // from a file that shrank can make any list fail in its own words.
 std::string explain(const std::exception& e, const Merge& merge) {
-    for (const auto& wad : merge.inputs)
+    for (const auto& wad : merge.wads)
         if (wad->file() && wad->file()->changed())
             return format("%s changed while it was being read.", {wad->file()->path()});
     return e.what();
@@ -206,7 +299,7 @@ bool askOverwrite(std::istream& in) {
     return line.size() == 1 && std::tolower(static_cast<unsigned char>(line[0])) == 'y';
 }
 
-void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console) {
+void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console, MergeRecord* record) {
     // The same exact, case-sensitive membership as findName, without scanning up to
     // 32768 names for every lump of the namespace.
     const std::unordered_set<std::string> inUse(patchNames.begin(), patchNames.end());
@@ -214,8 +307,11 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
     ns.lumps->forEach([&](const LumpRef& lump) {
         if (inUse.contains(lump->name()))
             kept.append(lump->name(), lump);
-        else
+        else {
             console.notice("Not adding unused lump %s:%s", {ns.name, lump->name()});
+            if (record)
+                record->drop(*lump, "unused-patch");
+        }
     });
     *ns.lumps = std::move(kept);
 }
@@ -262,34 +358,45 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     if (!checkInputs(inputs, err))
         return -1;
 
-    // Whether the output can be written at all is known before anything is read.
+    // Whether the output and the report can be written at all is known before anything
+    // is read.
     try {
         checkOutputPath(options.output);
+        if (!options.report.empty())
+            checkReportPath(options.report, options.output, inputs);
     } catch (const SaveError& e) {
         err << "Error: " << printable(e.what()) << '\n';
         return 1;
     }
-    // Only a file is replaced: a device or a pipe is written into, and asks nothing.
+    // Only a file is replaced: a device or a pipe is written into, and asks nothing; nor
+    // does a dry run, which replaces nothing.
     if (target.kind == FileKind::regular) {
-        if (!options.overwrite) {
+        if (options.overwrite) {
+            progress.notice("Overwriting %s.", {options.output});
+        } else if (!options.dryRun) {
             err << format("The output file %s already exists. Overwrite? (Y/N) ", {printable(options.output)});
             err.flush();
             if (!askOverwrite(in))
                 return 0;
-        } else {
-            progress.notice("Overwriting %s.", {options.output});
         }
     }
 
-    Merge merge(progress);
+    Merge merge(progress, !options.report.empty());
     try {
         readInputs(inputs, options, merge, progress);
         refuseToReplaceUnreadInput(merge, options.output);
         finish(options, merge, progress);
-        progress.progress("Writing %s...", {options.output});
-        WAD output(WADType::pwad);
-        assemble(options, merge, output, progress);
-        output.save(options.output);
+        if (!options.dryRun)
+            progress.progress("Writing %s...", {options.output});
+        assemble(options, merge, progress);
+        if (options.dryRun)
+            progress.progress("Would write %s: %s lumps, %s bytes.",
+                              {options.output, std::to_string(merge.output.lumps().length()),
+                               std::to_string(outputSize(merge.output))});
+        else
+            merge.output.save(options.output);
+        if (!options.report.empty())
+            writeReport(options, merge, !options.dryRun);
     } catch (const std::exception& e) {
         err << "Error: " << printable(explain(e, merge)) << '\n';
         return 1;

@@ -31,6 +31,8 @@ bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err);
 bool askOverwrite(std::istream& in);
 
 // Keeps in the namespace only the lumps whose names occur in `patchNames`.
-void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console);
+// Each lump left out is noted in `record`, when given.
+void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console,
+                   MergeRecord* record = nullptr);
 
 } // namespace torvanel

@@ -24,13 +24,18 @@ void NamespaceList::addWad(WAD& wad) {
         if (!open) {
             if (empty) {
                 size_t at = name.find("_START");
-                if (at == std::string::npos || at == 0)
-                    return; // an empty lump outside any namespace goes nowhere
+                if (at == std::string::npos || at == 0) {
+                    // An empty lump outside any namespace goes nowhere.
+                    if (!lump->used())
+                        dropped(*lump, "empty-outside-namespace");
+                    return;
+                }
                 std::string ns = normalizeNamespace(name.substr(0, at));
                 if (!namespaces_.contains(ns))
                     namespaces_.append(ns, Namespace{ns, std::make_shared<LumpMap>()});
                 open = &namespaces_.get(ns);
                 lump->setUsed(true);
+                dropped(*lump, "input-marker"); // the output writes its own markers
             } else {
                 fileLoose(lump);
             }
@@ -40,6 +45,7 @@ void NamespaceList::addWad(WAD& wad) {
         if (end != std::string::npos && end > 0) {
             // Any end marker closes whatever is open: markers do not nest.
             lump->setUsed(true);
+            dropped(*lump, "input-marker");
             open = nullptr;
             return;
         }
@@ -53,7 +59,10 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
         ns.lumps->append(name, lump);
     } else if (differs(*ns.lumps->get(name), *lump)) {
         console_.warn("Overwriting %s:%s", {ns.name, name});
+        dropped(*ns.lumps->get(name), "replaced", lump.get());
         ns.lumps->set(name, lump);
+    } else {
+        dropped(*lump, "identical", ns.lumps->get(name).get());
     }
     lump->setUsed(true);
 }
@@ -66,7 +75,10 @@ void NamespaceList::fileLoose(const LumpRef& lump) {
         loose_.append(name, lump);
     } else if (differs(*loose_.get(name), *lump)) {
         console_.warn("Overwriting loose lump %s", {name});
+        dropped(*loose_.get(name), "replaced", lump.get());
         loose_.set(name, lump);
+    } else {
+        dropped(*lump, "identical", loose_.get(name).get());
     }
 }
 

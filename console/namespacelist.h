@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console.h"
+#include "mergerecord.h"
 #include "orderedaa.h"
 #include "samedata.h"
 #include "wad.h"
@@ -26,6 +27,9 @@ struct Namespace {
 class NamespaceList {
 public:
     explicit NamespaceList(Console& console) : console_(console) {}
+
+    // Where to note the lumps that reach no output entry (none when null).
+    void setRecord(MergeRecord* record) { record_ = record; }
 
     void addWad(WAD& wad);
     void sortNamespaces();
@@ -46,7 +50,13 @@ private:
     // differs.
     bool differs(const Lump& current, const Lump& lump);
 
+    void dropped(const Lump& lump, const char* reason, const Lump* by = nullptr) {
+        if (record_)
+            record_->drop(lump, reason, by);
+    }
+
     Console& console_;
+    MergeRecord* record_ = nullptr;
     OrderedAA<std::string, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;

@@ -22,6 +22,8 @@ Output
 -o, --output=path      Set the output WAD filename. Default: merged.wad
 -w, --overwrite        Overwrite the output file without asking for
                        confirmation.
+-n, --dry-run          Do everything but write: show what would be written.
+--report=path          Write a JSON report of what became of every lump.
 --filter-patches=true  Do not include patch graphic lumps that are not present
                        in any texture definition.
 --merge-text=true      Merges text-based lumps together.
@@ -142,6 +144,8 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"help|h|?", Action::showHelp},
         {"output|o", &options.output},
         {"overwrite|w", &options.overwrite},
+        {"dry-run|n", &options.dryRun},
+        {"report", &options.report},
         {"filter-patches", &options.filterPatches},
         {"merge-text", &options.mergeText},
         {"sort-ns", &options.sortNs},

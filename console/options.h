@@ -13,6 +13,8 @@ namespace torvanel {
 struct Options {
     std::string output = "merged.wad";
     bool overwrite = false;
+    bool dryRun = false;
+    std::string report; // empty: no report
     bool filterPatches = true;
     bool mergeText = true;
     bool sortNs = true;

@@ -83,18 +83,23 @@ void TextList::addWad(WAD& wad) {
             joinedBytes_ += 1 + data.size();
             console_.notice("Merging text lump %s", {name});
         } else {
-            auto text = std::make_shared<TextLump>(TextLump{name, {}});
+            auto text = std::make_shared<TextLump>(TextLump{name, {}, {}});
             text->data.reserve(size);
             text->data.assign(data.begin(), data.end());
             joinedBytes_ += data.size();
             lumps_.append(name, std::move(text));
         }
+        lumps_.get(name)->sources.push_back(lump);
         lump->setUsed(true);
     }
 }
 
 void TextList::writeTextLumps(WAD& output) const {
-    lumps_.forEach([&](const TextLumpRef& text) { output.addLump(std::make_shared<Lump>(text->name, text->data)); });
+    lumps_.forEach([&](const TextLumpRef& text) {
+        LumpRef lump = output.addLump(std::make_shared<Lump>(text->name, text->data));
+        for (const LumpRef& source : text->sources)
+            lump->addOrigin(*source);
+    });
 }
 
 } // namespace torvanel

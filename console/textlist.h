@@ -32,6 +32,7 @@ namespace torvanel {
 struct TextLump {
     std::string name;
     Bytes data; // a private copy: joining never changes an input lump
+    std::vector<LumpRef> sources; // the input lumps joined into it, in order
     bool operator==(const TextLump&) const = default;
 };
 

@@ -61,15 +61,18 @@ void TextureList::readWad(WAD& wad, const std::string& source) {
     LumpRef pnames = lumps.get("PNAMES");
     readPatchNames(*pnames, where);
     pnames->setUsed(true);
+    sources_.push_back(pnames);
 
     LumpRef texture1 = lumps.get("TEXTURE1");
     readTextureLump(*texture1, where);
     texture1->setUsed(true);
+    sources_.push_back(texture1);
 
     if (lumps.contains("TEXTURE2")) {
         LumpRef texture2 = lumps.get("TEXTURE2");
         readTextureLump(*texture2, where);
         texture2->setUsed(true);
+        sources_.push_back(texture2);
     }
 }
 
@@ -184,6 +187,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
 }
 
 void TextureList::merge(const TextureList& other, Console& console) {
+    sources_.insert(sources_.end(), other.sources_.begin(), other.sources_.end());
     other.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
@@ -265,8 +269,13 @@ void TextureList::writeTextures(WAD& output) const {
     for (const std::string& name : patchNames_)
         writeName(pnames, name, kNameSize);
 
-    output.addLump(std::make_shared<Lump>("TEXTURE1", texture1.take()));
-    output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
+    LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", texture1.take()));
+    LumpRef namesLump = output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
+    for (const LumpRef& source : sources_) {
+        textureLump->addOrigin(*source);
+        if (source->name() == "PNAMES")
+            namesLump->addOrigin(*source);
+    }
 }
 
 } // namespace torvanel

@@ -89,6 +89,9 @@ public:
     Textures& textures() { return textures_; }
     const Textures& textures() const { return textures_; }
     const std::vector<std::string>& patchNames() const { return patchNames_; }
+    // The input lumps read into this list (PNAMES, TEXTURE1, TEXTURE2), merged ones
+    // included: the output's TEXTURE1 and PNAMES are made of them.
+    const std::vector<LumpRef>& sources() const { return sources_; }
     bool strife() const { return strife_; }
     void setStrife(bool strife) { strife_ = strife; }
 
@@ -98,6 +101,7 @@ private:
 
     Textures textures_;
     std::vector<std::string> patchNames_;
+    std::vector<LumpRef> sources_;
     bool strife_ = false;
 };
 

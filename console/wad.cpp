@@ -1,5 +1,6 @@
 #include "wad.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -76,6 +77,18 @@ Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, ByteView dat
 Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position)
     : offset_(offset), position_(position), name_(checkedName(std::move(name))), file_(std::move(file)),
       own_(std::move(copy)) {}
+
+std::vector<LumpOrigin> Lump::origins() const {
+    if (file_)
+        return {LumpOrigin{file_.get(), position_}};
+    return madeFrom_;
+}
+
+void Lump::addOrigin(const Lump& from) {
+    for (const LumpOrigin& origin : from.origins())
+        if (std::find(madeFrom_.begin(), madeFrom_.end(), origin) == madeFrom_.end())
+            madeFrom_.push_back(origin);
+}
 
 LumpRef Directory::lumpAt(Position position) const {
     if (position >= fileCount_)

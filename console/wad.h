@@ -32,6 +32,14 @@ enum class WADType : uint8_t { iwad = 0, pwad = 1 };
 
 constexpr size_t kLumpNameWidth = 8;
 
+// An entry of an input's directory: the input file and the entry's position in it. A
+// lump the merge made has no file.
+struct LumpOrigin {
+    const InputFile* file = nullptr;
+    uint32_t position = 0;
+    bool operator==(const LumpOrigin&) const = default;
+};
+
 class Lump {
 public:
     // A marker: no data. A name wider than its 8-byte field cannot be written, so it is
@@ -62,6 +70,12 @@ public:
     // to file).
     bool viewsFile() const { return viewsFile_; }
 
+    // The input lumps this one stands for: itself, when read from an input; for a lump
+    // the merge built (a joined text lump, TEXTURE1, PNAMES, a map's marker), the input
+    // lumps it was made of, as its maker noted them with `addOrigin`.
+    std::vector<LumpOrigin> origins() const;
+    void addOrigin(const Lump& from);
+
     bool dataEquals(const Lump& other) const { return data() == other.data(); }
 
 private:
@@ -73,6 +87,7 @@ private:
     std::shared_ptr<const InputFile> file_;
     ByteView view_;
     Bytes own_;
+    std::vector<LumpOrigin> madeFrom_;
 };
 
 using LumpRef = std::shared_ptr<Lump>;

@@ -177,7 +177,10 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_TRUE(help.starts_with("Merges multiple WAD files into one.\n\nUsage: torvanel [input files] [options]\n"));
     EXPECT_NE(help.find("\n-o, --output=path      Set the output WAD filename. Default: merged.wad\n"), std::string::npos);
     EXPECT_TRUE(help.ends_with("--sort-text=true       Sort text lumps alphabetically."));
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 20); // 21 lines
+    EXPECT_NE(help.find("\n-n, --dry-run          Do everything but write: show what would be written.\n"
+                        "--report=path          Write a JSON report of what became of every lump.\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 22); // 23 lines
 }
 
 TEST(Options, ManyOptionsKeepTheirMeaning) {

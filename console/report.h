@@ -1,0 +1,57 @@
+// The merge report: a JSON file that accounts for every lump of every input. Each input
+// is listed with its lump count and whether it was read; each entry of the output's
+// directory with its name, size, section and the input lumps it was made of ("from");
+// and each input lump that reached no output entry with the reason ("dropped"). Every
+// lump of a read input is in some "from" or in exactly one "dropped" entry.
+//
+//   {"version": 1, "output": "merged.wad", "written": true, "dryRun": false,
+//    "inputs": [{"path": "a.wad", "lumps": 3, "read": true}],
+//    "lumps": [{"name": "FLAT1", "size": 4096, "section": "namespace", "namespace": "FF",
+//               "from": [{"input": 0, "position": 1}]}],
+//    "dropped": [{"input": 0, "position": 2, "name": "FLAT1", "reason": "replaced",
+//                 "by": {"input": 1, "position": 0}}],
+//    "checks": []}
+//
+// Names and paths are JSON strings; a byte below 32, 127 and every byte above it is written as
+// \u00XX, so that a name comes back byte for byte (as Latin-1).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mergerecord.h"
+#include "wad.h"
+
+namespace torvanel {
+
+struct ReportInput {
+    std::string path;
+    const WAD* wad = nullptr; // null when it could not be read
+    std::string message;      // why not
+};
+
+// Which part of the output an entry belongs to: "loose", "text", "animated",
+// "switches", "textures", "pnames", "map" (with the map's name) or "namespace" (with
+// the namespace's).
+struct ReportPart {
+    std::string section;
+    std::string group;
+};
+
+struct ReportContent {
+    std::string output;
+    bool written = false;
+    bool dryRun = false;
+    std::vector<ReportInput> inputs;
+    const WAD* merged = nullptr;
+    std::vector<ReportPart> parts; // one per entry of `merged`
+    const MergeRecord* record = nullptr;
+};
+
+// The string as a JSON string literal, quotes included.
+std::string jsonString(std::string_view text);
+
+std::string reportJson(const ReportContent& content);
+
+} // namespace torvanel
