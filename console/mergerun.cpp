@@ -13,6 +13,7 @@
 #include "files.h"
 #include "maplist.h"
 #include "options.h"
+#include "outputchecks.h"
 #include "report.h"
 #include "textlist.h"
 #include "texturelist.h"
@@ -57,6 +58,7 @@ struct Merge {
     std::vector<std::pair<std::string, FileInfo>> unread;
     WAD output{WADType::pwad};
     std::vector<ReportPart> parts; // the part of the output each entry belongs to
+    std::vector<CheckFinding> findings;
 };
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
@@ -228,9 +230,22 @@ uint64_t outputSize(const WAD& output) {
     return size;
 }
 
+// What a port would trip on in the finished output, each as a "Check: " warning.
+void checkFinishedOutput(Merge& merge, Console& console) {
+    std::vector<const WAD*> read;
+    for (const auto& wad : merge.wads)
+        read.push_back(wad.get());
+    CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
+    merge.findings = checkOutput(out, read);
+    for (const CheckFinding& finding : merge.findings)
+        console.warn("Check: %s", {finding.message});
+}
+
 void writeReport(const Options& options, const Merge& merge, bool written) {
     ReportContent content{options.output, written, options.dryRun, merge.inputs, &merge.output, merge.parts,
-                          &merge.record};
+                          &merge.record, {}};
+    for (const CheckFinding& finding : merge.findings)
+        content.checks.push_back({finding.kind, finding.message, finding.lumps});
     const std::string json = reportJson(content);
     OutputFile out(options.report);
     out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
@@ -389,6 +404,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         if (!options.dryRun)
             progress.progress("Writing %s...", {options.output});
         assemble(options, merge, progress);
+        checkFinishedOutput(merge, progress);
         if (options.dryRun)
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),

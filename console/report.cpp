@@ -99,7 +99,17 @@ std::string reportJson(const ReportContent& content) {
             out += "}";
         }
     }
-    out += "],\n \"checks\": []}\n";
+    out += "],\n \"checks\": [";
+    for (size_t i = 0; i < content.checks.size(); ++i) {
+        const ReportContent::Check& check = content.checks[i];
+        out += i ? ",\n  " : "\n  ";
+        out += "{\"kind\": " + jsonString(check.kind) + ", \"message\": " + jsonString(check.message) +
+               ", \"lumps\": [";
+        for (size_t k = 0; k < check.lumps.size(); ++k)
+            out += (k ? ", " : "") + indexes.origin(check.lumps[k]);
+        out += "]}";
+    }
+    out += "]}\n";
     return out;
 }
 

@@ -47,6 +47,13 @@ struct ReportContent {
     const WAD* merged = nullptr;
     std::vector<ReportPart> parts; // one per entry of `merged`
     const MergeRecord* record = nullptr;
+    // What the output checks found: kind, message, the input lumps it is about.
+    struct Check {
+        std::string kind;
+        std::string message;
+        std::vector<LumpOrigin> lumps;
+    };
+    std::vector<Check> checks;
 };
 
 // The string as a JSON string literal, quotes included.

@@ -1,0 +1,250 @@
+#include "outputchecks.h"
+
+#include <array>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "format.h"
+
+namespace torvanel {
+
+namespace {
+
+// "TROOA2A8 (a.wad, lump 5)", or the name alone for a lump the merge made.
+std::string describe(const Lump& lump) {
+    if (!lump.source())
+        return lump.name();
+    return format("%s (%s, lump %s)", {lump.name(), lump.source()->path(), std::to_string(lump.position())});
+}
+
+std::string describeAll(const std::vector<LumpRef>& lumps) {
+    std::string text;
+    for (size_t i = 0; i < lumps.size(); ++i)
+        text += (i ? ", " : "") + describe(*lumps[i]);
+    return text;
+}
+
+std::vector<LumpOrigin> originsOf(const std::vector<LumpRef>& lumps) {
+    std::vector<LumpOrigin> all;
+    for (const LumpRef& lump : lumps)
+        for (const LumpOrigin& origin : lump->origins())
+            all.push_back(origin);
+    return all;
+}
+
+// The members of one namespace of the output, in order. The markers are the ones the
+// merge wrote; every member came from an input.
+std::vector<LumpRef> members(const CheckedOutput& out, const std::string& ns) {
+    std::vector<LumpRef> found;
+    const Directory& lumps = out.output->lumps();
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const ReportPart& part = (*out.parts)[i];
+        LumpRef lump = lumps.at(i);
+        if (part.section == "namespace" && part.group == ns && lump->source())
+            found.push_back(lump);
+    }
+    return found;
+}
+
+void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    const uint32_t count = out.output->lumps().length();
+    if (count > maxPortableLumps)
+        findings.push_back({"lump-limit",
+                            format("the output has %s lumps; the original engine and ports that keep to it refuse a "
+                                   "PWAD of more than %s.",
+                                   {std::to_string(count), std::to_string(maxPortableLumps)}),
+                            {}});
+}
+
+// A sprite lump is named by four letters, a frame letter and a rotation digit (0 for
+// every angle, 1 to 8 for one), optionally followed by a second frame and rotation that
+// the same picture stands for mirrored. The original engine stops when a frame has both
+// a rotation-0 lump and rotated ones, or when two lumps stand for one rotation.
+void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    struct Frame {
+        std::array<std::vector<LumpRef>, 9> rotations;
+    };
+    std::map<std::string, Frame> frames; // by sprite and frame letter, in name order
+    for (const LumpRef& lump : members(out, "SS")) {
+        const std::string& name = lump->name();
+        if (name.size() != 6 && name.size() != 8)
+            continue;
+        for (size_t at = 4; at + 1 < name.size(); at += 2) {
+            const char rotation = name[at + 1];
+            if (rotation < '0' || rotation > '8')
+                break;
+            frames[name.substr(0, 4) + name[at]].rotations[static_cast<size_t>(rotation - '0')].push_back(lump);
+        }
+    }
+    for (const auto& [frame, found] : frames) {
+        std::vector<LumpRef> rotated;
+        for (size_t r = 1; r <= 8; ++r)
+            for (const LumpRef& lump : found.rotations[r])
+                if (std::find(rotated.begin(), rotated.end(), lump) == rotated.end())
+                    rotated.push_back(lump);
+        if (!found.rotations[0].empty() && !rotated.empty()) {
+            std::vector<LumpRef> both = found.rotations[0];
+            both.insert(both.end(), rotated.begin(), rotated.end());
+            findings.push_back({"sprite-frame",
+                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s).",
+                                       {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
+                                originsOf(both)});
+        }
+        for (size_t r = 0; r <= 8; ++r) {
+            if (found.rotations[r].size() > 1)
+                findings.push_back({"sprite-frame",
+                                    format("sprite frame %s rotation %s is covered by more than one lump: %s.",
+                                           {frame, std::to_string(r), describeAll(found.rotations[r])}),
+                                    originsOf(found.rotations[r])});
+        }
+    }
+}
+
+void checkNameClashes(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    std::unordered_map<std::string, LumpRef> flats;
+    for (const LumpRef& lump : members(out, "FF"))
+        flats.emplace(lump->name(), lump);
+    for (const LumpRef& patch : members(out, "PP")) {
+        auto it = flats.find(patch->name());
+        if (it != flats.end())
+            findings.push_back({"name-clash",
+                                format("%s is both a flat (%s) and a patch (%s).",
+                                       {patch->name(), describe(*it->second), describe(*patch)}),
+                                originsOf({it->second, patch})});
+    }
+}
+
+// The animations of the original game, for an output without ANIMATED of its own.
+const std::vector<AnimateDef>& builtInAnimations() {
+    static const std::vector<AnimateDef> table = [] {
+        std::vector<AnimateDef> defs;
+        const char* flats[][2] = {{"NUKAGE1", "NUKAGE3"}, {"FWATER1", "FWATER4"}, {"SWATER1", "SWATER4"},
+                                  {"LAVA1", "LAVA4"},     {"BLOOD1", "BLOOD3"},   {"RROCK05", "RROCK08"},
+                                  {"SLIME01", "SLIME04"}, {"SLIME05", "SLIME08"}, {"SLIME09", "SLIME12"}};
+        const char* textures[][2] = {{"BLODGR1", "BLODGR4"},   {"SLADRIP1", "SLADRIP3"}, {"BLODRIP1", "BLODRIP4"},
+                                     {"FIREWALA", "FIREWALL"}, {"GSTFONT1", "GSTFONT3"}, {"FIRELAV3", "FIRELAVA"},
+                                     {"FIREMAG1", "FIREMAG3"}, {"FIREBLU1", "FIREBLU2"}, {"ROCKRED1", "ROCKRED3"},
+                                     {"BFALL1", "BFALL4"},     {"SFALL1", "SFALL4"},     {"WFALL1", "WFALL4"},
+                                     {"DBRAIN1", "DBRAIN4"}};
+        for (auto& [first, last] : flats)
+            defs.push_back(AnimateDef{0, last, first, 8});
+        for (auto& [first, last] : textures)
+            defs.push_back(AnimateDef{1, last, first, 8});
+        return defs;
+    }();
+    return table;
+}
+
+// The names between the last `first` and the last `last` of an input's directory, both
+// included, markers left out: the frames of the animation as that input had them.
+std::vector<std::string> framesInInput(const Directory& lumps, const std::string& first, const std::string& last) {
+    std::vector<std::string> names;
+    if (!lumps.contains(first) || !lumps.contains(last))
+        return names;
+    const uint32_t from = lumps.get(first)->position();
+    const uint32_t to = lumps.get(last)->position();
+    for (uint32_t i = from; i <= to && i < lumps.length(); ++i) {
+        LumpRef lump = lumps.at(i);
+        if (lump->size() > 0)
+            names.push_back(lump->name());
+    }
+    return names;
+}
+
+// An animation runs over the entries of its list from its first frame to its last. Both
+// must be in the list, the last after the first; a flat range must hold the frames that
+// the input of its first frame had between them, as that input had them.
+void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
+                     std::vector<CheckFinding>& findings) {
+    const std::vector<LumpRef> flats = members(out, "FF");
+    std::vector<std::string> textureNames;
+    if (out.textures)
+        out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+
+    const std::vector<AnimateDef>& animations =
+        out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
+    for (const AnimateDef& animation : animations) {
+        const bool isFlat = animation.kind == 0;
+        const std::string what = format("the %s animation from %s to %s",
+                                        {isFlat ? "flat" : "texture", animation.startName, animation.endName});
+        const std::string listName = isFlat ? "the output's flats" : "the output's TEXTURE1";
+        auto position = [&](const std::string& name) -> long {
+            if (isFlat) {
+                for (size_t i = 0; i < flats.size(); ++i)
+                    if (flats[i]->name() == name)
+                        return static_cast<long>(i);
+            } else {
+                for (size_t i = 0; i < textureNames.size(); ++i)
+                    if (textureNames[i] == name)
+                        return static_cast<long>(i);
+            }
+            return -1;
+        };
+        const long first = position(animation.startName);
+        const long last = position(animation.endName);
+        if (first < 0 && last < 0)
+            continue; // nothing of it in this output
+        auto entry = [&](long at) {
+            return isFlat ? describe(*flats[static_cast<size_t>(at)]) : textureNames[static_cast<size_t>(at)];
+        };
+        std::vector<LumpRef> involved;
+        if (isFlat) {
+            if (first >= 0)
+                involved.push_back(flats[static_cast<size_t>(first)]);
+            if (last >= 0)
+                involved.push_back(flats[static_cast<size_t>(last)]);
+        }
+        if (first < 0 || last < 0) {
+            const std::string& missing = first < 0 ? animation.startName : animation.endName;
+            findings.push_back({"animation-range",
+                                format("%s has %s but no %s in %s.",
+                                       {what, entry(first < 0 ? last : first), missing, listName}),
+                                originsOf(involved)});
+            continue;
+        }
+        if (last < first) {
+            findings.push_back({"animation-range",
+                                format("%s ends before it starts: %s comes before %s in %s.",
+                                       {what, entry(last), entry(first), listName}),
+                                originsOf(involved)});
+            continue;
+        }
+        if (!isFlat)
+            continue;
+        const InputFile* defining = flats[static_cast<size_t>(first)]->source();
+        const WAD* input = nullptr;
+        for (const WAD* wad : inputs)
+            if (wad->file() == defining)
+                input = wad;
+        if (!input)
+            continue;
+        std::vector<std::string> expected = framesInInput(input->lumps(), animation.startName, animation.endName);
+        std::vector<LumpRef> range(flats.begin() + first, flats.begin() + last + 1);
+        std::vector<std::string> actual;
+        for (const LumpRef& lump : range)
+            actual.push_back(lump->name());
+        if (actual != expected) {
+            std::string had;
+            for (size_t i = 0; i < expected.size(); ++i)
+                had += (i ? ", " : "") + expected[i];
+            findings.push_back({"animation-range",
+                                format("%s runs over %s in the output, but %s, which defines it, has %s.",
+                                       {what, describeAll(range), defining->path(), had}),
+                                originsOf(range)});
+        }
+    }
+}
+
+} // namespace
+
+std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
+    std::vector<CheckFinding> findings;
+    checkLumpCount(out, findings);
+    checkSpriteFrames(out, findings);
+    checkAnimations(out, inputs, findings);
+    checkNameClashes(out, findings);
+    return findings;
+}
+
+} // namespace torvanel

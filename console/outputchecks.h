@@ -1,0 +1,39 @@
+// Checks of the finished output for what a port would trip on, run before it is
+// written: too many lumps for the original engine, sprite frames it refuses, animation
+// ranges that merging or sorting broke, one name both a flat and a patch. Each finding
+// names the lumps it is about; the run prints it as a warning starting with "Check: "
+// and the report lists it under "checks". A clean output has no findings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "animatedlist.h"
+#include "report.h"
+#include "texturelist.h"
+#include "wad.h"
+
+namespace torvanel {
+
+struct CheckFinding {
+    std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash"
+    std::string message;
+    std::vector<LumpOrigin> lumps;
+};
+
+// The most lumps the original engine takes in one PWAD.
+constexpr uint32_t maxPortableLumps = 4046;
+
+struct CheckedOutput {
+    const WAD* output = nullptr;
+    const std::vector<ReportPart>* parts = nullptr; // one per output entry
+    // The output's ANIMATED entries; without them the built-in animations are checked.
+    const std::vector<AnimateDef>* animations = nullptr;
+    // The output's textures in TEXTURE1 order.
+    const TextureList::Textures* textures = nullptr;
+};
+
+// `inputs`: the inputs that were read, for how they had the frames of an animation.
+std::vector<CheckFinding> checkOutput(const CheckedOutput& output, const std::vector<const WAD*>& inputs);
+
+} // namespace torvanel
