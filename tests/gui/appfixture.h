@@ -65,6 +65,8 @@ struct RunHarness {
     std::vector<std::string> Inputs, Errors;
     std::vector<clsDuplicateQuestion> Questions;
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
+    // Asked after every log line, as the window asks whether the program is ending.
+    std::function<bool()> Cancel;
 
     void Settings(std::initializer_list<const char*> On) {
         for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
@@ -86,6 +88,7 @@ struct RunHarness {
             if (Answer) Answer(Question, Choice);
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
+        host.Cancelled = [this] { return Cancel && Cancel(); };
         clsMergeRun run(Config, Choice, Palette, host);
         return run.Start(Iwad, Dest, Pwads);
     }
