@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "memorywad.h"
 #include "mergerun.h"
 
 using namespace torvanel;
@@ -11,12 +12,7 @@ using namespace torvanel;
 namespace {
 
 // An input WAD from (name, data) pairs; an empty data is a marker.
-WAD input(std::initializer_list<std::pair<const char*, Bytes>> lumps) {
-    WAD wad(WADType::pwad);
-    for (const auto& [name, data] : lumps)
-        wad.addLump(std::make_shared<Lump>(name, data));
-    return wad;
-}
+WAD input(const std::vector<MemoryLump>& lumps) { return memoryWad(lumps); }
 
 struct Listed {
     std::string name;
