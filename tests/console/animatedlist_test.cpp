@@ -10,38 +10,19 @@
 
 #include "process.h"
 #include "runtorvanel.h"
+#include "tablebuilder.h"
 #include "wadbuilder.h"
 
 using namespace torvanel;
 
 namespace {
 
-// Table records laid out byte by byte here, independently of the code under test.
-void putName(Bytes& b, const std::string& name) {
-    for (size_t i = 0; i < 9; ++i)
-        b.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-}
+// Table records laid out by the fixture kit, independently of the code under test.
+constexpr auto* anim = &testwad::animatedRecord;
+constexpr auto* sw = &testwad::switchRecord;
 
-Bytes anim(uint8_t kind, const std::string& endName, const std::string& startName, uint32_t speed) {
-    Bytes b{kind};
-    putName(b, endName);
-    putName(b, startName);
-    b.resize(b.size() + 4);
-    testwad::putU32(b, b.size() - 4, speed);
-    return b;
-}
-
-Bytes sw(const std::string& offName, const std::string& onName, uint16_t episode) {
-    Bytes b;
-    putName(b, offName);
-    putName(b, onName);
-    b.resize(b.size() + 2);
-    testwad::putU16(b, b.size() - 2, episode);
-    return b;
-}
-
-const Bytes kAnimEnd = anim(255, "", "", 0);
-const Bytes kSwEnd = sw("", "", 0);
+const Bytes kAnimEnd = testwad::animatedEnd();
+const Bytes kSwEnd = testwad::switchesEnd();
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "memorywad.h"
 #include "mergerun.h"
 
 using namespace torvanel;
@@ -11,17 +12,13 @@ using namespace torvanel;
 namespace {
 
 // An input WAD from (name, data) pairs; an empty data is a marker.
-WAD input(std::initializer_list<std::pair<const char*, Bytes>> lumps) {
-    WAD wad(WADType::pwad);
-    for (const auto& [name, data] : lumps)
-        wad.addLump(std::make_shared<Lump>(name, data));
-    return wad;
-}
+WAD input(const std::vector<MemoryLump>& lumps) { return memoryWad(lumps); }
 
 struct Listed {
     std::string name;
     Bytes data;
     bool operator==(const Listed&) const = default;
+    friend void PrintTo(const Listed& l, std::ostream* os) { *os << l.name << " (" << l.data.size() << " bytes)"; }
 };
 
 std::vector<Listed> written(const WAD& out) {
@@ -71,6 +68,8 @@ TEST(NamespaceList, MarkerSpellingsAndNames) {
         {"P1_START", "PP", "PP_START", "PP_END"}, {"P_START", "PP", "PP_START", "PP_END"},
         {"TX_START", "TX", "TX_START", "TX_END"}, {"A_START", "A", "A_START", "A_END"},
         {"F4_START", "F4", "F4_START", "F4_END"}, {"s_START", "s", "s_START", "s_END"},
+        {"F1_START", "FF", "FF_START", "F_END"},  {"F3_START", "FF", "FF_START", "F_END"},
+        {"P2_START", "PP", "PP_START", "PP_END"}, {"P3_START", "PP", "PP_START", "PP_END"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -114,6 +113,15 @@ TEST(NamespaceList, MarkersDoNotNestAndOpenNamespacesCloseAtEndOfInput) {
                                              {"PP_END", {}},
                                              {"FF_START", {}},
                                              {"FLAT1", A},
+                                             {"F_END", {}}}));
+}
+
+TEST(NamespaceList, OnlyAnEmptyLumpEndsANamespace) {
+    Fixture f;
+    // A flat named like an end marker stays a member, and the block goes on after it.
+    WAD w = input({{"FF_START", {}}, {"LAVA_END", A}, {"LAVA1", B}, {"FF_END", {}}, {"LOOSE", C}});
+    f.list.addWad(w);
+    EXPECT_EQ(f.write(), (std::vector<Listed>{{"LOOSE", C}, {"FF_START", {}}, {"LAVA_END", A}, {"LAVA1", B},
                                              {"F_END", {}}}));
 }
 

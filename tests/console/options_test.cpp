@@ -73,7 +73,8 @@ TEST_P(OutputOption, TakesItsValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, OutputOption,
-    testing::Values(OutputCase{{"-ofile.wad"}, "file.wad", {}}, OutputCase{{"-o", "file.wad"}, "file.wad", {}},
+    testing::Values(OutputCase{{"-ofile.wad"}, "file.wad", {}},
+                    OutputCase{{"-ox", "a.wad", "b.wad"}, "x", {"a.wad", "b.wad"}}, OutputCase{{"-o", "file.wad"}, "file.wad", {}},
                     OutputCase{{"--output", "file.wad"}, "file.wad", {}},
                     OutputCase{{"--output=file.wad"}, "file.wad", {}}, OutputCase{{"--o=x.wad"}, "x.wad", {}},
                     OutputCase{{"--OUTPUT=file.wad"}, "file.wad", {}},

@@ -1,6 +1,7 @@
 // Merges Debian's real WADs and checks the output from its bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -15,16 +16,6 @@ namespace {
 
 const std::filesystem::path kDoom = "/usr/share/games/doom";
 
-std::string normalised(const std::string& prefix) {
-    if (prefix == "F" || prefix == "F1" || prefix == "F2" || prefix == "F3")
-        return "FF";
-    if (prefix == "S")
-        return "SS";
-    if (prefix == "P" || prefix == "P1" || prefix == "P2" || prefix == "P3")
-        return "PP";
-    return prefix;
-}
-
 bool isMapLump(const std::string& name) {
     for (const char* n : {"THINGS", "VERTEXES", "SIDEDEFS", "SECTORS", "SEGS", "SSECTORS", "NODES", "LINEDEFS",
                           "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS"})
@@ -33,26 +24,71 @@ bool isMapLump(const std::string& name) {
     return false;
 }
 
+size_t positionOf(const ReadWad& wad, const std::string& name) {
+    for (size_t i = 0; i < wad.lumps.size(); ++i)
+        if (wad.lumps[i].name == name)
+            return i;
+    return std::string::npos;
+}
+
+// The lumps after the first `start` and before the `end` that follows it.
+std::vector<ReadLump> between(const ReadWad& wad, const std::string& start, const std::string& end) {
+    std::vector<ReadLump> inside;
+    size_t at = positionOf(wad, start);
+    for (size_t i = at == std::string::npos ? wad.lumps.size() : at + 1; i < wad.lumps.size(); ++i) {
+        if (wad.lumps[i].name == end)
+            break;
+        inside.push_back(wad.lumps[i]);
+    }
+    return inside;
+}
+
+// Facts of freedoom2.wad and freedm.wad, read from their directories: sprites between
+// S_START and S_END; then P_START, the patches between P1_START and P1_END, the empty
+// P2 and P3 blocks, P_END; then the same for the flats with F. Nothing else is a marker.
+void expectTheKnownLayout(const ReadWad& wad) {
+    std::vector<size_t> markers;
+    for (const char* name : {"S_START", "S_END", "P_START", "P1_START", "P1_END", "P2_START", "P2_END", "P3_START",
+                             "P3_END", "P_END", "F_START", "F1_START", "F1_END", "F2_START", "F2_END", "F3_START",
+                             "F3_END", "F_END"}) {
+        markers.push_back(positionOf(wad, name));
+        ASSERT_NE(markers.back(), std::string::npos) << name;
+    }
+    EXPECT_TRUE(std::is_sorted(markers.begin(), markers.end()));
+    EXPECT_EQ(markers[5] + 1, markers[6]); // P2 and P3 are empty
+    EXPECT_EQ(markers[7] + 1, markers[8]);
+    EXPECT_EQ(markers[13] + 1, markers[14]); // F2 and F3 too
+    EXPECT_EQ(markers[15] + 1, markers[16]);
+    EXPECT_GT(between(wad, "S_START", "S_END").size(), 100u);
+    EXPECT_GT(between(wad, "P1_START", "P1_END").size(), 100u);
+    EXPECT_GT(between(wad, "F1_START", "F1_END").size(), 100u);
+}
+
 // What each namespace and the loose lumps should hold when the inputs are merged in
-// order: for each name the data of its last occurrence.
+// order, for each name the data of its last occurrence. Markers do not nest: P_START
+// opens the patches, P1_START is one of them and P1_END ends them; P2_START and
+// P3_START open and end empty blocks, and P_END ends nothing. The same for the flats.
 struct Expected {
     std::map<std::string, std::map<std::string, Bytes>> namespaces;
     std::map<std::string, Bytes> loose;
 
     void add(const ReadWad& wad) {
-        std::string open;
-        for (const ReadLump& l : wad.lumps) {
-            size_t start = l.name.find("_START"), end = l.name.find("_END");
-            if (open.empty() && l.data.empty()) {
-                if (start != std::string::npos && start > 0)
-                    open = normalised(l.name.substr(0, start));
-            } else if (!open.empty() && l.data.empty() && end != std::string::npos && end > 0) {
-                open.clear();
-            } else if (!open.empty()) {
-                namespaces[open][l.name] = l.data;
-            } else {
-                loose[l.name] = l.data;
-            }
+        for (const ReadLump& l : between(wad, "S_START", "S_END"))
+            namespaces["SS"][l.name] = l.data;
+        namespaces["PP"]["P1_START"] = {};
+        for (const ReadLump& l : between(wad, "P1_START", "P1_END"))
+            namespaces["PP"][l.name] = l.data;
+        namespaces["FF"]["F1_START"] = {};
+        for (const ReadLump& l : between(wad, "F1_START", "F1_END"))
+            namespaces["FF"][l.name] = l.data;
+        const size_t sprites[] = {positionOf(wad, "S_START"), positionOf(wad, "S_END")};
+        const size_t patches[] = {positionOf(wad, "P_START"), positionOf(wad, "P_END")};
+        const size_t flats[] = {positionOf(wad, "F_START"), positionOf(wad, "F_END")};
+        for (size_t i = 0; i < wad.lumps.size(); ++i) {
+            bool inBlock = (i >= sprites[0] && i <= sprites[1]) || (i >= patches[0] && i <= patches[1]) ||
+                           (i >= flats[0] && i <= flats[1]);
+            if (!inBlock)
+                loose[wad.lumps[i].name] = wad.lumps[i].data;
         }
     }
 };
@@ -69,8 +105,12 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 
     Expected expected;
-    expected.add(readWadFile(kDoom / "freedoom2.wad"));
-    expected.add(readWadFile(kDoom / "freedm.wad"));
+    for (const char* name : {"freedoom2.wad", "freedm.wad"}) {
+        ReadWad input = readWadFile(kDoom / name);
+        SCOPED_TRACE(name);
+        expectTheKnownLayout(input);
+        expected.add(input);
+    }
     ReadWad out = readWadFile(dir / "out.wad");
     EXPECT_EQ(out.identification, "PWAD");
 
@@ -112,11 +152,7 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
     EXPECT_TRUE(open.empty());
     EXPECT_TRUE(looseSeen.count("PLAYPAL"));
 
-    std::set<std::string> expectedNamespaces, writtenNamespaces(blockOrder.begin(), blockOrder.end());
-    for (const auto& [name, lumps] : expected.namespaces)
-        if (!lumps.empty())
-            expectedNamespaces.insert(name);
-    EXPECT_EQ(writtenNamespaces, expectedNamespaces);
+    EXPECT_EQ(std::set<std::string>(blockOrder.begin(), blockOrder.end()), (std::set<std::string>{"SS", "PP", "FF"}));
     for (const auto& [ns, lumps] : blocks) {
         // sorted by name (the default), one lump per name, each the last version
         std::vector<std::string> names;
@@ -130,7 +166,6 @@ TEST(RealWads, Freedoom2AndFreedmMergeIntoAValidPwad) {
             EXPECT_EQ(lumps.size(), expected.namespaces[ns].size()) << ns;
         }
     }
-    EXPECT_TRUE(blocks.count("SS") && blocks.count("FF") && blocks.count("PP"));
 
     // The sections in their fixed order: loose lumps, text lumps (freedm's ZMAPINFO),
     // TEXTURE1 and PNAMES, the maps, the namespaces.

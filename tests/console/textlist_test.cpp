@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "memorywad.h"
 #include "process.h"
 #include "runtorvanel.h"
 #include "textlumps.h"
@@ -28,12 +29,10 @@ struct InputLump {
 using Input = std::vector<InputLump>;
 
 WAD makeWad(const Input& lumps) {
-    WAD wad(WADType::pwad);
-    for (const InputLump& l : lumps) {
-        auto lump = wad.addLump(std::make_shared<Lump>(l.name, Bytes(l.data.begin(), l.data.end())));
-        lump->setUsed(l.used);
-    }
-    return wad;
+    std::vector<MemoryLump> memory;
+    for (const InputLump& l : lumps)
+        memory.push_back({l.name, Bytes(l.data.begin(), l.data.end()), l.used});
+    return memoryWad(memory);
 }
 
 std::vector<std::pair<std::string, std::string>> outputLumps(const WAD& wad) {

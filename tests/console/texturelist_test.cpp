@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "memorywad.h"
 #include "nulltextures.h"
 #include "process.h"
 #include "runtorvanel.h"
@@ -25,17 +26,9 @@ using testwad::textureLump;
 
 namespace {
 
-struct NamedLump {
-    std::string name;
-    testwad::Bytes data;
-};
+using NamedLump = MemoryLump;
 
-WAD makeWad(const std::vector<NamedLump>& lumps) {
-    WAD wad(WADType::pwad);
-    for (const auto& lump : lumps)
-        wad.addLump(std::make_shared<Lump>(lump.name, lump.data));
-    return wad;
-}
+WAD makeWad(const std::vector<NamedLump>& lumps) { return memoryWad(lumps); }
 
 TextureList readList(const std::vector<NamedLump>& lumps) {
     WAD wad = makeWad(lumps);

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "bytestream.h"
 #include "util.h"
 #include "wadbuilder.h"
@@ -127,7 +129,7 @@ TEST(WadReader, EmptyDirectoryAtEndOfFile) {
 
 TEST(WadReader, DirectoryAndLumpPastTheEndReadAsZeros) {
     TempDir dir;
-    // one real entry whose data runs 3 bytes past the end, and a second entry the file lacks
+    // one entry whose data overlaps the directory, and a second entry the file lacks
     Bytes b = header("PWAD", 2, 14);
     b.push_back(7);
     b.push_back(8);
@@ -144,6 +146,35 @@ TEST(WadReader, DirectoryAndLumpPastTheEndReadAsZeros) {
     EXPECT_EQ(wad.lumps().at(0)->data(), (Bytes{7, 8, 12, 0, 0}));
     EXPECT_EQ(wad.lumps().at(1)->name(), "");
     EXPECT_EQ(wad.lumps().at(1)->size(), 0u);
+}
+
+TEST(WadReader, WhatRunsPastTheEndKeepsItsLastByteInsideTheFile) {
+    TempDir dir;
+    // The only lump's data, 01 02 03 04, is the end of the file; its size says 8.
+    Bytes lump = header("PWAD", 1, 12);
+    lump.resize(28, 0);
+    putU32(lump, 12, 28);
+    putU32(lump, 16, 8);
+    std::copy_n("DATA", 4, lump.begin() + 20);
+    lump.insert(lump.end(), {1, 2, 3, 4});
+    writeFile(dir / "lump.wad", lump);
+    WAD one((dir / "lump.wad").string());
+    ASSERT_EQ(one.lumps().length(), 1u);
+    EXPECT_EQ(one.lumps().at(0)->data().toBytes(), (Bytes{1, 2, 3, 4, 0, 0, 0, 0}));
+
+    // The file ends two bytes into the second directory entry's name: "AB".
+    Bytes directory = header("PWAD", 2, 12);
+    directory.resize(38, 0);
+    putU32(directory, 12, 12);
+    directory[20] = 'A';
+    putU32(directory, 28, 12);
+    directory[36] = 'A';
+    directory[37] = 'B';
+    writeFile(dir / "dir.wad", directory);
+    WAD two((dir / "dir.wad").string());
+    ASSERT_EQ(two.lumps().length(), 2u);
+    EXPECT_EQ(two.lumps().at(1)->name(), "AB");
+    EXPECT_EQ(two.lumps().at(1)->size(), 0u);
 }
 
 TEST(WadReader, DirectoryIsReportedAsUnreadable) {
@@ -210,6 +241,21 @@ TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
     EXPECT_EQ(readFile(dir / "keep.wad"), (Bytes{'o', 'l', 'd'}));
     wad.save((dir / "keep.wad").string());
     EXPECT_EQ(parseWad(readFile(dir / "keep.wad")).names(), std::vector<std::string>{"A"});
+}
+
+TEST(WadWriter, ReplacedOutputKeepsItsPermissions) {
+    TempDir dir;
+    const auto path = dir / "out.wad";
+    writeFile(path, Bytes{'o', 'l', 'd'});
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    WAD wad(WADType::pwad);
+    wad.addLump(std::make_shared<torvanel::Lump>("A", Bytes{1}));
+    // A new file would get 0644 under this mask.
+    mode_t mask = ::umask(022);
+    wad.save(path.string());
+    ::umask(mask);
+    EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(path).permissions()), 0640u);
+    EXPECT_EQ(parseWad(readFile(path)).names(), std::vector<std::string>{"A"});
 }
 
 TEST(WadWriter, OutputBeyondTwoGibibytesIsRefusedBeforeAnythingIsWritten) {

@@ -7,6 +7,8 @@
 #include "modConfig.h"
 #include "wadfixture.h"
 
+#include "picturebuilder.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,37 +25,16 @@ struct Post {
 // A lump in the picture format: header, column table, each column's posts
 // and the 255 that ends it.
 inline ByteString Picture(std::int16_t Width, std::int16_t Height, const std::vector<std::vector<Post>>& Columns) {
-    ByteString out(8 + 4 * Columns.size(), 0);
-    auto put16 = [&](std::size_t At, std::int16_t V) {
-        out[At] = static_cast<std::uint8_t>(V & 0xFF);
-        out[At + 1] = static_cast<std::uint8_t>((V >> 8) & 0xFF);
-    };
-    put16(0, Width);
-    put16(2, Height);
-    for (std::size_t i = 0; i < Columns.size(); ++i) {
-        PutS32(out, 8 + 4 * i, static_cast<std::int32_t>(out.size()));
-        for (const Post& post : Columns[i]) {
-            out.push_back(post.Top);
-            out.push_back(static_cast<std::uint8_t>(post.Pixels.size()));
-            out.push_back(0);
-            out.insert(out.end(), post.Pixels.begin(), post.Pixels.end());
-            out.push_back(0);
-        }
-        out.push_back(255);
+    std::vector<std::vector<testwad::Post>> columns;
+    for (const auto& column : Columns) {
+        columns.emplace_back();
+        for (const Post& post : column) columns.back().push_back({post.Top, post.Pixels});
     }
-    return out;
+    return testwad::pictureLump(Width, Height, columns);
 }
 
 // A palette whose entry i is (i, 255 - i, i / 2).
-inline ByteString Playpal() {
-    ByteString data(768);
-    for (int i = 0; i < 256; ++i) {
-        data[3 * i] = static_cast<std::uint8_t>(i);
-        data[3 * i + 1] = static_cast<std::uint8_t>(255 - i);
-        data[3 * i + 2] = static_cast<std::uint8_t>(i / 2);
-    }
-    return data;
-}
+inline ByteString Playpal() { return testwad::playpalLump(); }
 
 // A merge run whose host records the log, the message boxes and the
 // questions, and answers each question through Answer.
@@ -65,6 +46,8 @@ struct RunHarness {
     std::vector<std::string> Inputs, Errors;
     std::vector<clsDuplicateQuestion> Questions;
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
+    // Asked after every log line, as the window asks whether the program is ending.
+    std::function<bool()> Cancel;
 
     void Settings(std::initializer_list<const char*> On) {
         for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
@@ -86,6 +69,7 @@ struct RunHarness {
             if (Answer) Answer(Question, Choice);
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
+        host.Cancelled = [this] { return Cancel && Cancel(); };
         clsMergeRun run(Config, Choice, Palette, host);
         return run.Start(Iwad, Dest, Pwads);
     }
@@ -97,7 +81,8 @@ struct RunHarness {
     }
 };
 
-// Every lump of a WAD file: name (as LumpName shows it) and data.
+// Every lump of a WAD file as the fixture kit reads it: name (the bytes of its
+// field before the first zero) and data.
 struct LumpRecord {
     std::string Name;
     ByteString Data;
@@ -105,7 +90,7 @@ struct LumpRecord {
 
 std::vector<LumpRecord> ReadLumps(const std::string& Path);
 
-// The names of a PNAMES lump, trimmed, and the patch numbers of a TEXTURE1 lump in record order.
+// The names of a PNAMES lump, and the patch numbers of a Doom-layout TEXTURE1 lump in record order.
 std::vector<std::string> PnamesOf(const ByteString& Pnames);
 std::vector<std::int16_t> PatchNumbersOf(const ByteString& Texture1);
 

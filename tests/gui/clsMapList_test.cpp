@@ -16,12 +16,6 @@ std::vector<std::string> Markers(const clsMapList& list) {
     return names;
 }
 
-std::vector<std::string> Names(const clsWAD& wad) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
-    return names;
-}
-
 std::string Text(const ByteString& data) { return std::string(data.begin(), data.end()); }
 
 }  // namespace

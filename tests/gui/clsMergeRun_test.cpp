@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 using namespace fixture;
 
@@ -349,6 +352,53 @@ TEST_F(MergeRun, AnErrorStopsTheRunAndKeepsTheDestination) {
     ASSERT_EQ(run.Errors.size(), 1u);
     EXPECT_NE(run.Errors[0].find("nofolder"), std::string::npos);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+}
+
+TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
+    // A patch far larger than the file size limit set below.
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(1 << 16, 1)).Marker("P_END").Build());
+    ByteString before = Bytes("an earlier destination");
+    dir.Write("out.wad", before);
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File("")))
+            n += entry.path().filename().string().ends_with(".tmp");
+        return n;
+    };
+    struct Case {
+        const char* What;
+        bool Exit;  // else the disk fills up
+    } cases[] = {{"exit while writing", true}, {"full disk while writing", false}};
+    for (const Case& c : cases) {
+        RunHarness h;
+        h.Settings({"MergePatches"});
+        int seen = -1;
+        rlimit unlimited{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        h.Cancel = [&] {
+            if (h.Log.back() != "  Writing patches...") return false;
+            seen = temporaries();
+            if (c.Exit) return true;
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = unlimited;
+            small.rlim_cur = 1000;
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            return false;
+        };
+        clsMergeRun::Result result = h.Run(iwad, dest, {a});
+        ::setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_EQ(result, clsMergeRun::Stopped) << c.What;
+        EXPECT_EQ(seen, 1) << c.What;  // the temporary was there when the run stopped
+        EXPECT_EQ(temporaries(), 0) << c.What;
+        EXPECT_EQ(ReadFile(dest), before) << c.What;
+        if (c.Exit) {
+            EXPECT_TRUE(h.Errors.empty());
+        } else {
+            ASSERT_EQ(h.Errors.size(), 1u);
+            EXPECT_TRUE(h.Errors[0].ends_with(": File too large")) << h.Errors[0];
+        }
+    }
 }
 
 TEST_F(MergeRun, DestinationThatIsAlsoAnInput) {

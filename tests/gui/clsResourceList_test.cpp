@@ -20,12 +20,6 @@ std::vector<std::string> Names(const clsResourceList& list) {
     return names;
 }
 
-std::vector<std::string> Names(const clsWAD& wad) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
-    return names;
-}
-
 ByteString Data(char c) { return ByteString(3, static_cast<std::uint8_t>(c)); }
 
 }  // namespace

@@ -23,12 +23,6 @@ using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> Names(const clsWAD& wad) {
-    std::vector<std::string> names;
-    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
-    return names;
-}
-
 void ExpectError(const std::function<void()>& call, const std::string& source, const std::string& description) {
     try {
         call();
@@ -299,13 +293,9 @@ TEST(clsWAD, ZeroLumpWadOpens) {
 TEST(clsWAD, ReadsPastTheEndOfTheFileGiveZeros) {
     TempDir dir;
     // Directory placed in front of the data so that the cut falls in the last lump.
-    clsByteWriter w;
-    w.WriteName("PWAD", 4);
-    w.WriteS32(2);
-    w.WriteS32(12);
-    w.WriteS32(44), w.WriteS32(3), w.WriteName("SHORT");
-    w.WriteS32(47), w.WriteS32(6), w.WriteName("CUT");
-    ByteString file = w.Take();
+    ByteString file = testwad::wadHeader("PWAD", 2, 12);
+    testwad::appendU32(file, 44), testwad::appendU32(file, 3), testwad::appendName(file, "SHORT");
+    testwad::appendU32(file, 47), testwad::appendU32(file, 6), testwad::appendName(file, "CUT");
     ByteString data = Bytes("abcXY");  // the file ends one byte early
     file.insert(file.end(), data.begin(), data.end());
     clsWAD wad;

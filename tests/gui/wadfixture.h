@@ -1,19 +1,20 @@
-// Fixtures for the GUI model's tests: WAD files and texture lumps built in
-// code, a temporary folder, and little-endian helpers for reading results.
+// Fixtures for the GUI model's tests, in the model's names: WAD files and texture
+// lumps built by the shared fixture kit (tests/support), which knows nothing of the
+// model, so a fault in the model's writer or reader cannot cancel itself out; a
+// temporary folder; little-endian helpers for reading results.
 #pragma once
 
 #include "clsWAD.h"
-#include "modBytes.h"
 
-#include <gtest/gtest.h>
+#include "bytes.h"
+#include "tempdir.h"
+#include "texturebuilder.h"
+#include "wadbuilder.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,32 +22,31 @@
 
 namespace fixture {
 
-inline ByteString Bytes(std::string_view Text) { return ByteString(Text.begin(), Text.end()); }
+inline ByteString Bytes(std::string_view Text) { return testwad::textBytes(Text); }
 
-inline ByteString Filled(std::size_t Size, std::uint8_t Value) { return ByteString(Size, Value); }
+inline ByteString Filled(std::size_t Size, std::uint8_t Value) { return testwad::filled(Size, Value); }
 
 inline std::int32_t GetS32(const ByteString& Data, std::size_t At) {
-    return static_cast<std::int32_t>(std::uint32_t{Data.at(At)} | std::uint32_t{Data.at(At + 1)} << 8 |
-                                     std::uint32_t{Data.at(At + 2)} << 16 | std::uint32_t{Data.at(At + 3)} << 24);
+    return static_cast<std::int32_t>(testwad::getU32(Data, At));
 }
 
 inline std::int16_t GetS16(const ByteString& Data, std::size_t At) {
-    return static_cast<std::int16_t>(Data.at(At) | Data.at(At + 1) << 8);
+    return static_cast<std::int16_t>(testwad::getU16(Data, At));
 }
 
 inline void PutS32(ByteString& Data, std::size_t At, std::int32_t Value) {
-    for (int k = 0; k < 4; ++k) Data.at(At + k) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(Value) >> (8 * k));
+    testwad::putU32(Data, At, static_cast<std::uint32_t>(Value));
 }
 
-// Builds a WAD file's bytes: header, the lumps' data in order, directory.
-// Names are raw 8-byte fields: the text given, cut or padded with zero bytes,
-// so fields with embedded zeros or lower case can be made.
+// A WAD file's bytes: header, the lumps' data in order, directory. Names are raw
+// 8-byte fields: the text given, cut or padded with zero bytes, so fields with
+// embedded zeros or lower case can be made.
 class WadBuilder {
 public:
-    explicit WadBuilder(std::string Id = "PWAD") : Id_(std::move(Id)) {}
+    explicit WadBuilder(std::string Id = "PWAD") : Builder_(std::move(Id)) {}
 
     WadBuilder& Lump(std::string_view Name, ByteString Data) {
-        Lumps_.emplace_back(std::string(Name), std::move(Data));
+        Builder_.lump(std::string(Name), std::move(Data));
         return *this;
     }
     WadBuilder& Marker(std::string_view Name) { return Lump(Name, {}); }
@@ -62,28 +62,10 @@ public:
         return *this;
     }
 
-    ByteString Build() const {
-        ByteString data;
-        clsByteWriter dir;
-        for (const auto& [name, bytes] : Lumps_) {
-            dir.WriteS32(static_cast<std::int32_t>(12 + data.size()));
-            dir.WriteS32(static_cast<std::int32_t>(bytes.size()));
-            dir.WriteName(name);
-            data.insert(data.end(), bytes.begin(), bytes.end());
-        }
-        clsByteWriter out;
-        out.WriteName(Id_, 4);
-        out.WriteS32(static_cast<std::int32_t>(Lumps_.size()));
-        out.WriteS32(static_cast<std::int32_t>(12 + data.size()));
-        ByteString file = out.Take();
-        file.insert(file.end(), data.begin(), data.end());
-        file.insert(file.end(), dir.Bytes().begin(), dir.Bytes().end());
-        return file;
-    }
+    ByteString Build() const { return Builder_.bytes(); }
 
 private:
-    std::string Id_;
-    std::vector<std::pair<std::string, ByteString>> Lumps_;
+    testwad::WadBuilder Builder_;
 };
 
 struct PatchDef {
@@ -96,79 +78,41 @@ struct TextureDef {
 };
 
 inline ByteString Pnames(std::initializer_list<std::string_view> Names) {
-    clsByteWriter w;
-    w.WriteS32(static_cast<std::int32_t>(Names.size()));
-    for (auto name : Names) w.WriteName(name);
-    return w.Take();
+    return testwad::pnamesLump(std::vector<std::string>(Names.begin(), Names.end()));
 }
 
 // A Doom-layout TEXTURE1 lump.
 inline ByteString Texture1(const std::vector<TextureDef>& Textures) {
-    clsByteWriter w;
-    w.WriteS32(static_cast<std::int32_t>(Textures.size()));
-    w.WriteZeros(4 * Textures.size());
-    for (std::size_t i = 0; i < Textures.size(); ++i) {
-        w.PatchU32(4 + 4 * i, static_cast<std::uint32_t>(w.Size()));
-        const TextureDef& t = Textures[i];
-        w.WriteName(t.Name);
-        w.WriteU32(0);
-        w.WriteS16(t.Width);
-        w.WriteS16(t.Height);
-        w.WriteU32(0);
-        w.WriteS16(static_cast<std::int16_t>(t.Patches.size()));
-        for (const PatchDef& p : t.Patches) {
-            w.WriteS16(p.X);
-            w.WriteS16(p.Y);
-            w.WriteS16(p.Index);
-            w.WriteU32(0);
-        }
+    std::vector<testwad::TextureSpec> specs;
+    for (const TextureDef& t : Textures) {
+        testwad::TextureSpec spec{t.Name, t.Width, t.Height, {}};
+        for (const PatchDef& p : t.Patches) spec.patches.push_back({p.X, p.Y, p.Index});
+        specs.push_back(std::move(spec));
     }
-    return w.Take();
+    return testwad::textureLump(specs, testwad::Layout::doom);
 }
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
+class TempDir : public testwad::TempDir {
 public:
-    TempDir() {
-        std::random_device rd;
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string stem = info != nullptr ? std::string(info->name()) : "wad";
-        for (char& c : stem)
-            if (c == '/') c = '_';
-        Path_ = std::filesystem::temp_directory_path() / ("torvanel-gui-" + stem + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(Path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(Path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string File(std::string_view Name) const { return (Path_ / Name).string(); }
+    std::string File(std::string_view Name) const { return (path() / Name).string(); }
 
     std::string Write(std::string_view Name, const ByteString& Data) const {
-        std::string path = File(Name);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(Data.data()), static_cast<std::streamsize>(Data.size()));
-        return path;
+        testwad::writeFile(path() / Name, Data);
+        return File(Name);
     }
-
-private:
-    std::filesystem::path Path_;
 };
 
-inline ByteString ReadFile(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return ByteString(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline ByteString ReadFile(const std::string& Path) { return testwad::readFile(Path); }
 
 // Names of a file's directory as stored, 8 raw bytes each.
 inline std::vector<std::string> StoredNames(const ByteString& File) {
     std::vector<std::string> names;
     std::int32_t count = GetS32(File, 4), dir = GetS32(File, 8);
-    for (std::int32_t i = 0; i < count; ++i)
-        names.emplace_back(reinterpret_cast<const char*>(File.data() + dir + 16 * i + 8), 8);
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::size_t at = static_cast<std::size_t>(dir) + 16 * static_cast<std::size_t>(i) + 8;
+        names.emplace_back(&File.at(at), &File.at(at + 7) + 1);
+    }
     return names;
 }
 
@@ -177,6 +121,13 @@ inline std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name,
     auto wad = std::make_shared<clsWAD>();
     wad->WadOpen(dir.Write(name, builder.Build()));
     return wad;
+}
+
+// The names of an open WAD's directory as the model shows them.
+inline std::vector<std::string> Names(const clsWAD& wad) {
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < wad.NumLumps(); ++i) names.push_back(wad.LumpName(i));
+    return names;
 }
 
 }  // namespace fixture

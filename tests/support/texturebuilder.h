@@ -1,6 +1,6 @@
 // Builds PNAMES and TEXTURE1/TEXTURE2 lump bytes in code for fixtures, in the Doom or
-// the Strife record layout, and parses them back independently of the program under
-// test. Corrupt variants are made by patching or truncating the built bytes.
+// the Strife record layout, and parses them back independently of either program.
+// Corrupt variants are made by patching or truncating the built bytes.
 //
 //   auto pnames = pnamesLump({"WALL1", "WALL2"});
 //   auto texture1 = textureLump({{"DOOR1", 64, 128, {{0, 0, 1}}}}, Layout::doom);
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "wadbuilder.h"
+#include "bytes.h"
 
 namespace testwad {
 
@@ -32,21 +32,6 @@ struct TextureSpec {
     bool operator==(const TextureSpec&) const = default;
 };
 
-inline void appendU16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-inline void appendU32(Bytes& b, uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8)
-        b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-inline void appendName(Bytes& b, const std::string& name) {
-    for (size_t i = 0; i < 8; ++i)
-        b.push_back(i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-}
-
 inline Bytes pnamesLump(const std::vector<std::string>& names) {
     Bytes b;
     appendU32(b, static_cast<uint32_t>(names.size()));
@@ -59,8 +44,8 @@ inline size_t textureRecordSize(const TextureSpec& t, Layout layout) {
     return layout == Layout::strife ? 18 + 6 * t.patches.size() : 22 + 10 * t.patches.size();
 }
 
-// Records back to back after the offset table. Doom records get non-zero flags, step
-// direction and colour map bytes, which a reader must skip.
+// Records back to back after the offset table. Doom records get non-zero flags and step
+// direction bytes (and a zero colour map), which a reader must skip.
 inline Bytes textureLump(const std::vector<TextureSpec>& textures, Layout layout) {
     Bytes b;
     appendU32(b, static_cast<uint32_t>(textures.size()));
@@ -88,15 +73,6 @@ inline Bytes textureLump(const std::vector<TextureSpec>& textures, Layout layout
         }
     }
     return b;
-}
-
-inline std::string nameAt(const Bytes& b, size_t offset) {
-    if (offset > b.size() || b.size() - offset < 8)
-        throw std::runtime_error("name outside the lump");
-    std::string name;
-    for (size_t i = 0; i < 8 && b[offset + i] != 0; ++i)
-        name += static_cast<char>(b[offset + i]);
-    return name;
 }
 
 // Strict readers for well-formed lumps (throw std::runtime_error on anything out of bounds).

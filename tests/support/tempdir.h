@@ -1,0 +1,24 @@
+// A fresh, empty folder under the system's temporary folder, removed with everything in
+// it when the object goes (read-only folders and files a test left behind included).
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace testwad {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace testwad
