@@ -1,0 +1,150 @@
+// Whole-process tests of the output checks: one small merge for each kind of finding, and
+// a clean merge that reports nothing. Each finding is a "Check: " line of the run and an
+// entry of the report's "checks" that names the input lumps it is about.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "runtorvanel.h"
+#include "tablebuilder.h"
+#include "texturebuilder.h"
+#include "wadbuilder.h"
+
+using namespace testwad;
+using nlohmann::json;
+
+namespace {
+
+struct CheckCase {
+    const char* name;
+    std::function<void(const TempDir&)> write; // writes a.wad and b.wad
+    std::vector<std::string> options;
+    std::string line; // the whole "Check: " line, or "" for a clean merge
+    const char* kind;
+    json lumps; // the input lumps the report names
+};
+
+void clean(const TempDir& dir) {
+    WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("FF_START").lump("NUKAGE1", filled(8, 1))
+        .lump("NUKAGE2", filled(8, 1)).lump("NUKAGE3", filled(8, 1)).marker("FF_END").write(dir / "a.wad");
+    WadBuilder().marker("SS_START").lump("TROOA1", filled(8, 2)).lump("TROOA2A8", filled(8, 2))
+        .lump("TROOB0", filled(8, 2)).marker("SS_END").write(dir / "b.wad");
+}
+
+const CheckCase kCases[] = {
+    {"Clean", clean, {}, "", "", json::array()},
+    {"LumpLimit",
+     [](const TempDir& dir) {
+         WadBuilder many;
+         for (int i = 0; i < 4047; ++i)
+             many.lump("L" + std::to_string(i), filled(1, 1));
+         many.write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {},
+     "Check: the output has 4047 lumps; the original engine and ports that keep to it refuse a PWAD of more than 4046.",
+     "lump-limit",
+     json::array()},
+    {"SpriteRotationTwice",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOA2", filled(8, 2)).marker("S_END").write(dir / "b.wad");
+     },
+     {},
+     "Check: sprite frame TROOA rotation 2 is covered by more than one lump: TROOA2 (b.wad, lump 1), TROOA2A8 (a.wad, "
+     "lump 1).",
+     "sprite-frame",
+     json::parse(R"([{"input": 1, "position": 1}, {"input": 0, "position": 1}])")},
+    {"SpriteRotationZeroAndRotated",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOB0", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOB1", filled(8, 2)).marker("S_END").write(dir / "b.wad");
+     },
+     {},
+     "Check: sprite frame TROOB has both a rotation-0 lump (TROOB0 (a.wad, lump 1)) and rotated lumps (TROOB1 (b.wad, "
+     "lump 1)).",
+     "sprite-frame",
+     json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
+    {"SortingSlipsAFlatIntoAnAnimation",
+     [](const TempDir& dir) {
+         WadBuilder().marker("F_START").lump("NUKAGE1", filled(8, 1)).lump("NUKAGE2", filled(8, 1))
+             .lump("NUKAGE3", filled(8, 1)).marker("F_END").write(dir / "a.wad");
+         WadBuilder().marker("F_START").lump("NUKAGE1X", filled(8, 2)).marker("F_END").write(dir / "b.wad");
+     },
+     {},
+     "Check: the flat animation from NUKAGE1 to NUKAGE3 runs over NUKAGE1 (a.wad, lump 1), NUKAGE1X (b.wad, lump 1), "
+     "NUKAGE2 (a.wad, lump 2), NUKAGE3 (a.wad, lump 3) in the output, but a.wad, which defines it, has NUKAGE1, "
+     "NUKAGE2, NUKAGE3.",
+     "animation-range",
+     json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}, {"input": 0, "position": 2},
+                     {"input": 0, "position": 3}])")},
+    {"AnimationWithoutItsLastFrame",
+     [](const TempDir& dir) {
+         WadBuilder().marker("FF_START").lump("LAVA1", filled(8, 1)).marker("FF_END").write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {},
+     "Check: the flat animation from LAVA1 to LAVA4 has LAVA1 (a.wad, lump 1) but no LAVA4 in the output's flats.",
+     "animation-range",
+     json::parse(R"([{"input": 0, "position": 1}])")},
+    {"TextureAnimationEndsBeforeItStarts",
+     [](const TempDir& dir) {
+         WadBuilder()
+             .lump("ANIMATED", animatedTable({animatedRecord(1, "AAWATER", "ZZWATER", 8)}))
+             .lump("PNAMES", pnamesLump({"P1"}))
+             .lump("TEXTURE1", textureLump({{"ZZWATER", 8, 8, {{0, 0, 0}}}, {"AAWATER", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--sort-textures"},
+     "Check: the texture animation from ZZWATER to AAWATER ends before it starts: AAWATER comes before ZZWATER in the "
+     "output's TEXTURE1.",
+     "animation-range",
+     json::array()},
+    {"FlatAndPatchOfOneName",
+     [](const TempDir& dir) {
+         WadBuilder().marker("FF_START").lump("ROCK1", filled(8, 1)).marker("FF_END").write(dir / "a.wad");
+         WadBuilder().marker("PP_START").lump("ROCK1", filled(8, 2)).marker("PP_END").write(dir / "b.wad");
+     },
+     {},
+     "Check: ROCK1 is both a flat (ROCK1 (a.wad, lump 1)) and a patch (ROCK1 (b.wad, lump 1)).",
+     "name-clash",
+     json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputChecks : public ::testing::TestWithParam<CheckCase> {};
+
+} // namespace
+
+TEST_P(OutputChecks, AreWarnedOfAndReported) {
+    const CheckCase& c = GetParam();
+    TempDir dir;
+    c.write(dir);
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto result = runTorvanel(dir.path(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+
+    std::vector<std::string> lines;
+    for (size_t at = result.out.find("Check: "); at != std::string::npos; at = result.out.find("Check: ", at + 1))
+        lines.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+    const json checks = json::parse(readFile(dir / "report.json"))["checks"];
+    if (c.line.empty()) {
+        EXPECT_TRUE(lines.empty()) << result.out;
+        EXPECT_EQ(checks, json::array());
+        return;
+    }
+    ASSERT_EQ(lines.size(), 1u) << result.out;
+    EXPECT_EQ(lines[0], c.line);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]["kind"], c.kind);
+    EXPECT_EQ("Check: " + checks[0]["message"].get<std::string>(), c.line);
+    EXPECT_EQ(checks[0]["lumps"], c.lumps);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputChecks, ::testing::ValuesIn(kCases),
+                         [](const auto& row) { return std::string(row.param.name); });
