@@ -66,6 +66,7 @@ struct Merge {
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
+    merge.namespaces.setSpriteFrames(options.spriteFrames);
     // One joined text lump holds at most 64 times what all the inputs hold, plus 64 MiB:
     // entries that name the same block over and over cannot make gigabytes of it.
     uint64_t inputBytes = 0;

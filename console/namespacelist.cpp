@@ -1,5 +1,7 @@
 #include "namespacelist.h"
 
+#include "spritenames.h"
+
 namespace torvanel {
 
 std::string normalizeNamespace(const std::string& prefix) {
@@ -18,6 +20,7 @@ std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" :
 
 void NamespaceList::addWad(WAD& wad) {
     Namespace* open = nullptr; // a namespace left open never runs on into the next input
+    std::unordered_set<std::string> replacedFrames; // by this input
     wad.lumps().forEach([&](LumpRef& lump) {
         const std::string& name = lump->name();
         bool empty = lump->size() == 0;
@@ -49,8 +52,36 @@ void NamespaceList::addWad(WAD& wad) {
             open = nullptr;
             return;
         }
+        if (spriteFrames_ && open->name == "SS")
+            replaceSpriteFrames(*open, lump, replacedFrames);
         fileMember(*open, lump);
     });
+}
+
+void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
+                                        std::unordered_set<std::string>& replaced) {
+    for (const SpriteRotation& covered : spriteRotations(lump->name())) {
+        if (!replaced.insert(covered.frame).second)
+            continue;
+        LumpMap kept;
+        bool any = false;
+        sprites.lumps->forEach([&](const LumpRef& earlier) {
+            bool sameFrame = false;
+            for (const SpriteRotation& other : spriteRotations(earlier->name()))
+                sameFrame = sameFrame || other.frame == covered.frame;
+            if (sameFrame && earlier->source() != lump->source()) {
+                any = true;
+                dropped(*earlier, "replaced-frame", lump.get());
+            } else {
+                kept.append(earlier->name(), earlier);
+            }
+        });
+        if (any) {
+            console_.warn("Replacing sprite frame %s from %s",
+                          {covered.frame, lump->source() ? lump->source()->path() : std::string()});
+            *sprites.lumps = std::move(kept);
+        }
+    }
 }
 
 void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <string>
 
 #include "console.h"
@@ -30,6 +31,9 @@ public:
 
     // Where to note the lumps that reach no output entry (none when null).
     void setRecord(MergeRecord* record) { record_ = record; }
+    // Whether a later input's lumps for a sprite frame replace every earlier lump that
+    // covers any rotation of that frame (else lumps are replaced by name alone).
+    void setSpriteFrames(bool whole) { spriteFrames_ = whole; }
 
     void addWad(WAD& wad);
     void sortNamespaces();
@@ -49,6 +53,9 @@ private:
     // Whether the lump replaces `current`, the kept lump of its name: only when its data
     // differs.
     bool differs(const Lump& current, const Lump& lump);
+    // Takes out of the sprites every lump of an earlier input that covers a frame the
+    // lump covers, once per frame and input, with "Replacing sprite frame %s from %s".
+    void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, std::unordered_set<std::string>& replaced);
 
     void dropped(const Lump& lump, const char* reason, const Lump* by = nullptr) {
         if (record_)
@@ -57,6 +64,7 @@ private:
 
     Console& console_;
     MergeRecord* record_ = nullptr;
+    bool spriteFrames_ = false;
     OrderedAA<std::string, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;

@@ -27,6 +27,8 @@ Output
 --filter-patches=true  Do not include patch graphic lumps that are not present
                        in any texture definition.
 --merge-text=true      Merges text-based lumps together.
+--sprite-frames=false  A later input's sprite frame replaces every earlier lump
+                       of that frame, whatever its rotations.
 
 Sorting
 --sort-ns=true         Sort namespaced lumps alphabetically.
@@ -146,6 +148,7 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"overwrite|w", &options.overwrite},
         {"dry-run|n", &options.dryRun},
         {"report", &options.report},
+        {"sprite-frames", &options.spriteFrames},
         {"filter-patches", &options.filterPatches},
         {"merge-text", &options.mergeText},
         {"sort-ns", &options.sortNs},

@@ -14,6 +14,7 @@ struct Options {
     std::string output = "merged.wad";
     bool overwrite = false;
     bool dryRun = false;
+    bool spriteFrames = false;
     std::string report; // empty: no report
     bool filterPatches = true;
     bool mergeText = true;

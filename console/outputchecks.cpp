@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "format.h"
+#include "spritenames.h"
 
 namespace torvanel {
 
@@ -57,26 +58,16 @@ void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& finding
                             {}});
 }
 
-// A sprite lump is named by four letters, a frame letter and a rotation digit (0 for
-// every angle, 1 to 8 for one), optionally followed by a second frame and rotation that
-// the same picture stands for mirrored. The original engine stops when a frame has both
-// a rotation-0 lump and rotated ones, or when two lumps stand for one rotation.
+// The original engine stops when a sprite frame has both a rotation-0 lump and rotated
+// ones, or when two lumps stand for one rotation.
 void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     struct Frame {
         std::array<std::vector<LumpRef>, 9> rotations;
     };
     std::map<std::string, Frame> frames; // by sprite and frame letter, in name order
-    for (const LumpRef& lump : members(out, "SS")) {
-        const std::string& name = lump->name();
-        if (name.size() != 6 && name.size() != 8)
-            continue;
-        for (size_t at = 4; at + 1 < name.size(); at += 2) {
-            const char rotation = name[at + 1];
-            if (rotation < '0' || rotation > '8')
-                break;
-            frames[name.substr(0, 4) + name[at]].rotations[static_cast<size_t>(rotation - '0')].push_back(lump);
-        }
-    }
+    for (const LumpRef& lump : members(out, "SS"))
+        for (const SpriteRotation& covered : spriteRotations(lump->name()))
+            frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
     for (const auto& [frame, found] : frames) {
         std::vector<LumpRef> rotated;
         for (size_t r = 1; r <= 8; ++r)

@@ -148,3 +148,32 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputChecks, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// With --sprite-frames a later input's frame replaces every earlier lump of that frame,
+// whatever its rotations, so the frame comes out whole and the check has nothing to find;
+// without it, lumps are replaced by name and the mixed frame is pointed out.
+TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
+    TempDir dir;
+    WadBuilder().marker("S_START").lump("TROOA1", filled(8, 1)).lump("TROOA2A8", filled(8, 1))
+        .lump("TROOB1", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+    WadBuilder().marker("S_START").lump("TROOA0", filled(8, 2)).marker("S_END").write(dir / "b.wad");
+
+    auto whole = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "whole.wad", "--sprite-frames", "--report=r.json"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    EXPECT_NE(whole.out.find("Replacing sprite frame TROOA from b.wad\n"), std::string::npos) << whole.out;
+    EXPECT_EQ(whole.out.find("Replacing sprite frame TROOB"), std::string::npos);
+    EXPECT_EQ(whole.out.find("Check: "), std::string::npos) << whole.out;
+    EXPECT_EQ(readWadFile(dir / "whole.wad").names(),
+              (std::vector<std::string>{"SS_START", "TROOA0", "TROOB1", "S_END"}));
+    size_t replacedFrames = 0;
+    const json report = json::parse(readFile(dir / "r.json"));
+    for (const json& drop : report["dropped"])
+        replacedFrames += drop["reason"] == "replaced-frame";
+    EXPECT_EQ(replacedFrames, 2u); // TROOA1 and TROOA2A8 of a.wad
+
+    auto byName = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "names.wad", "--sprite-frames=false"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_EQ(readWadFile(dir / "names.wad").names(),
+              (std::vector<std::string>{"SS_START", "TROOA0", "TROOA1", "TROOA2A8", "TROOB1", "S_END"}));
+    EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
+}
