@@ -52,6 +52,9 @@ struct Merge {
     AnimatedList animated;
     TextList text;
     MergeRecord record;
+    // The IWAD the output is meant for (--iwad), and the textures it defines.
+    std::unique_ptr<WAD> iwad;
+    TextureList iwadTextures;
     // Every input in order, the unread ones with the reason and what their paths named.
     std::vector<ReportInput> inputs;
     std::vector<std::unique_ptr<WAD>> wads;
@@ -65,8 +68,30 @@ struct Merge {
 // their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
+// The IWAD is read with the same checks as an input, but none of its lumps is copied:
+// its textures are the base that the inputs' textures merge over.
+void readIwad(const Options& options, Merge& merge, Console& console) {
+    if (options.iwad.empty())
+        return;
+    console.progress("Reading IWAD %s...", {options.iwad});
+    try {
+        merge.iwad = std::make_unique<WAD>(options.iwad);
+    } catch (const WadError& e) {
+        throw WadError(format("Cannot read IWAD: %s", {e.what()}));
+    }
+    merge.iwadTextures.readWad(*merge.iwad, options.iwad);
+    merge.textures.mergeBase(merge.iwadTextures);
+}
+
+// Whether the output carries TEXTURE1 and PNAMES: when an input brought textures (the
+// IWAD's own are not written again for their own sake).
+bool carriesTextures(const Merge& merge) {
+    return merge.textures.textures().length() > 0 && (!merge.iwad || !merge.textures.sources().empty());
+}
+
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
     merge.namespaces.setSpriteFrames(options.spriteFrames);
+    readIwad(options, merge, console);
     // One joined text lump holds at most 64 times what all the inputs hold, plus 64 MiB:
     // entries that name the same block over and over cannot make gigabytes of it.
     uint64_t inputBytes = 0;
@@ -120,7 +145,8 @@ void refuseToReplaceUnreadInput(const Merge& merge, const std::string& output) {
 // Patch names, the patch filter and the sorts the options ask for.
 void finish(const Options& options, Merge& merge, Console& console) {
     merge.textures.rebuildPatchNames();
-    if (options.filterPatches && !merge.textures.patchNames().empty() && merge.namespaces.namespaces().contains("PP"))
+    if (options.filterPatches && carriesTextures(merge) && !merge.textures.patchNames().empty() &&
+        merge.namespaces.namespaces().contains("PP"))
         filterPatches(merge.namespaces.namespaces().get("PP"), merge.textures.patchNames(), console,
                       options.report.empty() ? nullptr : &merge.record);
 
@@ -185,10 +211,15 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     if (!merge.animated.switches().empty())
         merge.animated.writeSwitches(output);
     noteUpTo(length(), "switches");
-    merge.textures.writeTextures(output);
-    noteUpTo(length(), "textures");
-    if (merge.parts.size() >= 1 && merge.parts.back().section == "textures" && output.lumps().at(length() - 1)->name() == "PNAMES")
-        merge.parts.back().section = "pnames";
+    if (carriesTextures(merge)) {
+        merge.textures.writeTextures(output);
+        // The IWAD's textures are all in this TEXTURE1 already; an empty TEXTURE2 takes
+        // the place of the IWAD's, whose patch numbers would index this PNAMES.
+        if (merge.iwad && merge.iwad->lumps().contains("TEXTURE2"))
+            output.addLump(std::make_shared<Lump>("TEXTURE2", Bytes{0, 0, 0, 0}));
+    }
+    for (Directory::Position i = static_cast<Directory::Position>(merge.parts.size()); i < length(); ++i)
+        merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? "pnames" : "textures", {}});
 
     const Directory::Position maps = length();
     std::string map;
@@ -237,6 +268,11 @@ void checkFinishedOutput(Merge& merge, Console& console) {
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
+    if (merge.iwad) {
+        out.iwad = merge.iwad.get();
+        out.texturesWritten = carriesTextures(merge);
+        out.iwadTextures = &merge.iwadTextures.textures();
+    }
     merge.findings = checkOutput(out, read);
     for (const CheckFinding& finding : merge.findings)
         console.warn("Check: %s", {finding.message});
@@ -251,6 +287,17 @@ void writeReport(const Options& options, const Merge& merge, bool written) {
     OutputFile out(options.report);
     out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     out.commit();
+}
+
+// Neither the output nor the report goes over the IWAD.
+void checkNotTheIwad(const Options& options) {
+    const FileInfo iwad = inspectFile(options.iwad);
+    for (const std::string* path : {&options.output, &options.report}) {
+        const FileInfo info = inspectFile(*path);
+        if (!path->empty() && info.kind != FileKind::missing && iwad.kind != FileKind::missing &&
+            info.identity == iwad.identity)
+            throw SaveError(format("Cannot write %s: it is the IWAD %s.", {*path, options.iwad}));
+    }
 }
 
 // The report goes to a file of its own: never over the output or an input.
@@ -373,6 +420,10 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     std::vector<std::string> inputs(args.begin() + 1, args.end());
     if (!checkInputs(inputs, err))
         return -1;
+    if (!options.iwad.empty() && !pathExists(options.iwad)) {
+        err << format("The file %s does not exists.", {printable(options.iwad)}) << '\n';
+        return -1;
+    }
 
     // Whether the output and the report can be written at all is known before anything
     // is read.
@@ -380,6 +431,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         checkOutputPath(options.output);
         if (!options.report.empty())
             checkReportPath(options.report, options.output, inputs);
+        if (!options.iwad.empty())
+            checkNotTheIwad(options);
     } catch (const SaveError& e) {
         err << "Error: " << printable(e.what()) << '\n';
         return 1;

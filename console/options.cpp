@@ -24,6 +24,8 @@ Output
                        confirmation.
 -n, --dry-run          Do everything but write: show what would be written.
 --report=path          Write a JSON report of what became of every lump.
+--iwad=path            The IWAD the output is played over: textures merge over
+                       its own, and the checks look for what it holds.
 --filter-patches=true  Do not include patch graphic lumps that are not present
                        in any texture definition.
 --merge-text=true      Merges text-based lumps together.
@@ -149,6 +151,7 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"dry-run|n", &options.dryRun},
         {"report", &options.report},
         {"sprite-frames", &options.spriteFrames},
+        {"iwad", &options.iwad},
         {"filter-patches", &options.filterPatches},
         {"merge-text", &options.mergeText},
         {"sort-ns", &options.sortNs},

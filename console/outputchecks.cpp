@@ -1,11 +1,15 @@
 #include "outputchecks.h"
 
 #include <array>
+#include <cctype>
+#include <cstring>
+#include <tuple>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "format.h"
+#include "util.h"
 #include "spritenames.h"
 
 namespace torvanel {
@@ -227,6 +231,143 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
     }
 }
 
+// Ports look names of textures, flats and patches up without regard to case.
+std::string upper(std::string name) {
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+// The names of an IWAD's flats: its lumps between F_START (or FF_START) and F_END (or
+// FF_END).
+std::unordered_set<std::string> iwadFlats(const WAD& iwad) {
+    std::unordered_set<std::string> names;
+    bool inside = false;
+    const Directory& lumps = iwad.lumps();
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const std::string name = upper(lumps.at(i)->name());
+        if (name == "F_START" || name == "FF_START")
+            inside = true;
+        else if (name == "F_END" || name == "FF_END")
+            inside = false;
+        else if (inside)
+            names.insert(name);
+    }
+    return names;
+}
+
+// Every texture of the output names patches that a port finds among the lumps of the
+// output or the IWAD; a port stops at one it cannot find.
+void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.iwad || !out.texturesWritten || !out.textures)
+        return;
+    std::unordered_set<std::string> lumps;
+    for (const WAD* wad : {out.output, out.iwad})
+        for (Directory::Position i = 0; i < wad->lumps().length(); ++i)
+            lumps.insert(upper(wad->lumps().at(i)->name()));
+    std::vector<LumpRef> texture1;
+    if (out.output->lumps().contains("TEXTURE1"))
+        texture1.push_back(out.output->lumps().get("TEXTURE1"));
+    out.textures->forEach([&](const TextureDef& texture) {
+        std::unordered_set<std::string> told;
+        for (const PatchDef& patch : texture.patches) {
+            if (lumps.contains(upper(patch.name)) || !told.insert(patch.name).second)
+                continue;
+            findings.push_back({"missing-patch",
+                                format("texture %s names the patch %s, which neither the output nor %s holds.",
+                                       {texture.name, patch.name, out.iwad->file()->path()}),
+                                originsOf(texture1)});
+        }
+    });
+}
+
+// The names a map's sidedefs give their textures and its sectors their flats: binary
+// SIDEDEFS (30 bytes each, three 8-byte names from byte 4) and SECTORS (26 bytes, two
+// names from byte 4), or a TEXTMAP's texturetop/middle/bottom and texturefloor/ceiling.
+void namesOfMap(const std::vector<LumpRef>& lumps, std::vector<std::pair<std::string, LumpRef>>& textures,
+                std::vector<std::pair<std::string, LumpRef>>& flats) {
+    for (const LumpRef& lump : lumps) {
+        const std::string& name = lump->name();
+        if (name == "SIDEDEFS" || name == "SECTORS") {
+            const bool sides = name == "SIDEDEFS";
+            const size_t record = sides ? 30 : 26;
+            const ByteView data = lump->data();
+            for (size_t at = 0; at + record <= data.size(); at += record) {
+                ReadStream stream(ByteView(data.data() + at, record));
+                stream.seek(4);
+                for (int k = 0; k < (sides ? 3 : 2); ++k)
+                    (sides ? textures : flats).emplace_back(readName(stream, 8), lump);
+            }
+        } else if (name == "TEXTMAP") {
+            const ByteView data = lump->data();
+            std::string text(data.begin(), data.end());
+            std::string lower = text;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* key : {"texturetop", "texturemiddle", "texturebottom", "texturefloor", "textureceiling"}) {
+                const bool flat = std::string_view(key).ends_with("floor") || std::string_view(key).ends_with("ceiling");
+                for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+                    size_t i = at + std::strlen(key);
+                    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                        ++i;
+                    if (i >= text.size() || text[i] != '=')
+                        continue;
+                    size_t open = text.find('"', i);
+                    size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+                    if (close == std::string::npos)
+                        continue;
+                    (flat ? flats : textures).emplace_back(text.substr(open + 1, close - open - 1), lump);
+                }
+            }
+        }
+    }
+}
+
+// Every texture and flat a map of the output names is defined, the way a port resolves
+// it: the output's TEXTURE1 (which, with the IWAD's textures as its base, stands for all
+// of them), else the IWAD's; the output's flats and the IWAD's.
+void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.iwad)
+        return;
+    std::unordered_set<std::string> textures;
+    const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
+    if (defined)
+        defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
+    std::unordered_set<std::string> flats = iwadFlats(*out.iwad);
+    for (const LumpRef& flat : members(out, "FF"))
+        flats.insert(upper(flat->name()));
+
+    std::map<std::string, std::vector<LumpRef>> maps; // by map, in name order
+    const Directory& lumps = out.output->lumps();
+    std::vector<std::string> order;
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const ReportPart& part = (*out.parts)[i];
+        if (part.section != "map")
+            continue;
+        if (!maps.contains(part.group))
+            order.push_back(part.group);
+        maps[part.group].push_back(lumps.at(i));
+    }
+    for (const std::string& map : order) {
+        std::vector<std::pair<std::string, LumpRef>> usedTextures, usedFlats;
+        namesOfMap(maps[map], usedTextures, usedFlats);
+        for (const auto& [used, defining, kind, what] :
+             {std::tuple{&usedTextures, &textures, "missing-texture", "texture"},
+              std::tuple{&usedFlats, &flats, "missing-flat", "flat"}}) {
+            std::unordered_set<std::string> told;
+            for (const auto& [name, lump] : *used) {
+                // "-" and an empty name stand for no texture.
+                if (name.empty() || name[0] == '-' || defining->contains(upper(name)) || !told.insert(upper(name)).second)
+                    continue;
+                findings.push_back({kind,
+                                    format("map %s uses the %s %s, which neither the output nor %s defines.",
+                                           {map, what, name, out.iwad->file()->path()}),
+                                    lump->origins()});
+            }
+        }
+    }
+}
+
 } // namespace
 
 std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
@@ -235,6 +376,8 @@ std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vecto
     checkSpriteFrames(out, findings);
     checkAnimations(out, inputs, findings);
     checkNameClashes(out, findings);
+    checkPatches(out, findings);
+    checkMapNames(out, findings);
     return findings;
 }
 

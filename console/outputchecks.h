@@ -16,7 +16,8 @@
 namespace torvanel {
 
 struct CheckFinding {
-    std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash"
+    std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash",
+                      // "missing-patch", "missing-texture", "missing-flat"
     std::string message;
     std::vector<LumpOrigin> lumps;
 };
@@ -31,6 +32,11 @@ struct CheckedOutput {
     const std::vector<AnimateDef>* animations = nullptr;
     // The output's textures in TEXTURE1 order.
     const TextureList::Textures* textures = nullptr;
+    // With an IWAD to play over: it, whether the output carries TEXTURE1 (which then
+    // stands for the IWAD's textures too), and the textures the IWAD defines.
+    const WAD* iwad = nullptr;
+    bool texturesWritten = false;
+    const TextureList::Textures* iwadTextures = nullptr;
 };
 
 // `inputs`: the inputs that were read, for how they had the frames of an animation.

@@ -186,6 +186,14 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     }
 }
 
+void TextureList::mergeBase(const TextureList& iwad) {
+    strife_ = strife_ || iwad.strife_;
+    iwad.textures_.forEach([&](const TextureDef& texture) {
+        if (!textures_.contains(texture.name))
+            textures_.append(texture.name, texture);
+    });
+}
+
 void TextureList::merge(const TextureList& other, Console& console) {
     sources_.insert(sources_.end(), other.sources_.begin(), other.sources_.end());
     other.textures_.forEach([&](const TextureDef& texture) {

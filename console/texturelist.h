@@ -74,6 +74,10 @@ public:
     // Merges every texture of `other`, in its order; prints "Overwriting texture %s"
     // for each one that replaces a different definition.
     void merge(const TextureList& other, Console& console);
+    // Takes the textures of an IWAD as the base the inputs merge over: each name as a
+    // port resolves it, its first definition (TEXTURE1 before TEXTURE2), in that order.
+    // The IWAD's lumps are not sources of the output.
+    void mergeBase(const TextureList& iwad);
 
     // Makes patchNames exactly the patch names in use, in order of first use, and
     // renumbers every patch into it. Throws TextureError when 16-bit patch numbers

@@ -33,6 +33,33 @@ void clean(const TempDir& dir) {
         .lump("TROOB0", filled(8, 2)).marker("SS_END").write(dir / "b.wad");
 }
 
+// A binary map of one sidedef and one sector naming those textures and flats.
+void writeMapWad(const TempDir& dir, const std::string& texture, const std::string& flat) {
+    Bytes side(4, 0);
+    appendName(side, "-", 8);
+    appendName(side, texture, 8);
+    appendName(side, "", 8);
+    appendU16(side, 0);
+    Bytes sector(4, 0);
+    appendName(sector, flat, 8);
+    appendName(sector, "FLOOR1", 8);
+    appendU16(sector, 160);
+    appendU16(sector, 0);
+    appendU16(sector, 0);
+    WadBuilder().marker("MAP01").lump("THINGS", filled(10, 0)).lump("SIDEDEFS", side).lump("SECTORS", sector)
+        .write(dir / "a.wad");
+}
+
+// An IWAD with one patch, one texture of it and one flat.
+void writeIwad(const TempDir& dir) {
+    WadBuilder("IWAD")
+        .lump("PNAMES", pnamesLump({"WALLA"}))
+        .lump("TEXTURE1", textureLump({{"STONE", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .marker("P_START").lump("WALLA", filled(16, 1)).marker("P_END")
+        .marker("F_START").lump("FLOOR1", filled(4096, 1)).marker("F_END")
+        .write(dir / "iwad.wad");
+}
+
 const CheckCase kCases[] = {
     {"Clean", clean, {}, "", "", json::array()},
     {"LumpLimit",
@@ -112,6 +139,45 @@ const CheckCase kCases[] = {
      "Check: ROCK1 is both a flat (ROCK1 (a.wad, lump 1)) and a patch (ROCK1 (b.wad, lump 1)).",
      "name-clash",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
+    {"CleanOverAnIwad",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "STONE", "FLOOR1");
+         WadBuilder().lump("PNAMES", pnamesLump({"WALLA"}))
+             .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"}, "", "", json::array()},
+    {"MissingPatch",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         WadBuilder().lump("PNAMES", pnamesLump({"GONE"}))
+             .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     "Check: texture NEWWALL names the patch GONE, which neither the output nor iwad.wad holds.",
+     "missing-patch",
+     json::parse(R"([{"input": 0, "position": 0}, {"input": 0, "position": 1}])")},
+    {"MissingTexture",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "NOSUCH", "FLOOR1");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     "Check: map MAP01 uses the texture NOSUCH, which neither the output nor iwad.wad defines.",
+     "missing-texture",
+     json::parse(R"([{"input": 0, "position": 2}])")},
+    {"MissingFlat",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "STONE", "NOFLAT");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     "Check: map MAP01 uses the flat NOFLAT, which neither the output nor iwad.wad defines.",
+     "missing-flat",
+     json::parse(R"([{"input": 0, "position": 3}])")},
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
@@ -176,4 +242,71 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_EQ(readWadFile(dir / "names.wad").names(),
               (std::vector<std::string>{"SS_START", "TROOA0", "TROOA1", "TROOA2A8", "TROOB1", "S_END"}));
     EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
+}
+
+// With --iwad, the IWAD's textures are the base the inputs' merge over: each name as a
+// port resolves it (TEXTURE1 before TEXTURE2), an input's definition replacing it, all
+// numbered against the one PNAMES; an empty TEXTURE2 stands in for the IWAD's.
+TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
+    TempDir dir;
+    WadBuilder("IWAD")
+        .lump("PNAMES", pnamesLump({"P1", "P2"}))
+        .lump("TEXTURE1", textureLump({{"A", 8, 8, {{0, 0, 0}}}, {"B", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .lump("TEXTURE2", textureLump({{"B", 16, 16, {{0, 0, 1}}}, {"C", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .write(dir / "iwad.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"P3"}))
+        .lump("TEXTURE1", textureLump({{"C", 32, 32, {{1, 2, 0}}}, {"D", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .write(dir / "a.wad");
+    WadBuilder().write(dir / "b.wad");
+
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "--iwad=iwad.wad", "-o", "out.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Reading IWAD iwad.wad...\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Overwriting texture C\n"), std::string::npos) << result.out;
+    const ReadWad out = readWadFile(dir / "out.wad");
+    ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURE1", "PNAMES", "TEXTURE2"}));
+    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"P1", "P3"}));
+    EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::doom),
+              (std::vector<TextureSpec>{{"A", 8, 8, {{0, 0, 0}}},
+                                        {"B", 8, 8, {{0, 0, 0}}},
+                                        {"C", 32, 32, {{1, 2, 1}}},
+                                        {"D", 8, 8, {{0, 0, 1}}}}));
+    EXPECT_EQ(out.lumps[2].data, (Bytes{0, 0, 0, 0}));
+
+    // Without textures of its own, the output carries none: the IWAD's stay its own.
+    auto none = runTorvanel(dir.path(), {"b.wad", "b.wad", "--iwad=iwad.wad", "-o", "none.wad"});
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_TRUE(readWadFile(dir / "none.wad").names().empty());
+}
+
+TEST(Iwad, IsNeverWrittenAndMustBeThere) {
+    TempDir dir;
+    WadBuilder("IWAD").lump("PLAYPAL", filled(4, 1)).write(dir / "iwad.wad");
+    WadBuilder().lump("A", filled(1, 1)).write(dir / "a.wad");
+    const Bytes iwad = readFile(dir / "iwad.wad");
+    writeFile(dir / "bad.wad", textBytes("nope"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    for (const Case& c : {
+             Case{{"-o", "iwad.wad", "-w"}, 1, "Error: Cannot write iwad.wad: it is the IWAD iwad.wad.\n"},
+             Case{{"-o", "out.wad", "--report=./iwad.wad"}, 1, "Error: Cannot write ./iwad.wad: it is the IWAD iwad.wad.\n"},
+         }) {
+        std::vector<std::string> args{"a.wad", "a.wad", "--iwad=iwad.wad"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto result = runTorvanel(dir.path(), args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile(dir / "iwad.wad"), iwad);
+    }
+    auto missing = runTorvanel(dir.path(), {"a.wad", "a.wad", "--iwad=gone.wad"});
+    EXPECT_EQ(missing.status, 255);
+    EXPECT_EQ(missing.err, "The file gone.wad does not exists.\n");
+    auto unreadable = runTorvanel(dir.path(), {"a.wad", "a.wad", "--iwad=bad.wad", "-o", "out.wad"});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_EQ(unreadable.err, "Error: Cannot read IWAD: bad.wad is not a valid WAD file.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.wad"));
 }
