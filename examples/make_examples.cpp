@@ -70,13 +70,17 @@ int main(int argc, char** argv) {
     binaryMap(base, "MAP01", 70);
     base.write(dir / "base.wad");
 
-    // A later pack that redraws one sprite, repeats a flat unchanged, adds another and
+    // A later pack that redraws two sprites, repeats a flat unchanged, adds another and
     // brings its own palette: the merge keeps its versions where they differ.
     WadBuilder retex;
     retex.lump("PLAYPAL", pattern(768, 2));
     retex.marker("SS_START");
     retex.lump("TROOA1", pattern(64, 11));
     retex.lump("BOSSA1", pattern(64, 12));
+    // One picture for every angle of a frame the first pack draws from one angle: merged
+    // by name, the frame has both, which the output checks point out (--sprite-frames
+    // takes the whole frame from this pack instead).
+    retex.lump("POSSA0", pattern(64, 21));
     retex.marker("SS_END");
     retex.marker("FF_START");
     retex.lump("FLOOR1", pattern(4096, 30));
