@@ -63,19 +63,19 @@ public:
     // Accepts only "IWAD" and "PWAD"; reaches the file at the next Update.
     void SetID(const std::string& NewID);
 
-    std::string LumpName(std::int32_t LumpNum) const;
+    std::string LumpName(std::int32_t LumpIndex) const;
     // Stores the upper-cased name padded to 8 characters; memory only until Update.
-    void SetLumpName(std::int32_t LumpNum, std::string_view NewName);
-    std::int32_t LumpSize(std::int32_t LumpNum) const;
-    std::int32_t LumpOffset(std::int32_t LumpNum) const;
+    void SetLumpName(std::int32_t LumpIndex, std::string_view NewName);
+    std::int32_t LumpSize(std::int32_t LumpIndex) const;
+    std::int32_t LumpOffset(std::int32_t LumpIndex) const;
     // The entry as stored (for callers that need the raw name field).
-    const DirectoryEntry& Entry(std::int32_t LumpNum) const;
+    const DirectoryEntry& Entry(std::int32_t LumpIndex) const;
 
-    ByteString LumpGet(std::int32_t Index) const;
+    ByteString LumpGet(std::int32_t LumpIndex) const;
     std::int32_t LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData);
-    void LumpDelete(std::int32_t Index);
-    void LumpReplace(std::int32_t Index, std::span<const std::uint8_t> LumpData);
-    void LumpInsert(std::int32_t Index, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
+    void LumpDelete(std::int32_t LumpIndex);
+    void LumpReplace(std::int32_t LumpIndex, std::span<const std::uint8_t> LumpData);
+    void LumpInsert(std::int32_t LumpIndex, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
 
     void WadNew(const std::string& FileName);
     void WadOpen(const std::string& FileName);
@@ -99,7 +99,7 @@ public:
     bool IsWritable() const { return Writable_; }
 
 private:
-    void CheckIndex(std::int32_t Index, const char* Source) const;
+    void CheckIndex(std::int32_t LumpIndex, const char* Source) const;
     void EnsureWritable(const char* Source);
     std::int64_t FileLength(const char* Source) const;
     ByteString ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const;
