@@ -10,15 +10,6 @@ constexpr std::size_t PaletteBytes = 768;
 
 [[noreturn]] void Malformed() { throw clsError(-1, "clsBitmap.RenderDoomImage", "Malformed picture data."); }
 
-std::int32_t ReadS16(std::span<const std::uint8_t> Data, std::size_t At) {
-    return static_cast<std::int16_t>(Data[At] | Data[At + 1] << 8);
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> Data, std::size_t At) {
-    return std::uint32_t{Data[At]} | std::uint32_t{Data[At + 1]} << 8 | std::uint32_t{Data[At + 2]} << 16 |
-           std::uint32_t{Data[At + 3]} << 24;
-}
-
 }  // namespace
 
 void clsBitmap::SetPalette(std::span<const std::uint8_t> Data) {
@@ -40,15 +31,17 @@ void clsBitmap::Create(std::int32_t Width, std::int32_t Height, std::uint8_t Fil
 void clsBitmap::RenderDoomImage(std::span<const std::uint8_t> Data, std::int32_t DrawX, std::int32_t DrawY) {
     if (!IsCreated()) return;
     if (Data.size() < 8) Malformed();
-    std::int32_t columns = ReadS16(Data, 0);
+    clsByteReader table(Data, "clsBitmap.RenderDoomImage");
+    std::int32_t columns = table.ReadS16();
     if (columns < 0) Malformed();
     if (static_cast<std::size_t>(columns) > (Data.size() - 8) / 4) Malformed();
+    table.Seek(8);
     const std::int32_t width = Width(), height = Height();
     std::uint8_t* bits = Image_.bits();
     const std::size_t stride = static_cast<std::size_t>(Stride());
     for (std::int32_t i = 0; i < columns; ++i) {
         const std::int32_t x = DrawX + i;
-        std::size_t post = ReadU32(Data, 8 + 4 * static_cast<std::size_t>(i));
+        std::size_t post = table.ReadU32();
         for (;;) {
             if (post >= Data.size()) Malformed();
             const std::uint8_t top = Data[post];

@@ -40,8 +40,9 @@ clsPreview PreviewPicture(const ByteString& Palette, clsWAD& Source, std::int32_
     return Drawn(Palette, [&](clsBitmap& bitmap) {
         ByteString data = Source.LumpGet(LumpIndex);
         if (data.size() < 4) return false;
-        std::int32_t width = static_cast<std::int16_t>(data[0] | data[1] << 8);
-        std::int32_t height = static_cast<std::int16_t>(data[2] | data[3] << 8);
+        clsByteReader header(data, "modPreview.PreviewPicture");
+        std::int32_t width = header.ReadS16();
+        std::int32_t height = header.ReadS16();
         if (width <= 0 || height <= 0) return false;
         bitmap.Create(width, height, PreviewFillColor);
         bitmap.RenderDoomImage(data, 0, 0);
