@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -306,6 +307,75 @@ void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     }
 }
 
+namespace {
+
+// The name a port looks a patch up by: trimmed and in upper case.
+std::string PatchKey(const std::string& Name) { return UpperCase(TrimNulls(Name)); }
+
+// True when every placement of Texture, numbered against its own file's
+// PNAMES, names the same patch in Table; a number outside both names nothing
+// either way.
+bool Resolves(const clsTexture& Texture, const std::vector<std::string>& Table) {
+    for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+        const auto patch = Texture.GetPatch(i);
+        const bool inTable = patch->PatchIndex >= 0 && static_cast<std::size_t>(patch->PatchIndex) < Table.size();
+        if (patch->PatchName != (inTable ? PatchKey(Table[static_cast<std::size_t>(patch->PatchIndex)]) : ""))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+clsMergeRun::IWADTextures clsMergeRun::CarryIWADTextures(State& S, std::vector<std::string>& Table,
+                                                         bool WritesTexture1) {
+    // A port reads the IWAD's TEXTURE1 and TEXTURE2 against the last PNAMES it
+    // finds, which is now the destination's: an IWAD texture the destination
+    // does not define again must still find its own patches there. Where one
+    // would not, the IWAD's lump is written again, numbered against Table
+    // (which may grow at its end; earlier numbers stay).
+    IWADTextures carried;
+    auto own = [&](const char* Lump) {
+        auto list = std::make_unique<clsTextureList>();
+        list->LoadFromWAD(*S.IWAD, true, Lump);
+        list->RemapPatchNames();
+        return list;
+    };
+    auto allResolve = [&](const clsTextureList& List) {
+        for (std::int32_t i = 0; i < List.nTextures(); ++i)
+            if (!Resolves(*List.GetTexture(i), Table)) return false;
+        return true;
+    };
+
+    // The textures the destination's TEXTURE1 defines: TEXTURE2's of those
+    // names are never looked at.
+    std::set<std::string> defined;
+    const clsTextureList* texture1 = WritesTexture1 ? &S.Textures : nullptr;
+    if (!WritesTexture1) {
+        auto iwadTexture1 = own("TEXTURE1");
+        if (!allResolve(*iwadTexture1)) {
+            iwadTexture1->RemapPatchIndices(Table);
+            carried.Texture1 = std::move(iwadTexture1);
+            texture1 = carried.Texture1.get();
+        }
+    }
+    if (texture1 != nullptr)
+        for (std::int32_t i = 0; i < texture1->nTextures(); ++i)
+            defined.insert(UpperCase(TrimNulls(texture1->GetTexture(i)->Name())));
+
+    auto iwadTexture2 = own("TEXTURE2");
+    auto kept = std::make_unique<clsTextureList>();
+    for (std::int32_t i = 0; i < iwadTexture2->nTextures(); ++i) {
+        const auto texture = iwadTexture2->GetTexture(i);
+        if (!defined.contains(UpperCase(TrimNulls(texture->Name())))) kept->AddTexture()->ReplaceWith(*texture);
+    }
+    if (!allResolve(*kept)) {
+        kept->RemapPatchIndices(Table);
+        carried.Texture2 = std::move(kept);
+    }
+    return carried;
+}
+
 void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     for (ResourceType kind : Kinds) {
         clsResourceList& list = S.List(kind);
@@ -318,7 +388,7 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     const bool patches = Config_.Flag("MergePatches");
     const bool textures = Config_.Flag("MergeTextures") && S.Textures.PWADTextures();
     clsResourceList& patchList = S.List(PatchType);
-    if (textures) {
+    if (textures || (patches && patchList.PWADLumps())) {
         // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
         Log("Mapping texture patches to indices...", 1);
         std::vector<std::string> table;
@@ -328,16 +398,22 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
         } else {
             for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
         }
-        S.Textures.RemapPatchIndices(table);
+        if (textures) S.Textures.RemapPatchIndices(table);
+        IWADTextures carried = CarryIWADTextures(S, table, textures);
         Log("Writing patch names...", 1);
         clsTextureList::SavePNAMESToWAD(Dest, table);
-        Log("Writing textures...", 1);
-        S.Textures.SaveToWAD(Dest);
-    } else if (patches && patchList.PWADLumps()) {
-        Log("Mapping texture patches to indices...", 1);
-        S.Textures.RemapPatchIndices(patchList);
-        Log("Writing patch names...", 1);
-        patchList.CompilePNAMESToWAD(Dest);
+        if (textures) {
+            Log("Writing textures...", 1);
+            S.Textures.SaveToWAD(Dest);
+        }
+        if (carried.Texture1) {
+            Log("Writing the IWAD's TEXTURE1 against the new patch names...", 1);
+            carried.Texture1->SaveToWAD(Dest, "TEXTURE1");
+        }
+        if (carried.Texture2) {
+            Log("Writing the IWAD's TEXTURE2 against the new patch names...", 1);
+            carried.Texture2->SaveToWAD(Dest, "TEXTURE2");
+        }
     }
 
     if (Config_.Flag("MergeMaps") && S.Maps.nMaps() > 0) {

@@ -15,7 +15,11 @@
 // Whenever TEXTURE1 is written, a PNAMES is written before it whose entries
 // are what TEXTURE1's patch numbers index: the merged patch list (patches
 // merged) or the IWAD's PNAMES (patches not merged), followed by every other
-// patch name a texture uses, in order of first use.
+// patch name a texture uses, in order of first use. Whenever a PNAMES is
+// written, every texture of the IWAD that the destination's TEXTURE1 does not
+// define still finds its own patches through it: where the IWAD's TEXTURE1
+// (when the destination has none) or TEXTURE2 would not, the destination
+// carries that lump again, numbered against its PNAMES.
 #pragma once
 
 #include "clsDuplicateChoice.h"
@@ -31,6 +35,7 @@
 class clsConfig;
 class clsResourceList;
 class clsTexture;
+class clsTextureList;
 class clsWAD;
 
 // One differing duplicate put to the user: the entry already merged (1) and
@@ -79,6 +84,11 @@ private:
     void MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void WriteDestination(State& S, clsWAD& Dest);
+    // The IWAD's texture lumps the destination must carry again; null where not.
+    struct IWADTextures {
+        std::unique_ptr<clsTextureList> Texture1, Texture2;
+    };
+    IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
     void Log(const std::string& Message, std::int32_t Indent);
 

@@ -50,7 +50,7 @@ bool clsTextureList::PWADTextures() const {
     return false;
 }
 
-void clsTextureList::SaveToWAD(clsWAD& WAD) const {
+void clsTextureList::SaveToWAD(clsWAD& WAD, std::string_view LumpName) const {
     // The offset table comes before the records whose sizes it depends on:
     // write placeholders, then patch them as each record is written.
     clsByteWriter lump;
@@ -60,10 +60,10 @@ void clsTextureList::SaveToWAD(clsWAD& WAD) const {
         lump.PatchU32(4 + 4 * i, static_cast<std::uint32_t>(lump.Size()));
         Textures_[i]->WriteToFile(lump);
     }
-    WAD.LumpAdd("TEXTURE1", lump.Bytes());
+    WAD.LumpAdd(LumpName, lump.Bytes());
 }
 
-void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
+void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpName) {
     std::int32_t p = WAD.NumForName("PNAMES");
     if (p == -1) return;
     ByteString pnames = WAD.LumpGet(p);
@@ -78,7 +78,7 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
     }
     PatchNames_ = std::move(names);
 
-    std::int32_t t = WAD.NumForName("TEXTURE1");
+    std::int32_t t = WAD.NumForName(LumpName);
     if (t == -1) return;
     ByteString texture1 = WAD.LumpGet(t);
     std::vector<std::shared_ptr<clsTexture>> loaded;
@@ -109,7 +109,7 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
                                            "): its texture records overlap");
                 } catch (const clsError& error) {
                     throw clsError(-1, "clsTextureList.LoadFromWAD",
-                                   "TEXTURE1 of " + WAD.WadName() + ": texture " + std::to_string(i) + ": " +
+                                   std::string(LumpName) + " of " + WAD.WadName() + ": texture " + std::to_string(i) + ": " +
                                        error.Description);
                 }
                 texture->SourceName = WAD.WadName();

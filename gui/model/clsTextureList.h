@@ -1,8 +1,8 @@
 // clsTextureList: the wall textures of a WAD file, or of a merge.
 //
-// LoadFromWAD reads the last PNAMES and TEXTURE1 of an open clsWAD (TEXTURE2
-// is never read; Doom-layout records only) and replaces the list's textures
-// and patch names with them. A file without PNAMES contributes nothing, even
+// LoadFromWAD reads the last PNAMES and TEXTURE1 of an open clsWAD (or, when
+// asked, TEXTURE2 instead of TEXTURE1; Doom-layout records only) and replaces
+// the list's textures and patch names with them. A file without PNAMES contributes nothing, even
 // with a TEXTURE1. Patch names are held trimmed and upper-cased; texture
 // names as stored. RemapPatchNames turns each placement's number into its
 // name through the file's PNAMES (a number outside it gives an empty name);
@@ -10,8 +10,9 @@
 // not in it gives -1). RemapPatchIndices(PatchTable) numbers them against a
 // table of patch names instead, appending every name the table lacks in
 // order of first use, so no number is -1 and the table is the PNAMES to
-// write with this TEXTURE1 (SavePNAMESToWAD). SaveToWAD builds one TEXTURE1 lump in memory from
-// every texture, IWAD ones included, and adds it to the destination.
+// write with this TEXTURE1 (SavePNAMESToWAD). SaveToWAD builds one TEXTURE1
+// (or TEXTURE2) lump in memory from every texture, IWAD ones included, and
+// adds it to the destination.
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
 // lump can hold loads no names or no textures; a texture record that lies
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class clsWAD;
@@ -51,8 +53,10 @@ public:
     std::int32_t NumForName(const std::string& Name);
     // True when some texture did not come from the IWAD.
     bool PWADTextures() const;
-    void SaveToWAD(clsWAD& WAD) const;
-    void LoadFromWAD(clsWAD& WAD, bool IWAD);
+    // One lump of every texture, named LumpName, added to WAD.
+    void SaveToWAD(clsWAD& WAD, std::string_view LumpName = "TEXTURE1") const;
+    // The last PNAMES and the last lump named LumpName of WAD.
+    void LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpName = "TEXTURE1");
     void RemapPatchNames();
     void RemapPatchIndices(clsResourceList& Patches);
     // Numbers every placement by the first entry of its name in PatchTable;
