@@ -1,6 +1,7 @@
 #include "clsWAD.h"
 
 #include "clsError.h"
+#include "modSHA256.h"
 #include "modUtil.h"
 
 #include <algorithm>
@@ -103,6 +104,7 @@ void clsWAD::EnsureWritable(const char* Source) {
     std::fclose(File_);
     File_ = rw;
     Writable_ = true;
+    Digests_.clear();
 }
 
 void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source) {
@@ -120,6 +122,23 @@ ByteString clsWAD::LumpGet(std::int32_t LumpIndex) const {
     CheckIndex(LumpIndex, "clsWAD.LumpGet");
     const DirectoryEntry& entry = Directory_[LumpIndex];
     return ReadAt(entry.Offset, std::max<std::int32_t>(entry.Size, 0), "clsWAD.LumpGet");
+}
+
+std::string clsWAD::LumpHash(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpHash");
+    const DirectoryEntry& entry = Directory_[LumpIndex];
+    // A file being written can change under a region; only inputs keep their digests.
+    if (Writable_) return SHA256(LumpGet(LumpIndex));
+    auto [at, added] = Digests_.try_emplace({entry.Offset, entry.Size});
+    if (added) {
+        try {
+            at->second = SHA256(LumpGet(LumpIndex));
+        } catch (...) {
+            Digests_.erase(at);
+            throw;
+        }
+    }
+    return at->second;
 }
 
 DirectoryEntry clsWAD::AppendData(std::string_view LumpName, std::span<const std::uint8_t> LumpData,
@@ -229,6 +248,7 @@ void clsWAD::WadClose() {
     FileName_.clear();
     LastByName_.clear();
     NamesDirty_ = false;
+    Digests_.clear();
 }
 
 void clsWAD::Update() {

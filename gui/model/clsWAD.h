@@ -1,7 +1,8 @@
 // clsWAD: one WAD file kept open, its lumps read on demand.
 //
-// Only the header fields and the directory are held in memory. LumpGet reads a
-// lump's bytes from the file on every call; LumpAdd, LumpReplace and
+// Only the header fields and the directory are held in memory (and, for an
+// input, the digests LumpHash has made). LumpGet reads a lump's bytes from the
+// file on every call; LumpAdd, LumpReplace and
 // LumpInsert write new data into the file at once, where the directory used
 // to start, and Update writes the header and the directory at the end.
 //
@@ -35,6 +36,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +74,10 @@ public:
     const DirectoryEntry& Entry(std::int32_t LumpIndex) const;
 
     ByteString LumpGet(std::int32_t LumpIndex) const;
+    // The SHA-256 digest text of the lump's data (modSHA256). In a file open
+    // for reading only, entries that share their bytes (the same offset and
+    // size) are read and digested once.
+    std::string LumpHash(std::int32_t LumpIndex) const;
     std::int32_t LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData);
     void LumpDelete(std::int32_t LumpIndex);
     void LumpReplace(std::int32_t LumpIndex, std::span<const std::uint8_t> LumpData);
@@ -120,4 +126,8 @@ private:
     // looking names up stay linear in the number of entries.
     mutable std::unordered_map<std::string, std::int32_t> LastByName_;
     mutable bool NamesDirty_ = false;
+
+    // (offset, size) -> digest, for a file open for reading only: hostile
+    // files point thousands of entries at one large region.
+    mutable std::map<std::pair<std::int32_t, std::int32_t>, std::string> Digests_;
 };

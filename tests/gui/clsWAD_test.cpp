@@ -1,5 +1,6 @@
 #include "clsError.h"
 #include "clsWAD.h"
+#include "modSHA256.h"
 #include "modUtil.h"
 #include "wadfixture.h"
 
@@ -445,4 +446,41 @@ TEST(clsWAD, FilesThatCannotBeOpenedOrWrittenRaiseTheSystemError) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(number, EFBIG);
+}
+
+TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
+    TempDir dir;
+    ByteString file = WadBuilder().Lump("A", Bytes("0123456789")).Lump("B", Bytes("xxxxxxxxxx")).Lump("C", Bytes("abcde")).Build();
+    const std::size_t entries = static_cast<std::size_t>(GetS32(file, 8));
+    PutS32(file, entries + 16, 12);  // B: A's ten bytes
+    PutS32(file, entries + 32, 12);  // C: A's first five
+    std::string path = dir.Write("alias.wad", file);
+    clsWAD wad;
+    wad.WadOpen(path);
+    const std::string whole = SHA256(Bytes("0123456789"));
+    EXPECT_EQ(wad.LumpHash(0), whole);
+    EXPECT_EQ(wad.LumpHash(2), SHA256(Bytes("01234")));  // same offset, another size: its own digest
+
+    // B's bytes change underneath, its time kept: B still gets the digest A's
+    // region was given, so the region was not read again.
+    struct stat kept {};
+    ASSERT_EQ(::stat(path.c_str(), &kept), 0);
+    {
+        std::FILE* raw = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(raw, nullptr);
+        std::fseek(raw, 12, SEEK_SET);
+        std::fputs("CHANGED", raw);
+        std::fclose(raw);
+    }
+    timespec times[2] = {kept.st_atim, kept.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(wad.LumpHash(1), whole);
+
+    // A file being written digests what is there now.
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    out.LumpAdd("X", Bytes("one"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("one")));
+    out.LumpReplace(0, Bytes("two"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("two")));
 }
