@@ -206,6 +206,14 @@ ByteString Pnames4() {
     return pnames.Take();
 }
 
+// Loads the file in a fresh process, so that building it does not count.
+void LoadTexture1Apart(const char* What, const std::string& Path) {
+    std::fflush(stdout);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string command = "'" + self + "' texture1-file '" + Path + "' '" + What + "'";
+    if (std::system(command.c_str()) != 0) throw clsError(-1, "bench", "the load failed");
+}
+
 void Texture1Shared(const Folder& F) {
     const std::int32_t count = 4200000;
     clsByteWriter lump;
@@ -224,7 +232,8 @@ void Texture1Shared(const Folder& F) {
         lump.WriteS16(p);
         lump.WriteZeros(4);
     }
-    LoadTexture1("texture1-shared", F.Write("shared.wad", Lumps("PWAD", {{"PNAMES", Pnames4()}, {"TEXTURE1", lump.Take()}})));
+    LoadTexture1Apart("texture1-shared",
+                      F.Write("shared.wad", Lumps("PWAD", {{"PNAMES", Pnames4()}, {"TEXTURE1", lump.Take()}})));
 }
 
 void Texture1Overlap(const Folder& F) {
@@ -248,8 +257,8 @@ void Texture1Overlap(const Folder& F) {
         lump.WriteS16(0);
         lump.WriteS16(10);
     }
-    LoadTexture1("texture1-overlap",
-                 F.Write("overlap.wad", Lumps("PWAD", {{"PNAMES", Pnames4()}, {"TEXTURE1", lump.Take()}})));
+    LoadTexture1Apart("texture1-overlap",
+                      F.Write("overlap.wad", Lumps("PWAD", {{"PNAMES", Pnames4()}, {"TEXTURE1", lump.Take()}})));
 }
 
 }  // namespace
@@ -267,7 +276,7 @@ int main(int argc, char** argv) {
         } else if (which == "texture1-overlap") {
             Texture1Overlap(folder);
         } else if (which == "texture1-file" && argc > 2) {
-            LoadTexture1("texture1-file", argv[2]);
+            LoadTexture1(argc > 3 ? argv[3] : "texture1-file", argv[2]);
         } else {
             std::fprintf(stderr,
                          "usage: %s hash | preview PLACEMENTS | texture1-shared | texture1-overlap | "
