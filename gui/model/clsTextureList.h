@@ -15,11 +15,12 @@
 // adds it to the destination.
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
-// lump can hold loads no names or no textures; a texture record that lies
-// outside TEXTURE1 or runs past its end, or records that share their bytes so
-// much that they read more patch placements than TEXTURE1 has bytes, raise
-// clsError naming the file and the texture's number, and leave the list as it was. NumForName finds the
-// first texture of a name exactly, zero bytes included, in constant time.
+// lump can hold loads no names or no textures. An offset that repeats an
+// earlier one adds no texture (its record is read once, and its texture is
+// already in the list). A texture record that lies outside the lump, runs past
+// its end or overlaps another record raises clsError naming the lump, the file
+// and the texture's number, and leaves the list as it was. NumForName finds
+// the first texture of a name exactly, zero bytes included, in constant time.
 // Lists are shared by reference and are neither copied nor moved.
 #pragma once
 
