@@ -1,6 +1,7 @@
 #include "modPreview.h"
 
 #include "clsBitmap.h"
+#include "clsPicture.h"
 #include "clsResourceList.h"
 #include "clsTexture.h"
 #include "clsWAD.h"
@@ -8,6 +9,8 @@
 #include <QPainter>
 
 #include <exception>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -63,12 +66,26 @@ clsPreview PreviewTexture(const ByteString& Palette, const clsTexture& Texture, 
     return Drawn(Palette, [&](clsBitmap& bitmap) {
         if (Texture.Width <= 0 || Texture.Height <= 0) return false;
         bitmap.Create(Texture.Width, Texture.Height, PreviewFillColor);
-        for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+        // Each patch is read and decoded once, however often it is placed. The
+        // placements go last to first, each beneath those already drawn: the
+        // picture drawing them in order would give, with every pixel written
+        // at most once.
+        struct Patch {
+            ByteString Data;
+            std::unique_ptr<clsPicture> Picture;
+        };
+        std::unordered_map<std::int32_t, Patch> decoded;
+        for (std::int32_t i = Texture.nPatches() - 1; i >= 0; --i) {
             auto placement = Texture.GetPatch(i);
             std::int32_t at = Patches.NumForName(placement->PatchName);
             if (at == -1) continue;
-            auto lump = Patches.GetLump(at);
-            bitmap.RenderDoomImage(lump->Source->LumpGet(lump->LumpIndex), placement->XOffset, placement->YOffset);
+            auto [entry, added] = decoded.try_emplace(at);
+            if (added) {
+                auto lump = Patches.GetLump(at);
+                entry->second.Data = lump->Source->LumpGet(lump->LumpIndex);
+                entry->second.Picture = std::make_unique<clsPicture>(entry->second.Data);
+            }
+            bitmap.DrawPictureUnder(*entry->second.Picture, placement->XOffset, placement->YOffset);
         }
         return true;
     });
