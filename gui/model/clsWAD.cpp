@@ -4,6 +4,8 @@
 #include "modSHA256.h"
 #include "modUtil.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -75,7 +77,16 @@ std::int64_t clsWAD::FileLength(const char* Source) const {
     return length;
 }
 
+void clsWAD::CheckUnchanged(const char* Source) const {
+    if (File_ == nullptr || Writable_) return;
+    struct stat now {};
+    if (::fstat(fileno(File_), &now) != 0) throw clsError::FromErrno(Source, FileName_);
+    if (now.st_size != OpenedSize_ || now.st_mtim.tv_sec != OpenedSeconds_ || now.st_mtim.tv_nsec != OpenedNanoseconds_)
+        throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+}
+
 ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
+    CheckUnchanged(Source);
     ByteString bytes(static_cast<std::size_t>(Size), 0);
     std::int64_t length = FileLength(Source);
     // Only the part of [Offset, Offset + Size) that lies inside the file is
@@ -204,11 +215,15 @@ void clsWAD::WadOpen(const std::string& FileName) {
     WadClose();
     FileName_ = FileName;
     File_ = std::fopen(FileName.c_str(), "rb");
-    if (File_ == nullptr) {
+    struct stat opened {};
+    if (File_ == nullptr || ::fstat(fileno(File_), &opened) != 0) {
         clsError error = clsError::FromErrno("clsWAD.WadOpen", FileName);
         WadClose();
         throw error;
     }
+    OpenedSize_ = opened.st_size;
+    OpenedSeconds_ = opened.st_mtim.tv_sec;
+    OpenedNanoseconds_ = opened.st_mtim.tv_nsec;
     try {
         std::int64_t length = FileLength("clsWAD.WadOpen");
         ByteString header = ReadAt(0, HeaderSize, "clsWAD.WadOpen");

@@ -18,7 +18,11 @@
 // padded key, so a name stored in lower case is never found.
 //
 // Reads never leave the file: a directory or lump that reaches past the end
-// of the file reads its missing bytes as zeros. WadOpen rejects a negative
+// of the file reads its missing bytes as zeros. An input remembers its size
+// and modification time from WadOpen; once either differs, every read of it
+// (and CheckUnchanged) raises "<file> has changed since it was opened.", so
+// lumps of a file cut short or rewritten meanwhile are never taken as zeros
+// or as someone else's bytes. WadOpen rejects a negative
 // lump count or lump size, and counts or sizes the file cannot hold.
 //
 // Errors are clsError. The model's own carry the number -1:
@@ -98,6 +102,9 @@ public:
     std::FILE* SeekLump(std::int32_t LumpIndex);
 
     const std::string& WadName() const { return FileName_; }
+    // For a file open for reading only: raises clsError when its size or
+    // modification time is no longer what they were at WadOpen.
+    void CheckUnchanged(const char* Source = "clsWAD.CheckUnchanged") const;
     // Where Update writes the directory; for a file being built, where the next lump's data goes.
     std::int32_t DirOffset() const { return DirOffset_; }
     bool IsOpen() const { return File_ != nullptr; }
@@ -119,6 +126,8 @@ private:
     std::vector<DirectoryEntry> Directory_;
     std::FILE* File_ = nullptr;
     bool Writable_ = false;
+    // Size and modification time at WadOpen (seconds, nanoseconds).
+    std::int64_t OpenedSize_ = 0, OpenedSeconds_ = 0, OpenedNanoseconds_ = 0;
     std::string FileName_;
 
     // Stored name -> last position with it. Rebuilt lazily after an insert,

@@ -484,3 +484,41 @@ TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
     out.LumpReplace(0, Bytes("two"));
     EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("two")));
 }
+
+TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
+    TempDir dir;
+    const ByteString file = WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(100, 2)).Build();
+    struct Case {
+        const char* What;
+        std::function<void(const std::string&)> Change;
+    } cases[] = {
+        {"cut short", [](const std::string& Path) { ASSERT_EQ(::truncate(Path.c_str(), 150), 0); }},
+        {"rewritten in place, same size",
+         [](const std::string& Path) {
+             std::FILE* raw = std::fopen(Path.c_str(), "r+b");
+             ASSERT_NE(raw, nullptr);
+             std::fputs("other bytes", raw);
+             std::fclose(raw);
+             // A time the file cannot already have, however fast this runs.
+             timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string path = dir.Write("in.wad", file);
+        clsWAD wad;
+        wad.WadOpen(path);
+        EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
+        wad.CheckUnchanged();
+        c.Change(path);
+        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+    }
+    // A file this object writes itself is not an input.
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    out.LumpAdd("X", Filled(10, 3));
+    out.Update();
+    EXPECT_EQ(out.LumpGet(0), Filled(10, 3));
+}
