@@ -1,23 +1,14 @@
 #include "clsBitmap.h"
 
 #include "clsError.h"
+#include "clsPicture.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr std::size_t PaletteBytes = 768;
-
-[[noreturn]] void Malformed() { throw clsError(-1, "clsBitmap.RenderDoomImage", "Malformed picture data."); }
-
-std::int32_t ReadS16(std::span<const std::uint8_t> Data, std::size_t At) {
-    return static_cast<std::int16_t>(Data[At] | Data[At + 1] << 8);
-}
-
-std::uint32_t ReadU32(std::span<const std::uint8_t> Data, std::size_t At) {
-    return std::uint32_t{Data[At]} | std::uint32_t{Data[At + 1]} << 8 | std::uint32_t{Data[At + 2]} << 16 |
-           std::uint32_t{Data[At + 3]} << 24;
-}
 
 }  // namespace
 
@@ -35,35 +26,68 @@ void clsBitmap::Create(std::int32_t Width, std::int32_t Height, std::uint8_t Fil
     // Every byte, the row padding included, holds the fill colour.
     std::memset(image.bits(), FillColor, static_cast<std::size_t>(image.sizeInBytes()));
     Image_ = std::move(image);
+    Unwritten_.clear();
 }
 
 void clsBitmap::RenderDoomImage(std::span<const std::uint8_t> Data, std::int32_t DrawX, std::int32_t DrawY) {
     if (!IsCreated()) return;
-    if (Data.size() < 8) Malformed();
-    std::int32_t columns = ReadS16(Data, 0);
-    if (columns < 0) Malformed();
-    if (static_cast<std::size_t>(columns) > (Data.size() - 8) / 4) Malformed();
+    clsPicture picture(Data);
+    Draw(picture, DrawX, DrawY, false);
+}
+
+void clsBitmap::DrawPicture(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY) {
+    Draw(Picture, DrawX, DrawY, false);
+}
+
+void clsBitmap::DrawPictureUnder(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY) {
+    if (IsCreated() && Unwritten_.empty()) {
+        const std::size_t rows = static_cast<std::size_t>(Height()) + 1;
+        Unwritten_.resize(static_cast<std::size_t>(Width()) * rows);
+        for (std::size_t i = 0; i < Unwritten_.size(); ++i) Unwritten_[i] = static_cast<std::int16_t>(i % rows);
+    }
+    Draw(Picture, DrawX, DrawY, true);
+}
+
+std::int32_t clsBitmap::Unwritten(std::int32_t X, std::int32_t Y) {
+    std::int16_t* next = Unwritten_.data() + static_cast<std::size_t>(X) * (static_cast<std::size_t>(Height()) + 1);
+    while (next[Y] != Y) {
+        next[Y] = next[next[Y]];
+        Y = next[Y];
+    }
+    return Y;
+}
+
+void clsBitmap::Draw(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY, bool Under) {
+    if (!IsCreated()) return;
     const std::int32_t width = Width(), height = Height();
     std::uint8_t* bits = Image_.bits();
     const std::size_t stride = static_cast<std::size_t>(Stride());
-    for (std::int32_t i = 0; i < columns; ++i) {
-        const std::int32_t x = DrawX + i;
-        std::size_t post = ReadU32(Data, 8 + 4 * static_cast<std::size_t>(i));
-        for (;;) {
-            if (post >= Data.size()) Malformed();
-            const std::uint8_t top = Data[post];
-            if (top == 255) break;
-            // Top, length, an unused byte, the pixels and another unused byte.
-            if (Data.size() - post < 3) Malformed();
-            const std::size_t length = Data[post + 1];
-            if (Data.size() - post - 3 < length) Malformed();
-            if (x >= 0 && x < width)
-                for (std::size_t j = 0; j < length; ++j) {
-                    const std::int64_t y = std::int64_t{DrawY} + top + static_cast<std::int64_t>(j);
-                    if (y >= 0 && y < height) bits[static_cast<std::size_t>(y) * stride + x] = Data[post + 3 + j];
-                }
-            post += length + 4;
+    // Only the columns that land inside the bitmap.
+    const std::int64_t first = std::max<std::int64_t>(0, -std::int64_t{DrawX});
+    const std::int64_t last = std::min<std::int64_t>(Picture.Width(), std::int64_t{width} - DrawX);
+    for (std::int64_t i = first; i < last; ++i) {
+        const std::int32_t x = static_cast<std::int32_t>(DrawX + i);
+        const clsPicture::Column& column = Picture.GetColumn(static_cast<std::int32_t>(i));
+        for (const clsPicture::Run& run : column.Runs) {
+            // The run's rows inside the bitmap.
+            const std::int64_t top = std::max<std::int64_t>(std::int64_t{DrawY} + run.Row, 0);
+            const std::int64_t end = std::min<std::int64_t>(std::int64_t{DrawY} + run.Row + run.Length, height);
+            auto put = [&](std::int64_t y) {
+                bits[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x)] =
+                    Picture.Pixel(run.Pixels + static_cast<std::size_t>(y - DrawY - run.Row));
+            };
+            if (!Under) {
+                for (std::int64_t y = top; y < end; ++y) put(y);
+                continue;
+            }
+            std::int16_t* next = Unwritten_.data() + static_cast<std::size_t>(x) * (static_cast<std::size_t>(height) + 1);
+            for (std::int64_t y = top < end ? Unwritten(x, static_cast<std::int32_t>(top)) : end; y < end;
+                 y = Unwritten(x, static_cast<std::int32_t>(y))) {
+                put(y);
+                next[y] = static_cast<std::int16_t>(y + 1);
+            }
         }
+        if (column.Malformed) clsPicture::Malformed();
     }
 }
 
@@ -73,7 +97,10 @@ void clsBitmap::Inject(std::span<const std::uint8_t> Data) {
     std::memcpy(Image_.bits(), Data.data(), Data.size() < size ? Data.size() : size);
 }
 
-void clsBitmap::Destroy() { Image_ = QImage(); }
+void clsBitmap::Destroy() {
+    Image_ = QImage();
+    Unwritten_.clear();
+}
 
 void clsBitmap::SaveAsBitmap(const std::string& FileName) const {
     if (!IsCreated() || !Image_.save(QString::fromStdString(FileName), "BMP"))

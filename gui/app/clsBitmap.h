@@ -6,13 +6,23 @@
 // multiple of 4), one palette index per byte. Create fills every byte, row
 // padding included, with the fill colour.
 //
-// RenderDoomImage decodes the game's picture format (a column table after an
-// 8-byte header, each column a run of posts ending at a top byte of 255) and
-// draws it with its top left corner at (DrawX, DrawY), clipped to the bitmap.
-// It never reads outside the lump's bytes: a header, column table or post
-// that runs past the end raises clsError ("Malformed picture data.") after
-// drawing what came before. Inject copies raw bytes (a flat) row by row and
-// drops what does not fit the buffer.
+// RenderDoomImage decodes the game's picture format (clsPicture) and draws it
+// with its top left corner at (DrawX, DrawY), clipped to the bitmap; only the
+// columns that fall inside the bitmap are decoded, and each pixel is written
+// at most once. It never reads outside the lump's bytes: a header or column
+// table that runs past the end, or a drawn column whose posts do, raises
+// clsError ("Malformed picture data.") after drawing what came before.
+// DrawPicture does the same with a picture already decoded, so that a
+// texture placing one patch many times decodes it once.
+//
+// DrawPictureUnder draws a picture beneath everything drawn by earlier
+// DrawPictureUnder calls since Create: it writes only pixels none of them
+// wrote. Drawing a texture's placements last to first this way gives what
+// drawing them in order gives, while every pixel is written once at most,
+// however many placements cover it.
+//
+// Inject copies raw bytes (a flat) row by row and drops what does not fit
+// the buffer.
 //
 // Errors (number -1): "clsBitmap.Create" "Bitmap too big." for a side above
 // 1024 (nothing is made); "clsBitmap.Create" "Invalid bitmap size." for a
@@ -27,6 +37,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class clsPicture;
 
 class clsBitmap {
 public:
@@ -35,6 +48,8 @@ public:
     void SetPalette(std::span<const std::uint8_t> Data);
     void Create(std::int32_t Width, std::int32_t Height, std::uint8_t FillColor);
     void RenderDoomImage(std::span<const std::uint8_t> Data, std::int32_t DrawX, std::int32_t DrawY);
+    void DrawPicture(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY);
+    void DrawPictureUnder(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY);
     void Inject(std::span<const std::uint8_t> Data);
     void Destroy();
     // Writes the bitmap as an 8-bit BMP file; raises clsError when it cannot.
@@ -50,6 +65,12 @@ public:
     const QImage& Image() const { return Image_; }
 
 private:
+    void Draw(clsPicture& Picture, std::int32_t DrawX, std::int32_t DrawY, bool Under);
+    std::int32_t Unwritten(std::int32_t X, std::int32_t Y);
+
     QVector<QRgb> Palette_ = QVector<QRgb>(256, qRgb(0, 0, 0));
     QImage Image_;
+    // For DrawPictureUnder: per column, Height() + 1 links from a row to the
+    // first row at or below it that no such call has written (Height(): none).
+    std::vector<std::int16_t> Unwritten_;
 };

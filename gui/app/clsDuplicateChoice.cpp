@@ -10,6 +10,7 @@ void clsDuplicateChoice::Setup(const std::string& Name, const std::string& TypeN
     AcceptEnabled = false;
     AlwaysEnabled = true;
     RenamePending = false;
+    Stopped = false;
     Selection = 0;
 }
 
@@ -18,9 +19,14 @@ void clsDuplicateChoice::Choose(std::int32_t Which) {
     AcceptEnabled = true;
 }
 
-void clsDuplicateChoice::Rename(const std::string& Answer) {
-    std::string name = UpperCase(Answer.substr(0, 8));
-    if (name.empty() || name == EntryName) return;
+std::string clsDuplicateChoice::Rename(const std::string& Answer) {
+    const char* again = " Enter a name of 1 to 8 characters.";
+    if (Answer.empty()) return std::string("The new name is empty.") + again;
+    if (Answer.size() > NameFieldWidth) return Answer + " has more than 8 characters." + again;
+    std::string name = UpperCase(Answer);
+    if (name == UpperCase(EntryName)) return name + " is the entry's own name. Choose another name.";
+    if (NameProblem)
+        if (std::string problem = NameProblem(name); !problem.empty()) return problem + " Choose another name.";
     Renamed = name;
     AlwaysTicked = false;
     AlwaysEnabled = false;
@@ -28,6 +34,7 @@ void clsDuplicateChoice::Rename(const std::string& Answer) {
     NameLabel = name;
     AcceptEnabled = true;
     Selection = 0;
+    return std::string();
 }
 
 void clsDuplicateChoice::Restore() {

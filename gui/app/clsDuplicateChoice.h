@@ -5,10 +5,16 @@
 // "Always choose this WAD until the next one" (AlwaysTicked) from it, and
 // presets the answer for auto-pilot. Selection is 0 (nothing chosen), 1 (the
 // entry already merged, left) or 2 (the newer entry, right); the chosen
-// frame is the highlighted one. The answer stays until the next Setup.
+// frame is the highlighted one. Stopped is set when the user stops the merge
+// from the dialog. The answer stays until the next Setup.
+//
+// Rename takes a new name only when it is a lump name (1 to 8 characters),
+// not the entry's own, and free in the merge (NameProblem, which the run
+// sets while it asks); otherwise it says why and nothing changes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class clsDuplicateChoice {
@@ -23,13 +29,18 @@ public:
     bool AlwaysEnabled = true;
     bool AlwaysTicked = false;
     bool RenamePending = false;
+    bool Stopped = false;
+    // Why a name (upper case, 1 to 8 characters) cannot be taken, or empty.
+    std::function<std::string(const std::string& Name)> NameProblem;
 
     void Setup(const std::string& Name, const std::string& TypeName);
     // A click on the first (1) or second (2) frame or picture.
     void Choose(std::int32_t Which);
-    // What the rename button does with the input box's answer (empty when
-    // cancelled): a new name of at most 8 upper-case characters, or nothing.
-    void Rename(const std::string& Answer);
+    // What the rename button does with the input box's answer: the new name
+    // in upper case, pending, and an empty result; or why it cannot be, and
+    // nothing changed.
+    std::string Rename(const std::string& Answer);
+    void Stop() { Stopped = true; }
     void Restore();
     const char* RenameCaption() const { return RenamePending ? "Restore" : "Rename"; }
     // The frame to highlight: 0 none, 1 or 2.

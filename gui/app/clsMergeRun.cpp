@@ -10,11 +10,15 @@
 #include "modUtil.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -28,26 +32,45 @@ const char* MergeKey(ResourceType Kind) {
     }
 }
 
-// A new, empty file beside Dest that no other program has.
-std::string NewTemporaryFile(const std::string& Dest) {
-    std::filesystem::path dest(Dest);
-    std::filesystem::path folder = dest.parent_path();
+// A new, empty file beside Target that no other program has. Failures name
+// Dest, the file the user asked for, never the hidden temporary.
+std::string NewTemporaryFile(const std::string& Target, const std::string& Dest) {
+    std::filesystem::path target(Target);
+    std::filesystem::path folder = target.parent_path();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + dest.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
+        std::string name = "." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
         std::string path = (folder / name).string();
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
         if (fd >= 0) {
             ::close(fd);
             return path;
         }
-        if (errno != EEXIST) throw clsError::FromErrno("frmMain.cmdStart", path);
+        if (errno != EEXIST) throw clsError(errno, "clsMergeRun.Start", "Cannot create " + Dest + ": " + std::strerror(errno));
     }
-    throw clsError(-1, "frmMain.cmdStart", "Cannot make a temporary file beside " + Dest + ".");
+    throw clsError(-1, "clsMergeRun.Start", "Cannot create " + Dest + ": no free name for a temporary file beside it.");
 }
 
-// The exit of the program asked the run to stop; nothing is reported.
-struct Cancelled {};
+// An error of the file being built, told about the destination it becomes.
+clsError AboutDestination(const clsError& Error, const std::string& Temporary, const std::string& Dest) {
+    std::string description = Error.Description;
+    for (std::size_t at = description.find(Temporary); at != std::string::npos;
+         at = description.find(Temporary, at + Dest.size()))
+        description.replace(at, Temporary.size(), Dest);
+    return clsError(Error.Number, Error.Source, description);
+}
+
+// The message for an input that does not open: the file's name, then why.
+std::string OpenProblem(const std::string& Path, const clsError& Error) {
+    // The system's errors already name the file.
+    if (Error.Number != -1) return Error.Description;
+    return std::filesystem::path(Path).filename().string() + ": " + Error.Description;
+}
+
+bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+
+// The user (the Stop button, the duplicate dialog, the program's exit) asked the run to stop.
+struct StopAsked {};
 
 }  // namespace
 
@@ -62,8 +85,12 @@ struct clsMergeRun::State {
     clsTextureList Textures;
     clsMapList Maps;
     std::shared_ptr<clsWAD> IWAD;
+    std::vector<std::shared_ptr<clsWAD>> PWADs;
     std::int32_t Episode = 0;
     std::int32_t MapNumber = 0;
+    // The file the destination's path names (a link is followed); whether it exists.
+    std::string Target;
+    bool TargetExists = false;
     std::string Temporary;
 
     clsResourceList& List(ResourceType Kind) {
@@ -99,9 +126,17 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
     std::string failure;
     {
         State state;
+        // Everything that can be wrong with the inputs is found before the first
+        // question, so no answer the user gives is thrown away by it.
+        if (std::string problem = CheckInputs(state, IWAD, Dest, PWADs); !problem.empty()) {
+            Host_.ReportInput(problem);
+            return InputRejected;
+        }
+        if (!ConfirmReplace(state, Dest)) return InputRejected;
+        Choice_.Stopped = false;
         try {
-            Run(state, IWAD, Dest, PWADs);
-        } catch (const Cancelled&) {
+            Run(state, Dest);
+        } catch (const StopAsked&) {
             result = Stopped;
         } catch (const clsError& error) {
             result = Stopped;
@@ -118,20 +153,109 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
         }
-        if (!failure.empty()) {
-            Host_.WriteLog("Merge stopped.", 0);
-            Host_.ReportError(failure);
-        }
+        Host_.WriteLog("Merge stopped.", 0);
+        if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
     }
     Host_.WriteLog("Finished.", 0);
     return Finished;
 }
 
+std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const std::string& Dest,
+                                     const std::vector<std::string>& PWADs) {
+    // The destination is written where its path leads: through a link, to the
+    // link's file, so the link stays a link.
+    std::error_code ec;
+    S.Target = Dest;
+    if (std::filesystem::is_symlink(Dest, ec)) {
+        std::filesystem::path target = std::filesystem::canonical(Dest, ec);
+        if (!ec) S.Target = target.string();
+    }
+    struct stat dest {};
+    S.TargetExists = ::stat(S.Target.c_str(), &dest) == 0;
+    if (S.TargetExists) {
+        if (S_ISDIR(dest.st_mode)) return Dest + " is a folder. Choose a destination WAD file.";
+        if (!S_ISREG(dest.st_mode)) return Dest + " is not a regular file. Choose a destination WAD file.";
+        // Whatever the spelling or link: the same file is the same device and inode.
+        struct stat iwad {};
+        if (::stat(IWAD.c_str(), &iwad) == 0 && SameFile(iwad, dest))
+            return "The destination " + Dest + " is the IWAD. Choose another destination WAD.";
+    }
+
+    try {
+        S.IWAD = std::make_shared<clsWAD>();
+        S.IWAD->WadOpen(IWAD);
+    } catch (const clsError& error) {
+        return OpenProblem(IWAD, error);
+    }
+    for (const std::string& path : PWADs) {
+        try {
+            auto pwad = std::make_shared<clsWAD>();
+            pwad->WadOpen(path);
+            S.PWADs.push_back(std::move(pwad));
+        } catch (const clsError& error) {
+            return OpenProblem(path, error);
+        }
+    }
+
+    // The folder must take the temporary file the destination is built in.
+    try {
+        std::string probe = NewTemporaryFile(S.Target, Dest);
+        std::filesystem::remove(probe, ec);
+    } catch (const clsError& error) {
+        return error.Description;
+    }
+    return std::string();
+}
+
+bool clsMergeRun::ConfirmReplace(State& S, const std::string& Dest) {
+    if (!S.TargetExists || !Host_.ConfirmReplace) return true;
+    struct stat dest {};
+    bool isPwad = false;
+    if (::stat(S.Target.c_str(), &dest) == 0)
+        for (const auto& pwad : S.PWADs) {
+            struct stat input {};
+            if (::stat(pwad->WadName().c_str(), &input) == 0 && SameFile(input, dest)) isPwad = true;
+        }
+    return Host_.ConfirmReplace(Dest, Dest + " already exists" + (isPwad ? " and is one of the PWADs to merge" : "") +
+                                          ".\nDo you want to replace it?");
+}
+
 void clsMergeRun::Log(const std::string& Message, std::int32_t Indent) {
-    // Every log line lets the window's events run; an exit asked for meanwhile ends the run here.
+    // Every log line lets the window's events run; a stop asked for meanwhile ends the run here.
     Host_.WriteLog(Message, Indent);
-    if (Host_.Cancelled && Host_.Cancelled()) throw Cancelled{};
+    if (Host_.StopRequested && Host_.StopRequested()) throw StopAsked{};
+}
+
+void clsMergeRun::Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
+    // The dialog checks a new name against the merge while it asks.
+    Choice_.NameProblem = std::move(NameProblem);
+    struct Forget {
+        clsDuplicateChoice& Choice;
+        ~Forget() { Choice.NameProblem = nullptr; }
+    } forget{Choice_};
+    Host_.AskDuplicate(Question);
+    if (Choice_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
+}
+
+std::string clsMergeRun::LumpNameInUse(State& S, const std::string& Name) {
+    // A lump of this name anywhere in the destination or the IWAD would be
+    // taken for the renamed one (or it for them) by a port's look-up.
+    for (const auto& list : S.Lists)
+        if (list)
+            for (std::int32_t i = 0; i < list->nLumps(); ++i)
+                if (UpperCase(list->GetLump(i)->Name()) == Name)
+                    return Name + " is already used by a " + list->TypeName(false) + ".";
+    for (std::int32_t i = 0; i < S.IWAD->NumLumps(); ++i)
+        if (UpperCase(S.IWAD->LumpName(i)) == Name) return Name + " is already used by a lump of the IWAD.";
+    return std::string();
+}
+
+std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
+    for (std::int32_t i = 0; i < S.Textures.nTextures(); ++i)
+        if (UpperCase(TrimNulls(S.Textures.GetTexture(i)->Name())) == Name)
+            return Name + " is already used by a texture.";
+    return std::string();
 }
 
 void clsMergeRun::ResetChoice() {
@@ -142,14 +266,11 @@ void clsMergeRun::ResetChoice() {
     }
 }
 
-void clsMergeRun::Run(State& S, const std::string& IWAD, const std::string& Dest,
-                      const std::vector<std::string>& PWADs) {
+void clsMergeRun::Run(State& S, const std::string& Dest) {
     InitSHA256();
     if (Config_.Flag("AutoPilot")) Log("Auto-pilot enabled.", 0);
 
     Log("Loading IWAD...", 0);
-    S.IWAD = std::make_shared<clsWAD>();
-    S.IWAD->WadOpen(IWAD);
 
     Log("Loading palette...", 1);
     // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
@@ -172,11 +293,8 @@ void clsMergeRun::Run(State& S, const std::string& IWAD, const std::string& Dest
     S.MapNumber = 0;
     S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
 
-    const std::size_t count = PWADs.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        Log("Loading WAD " + PWADs[i] + "...", 0);
-        auto pwad = std::make_shared<clsWAD>();
-        pwad->WadOpen(PWADs[i]);
+    for (const auto& pwad : S.PWADs) {
+        Log("Loading WAD " + pwad->WadName() + "...", 0);
         for (ResourceType kind : Kinds)
             if (Config_.Flag(MergeKey(kind))) MergeKind(S, pwad, kind);
         if (Config_.Flag("MergeTextures")) MergeTextures(S, pwad);
@@ -184,15 +302,35 @@ void clsMergeRun::Run(State& S, const std::string& IWAD, const std::string& Dest
     }
 
     Log("Creating " + Dest + "...", 0);
-    S.Temporary = NewTemporaryFile(Dest);
-    clsWAD dest;
-    dest.WadNew(S.Temporary);
-    WriteDestination(S, dest);
+    S.Temporary = NewTemporaryFile(S.Target, Dest);
+    try {
+        clsWAD dest;
+        dest.WadNew(S.Temporary);
+        WriteDestination(S, dest);
+        Log("Cleaning up...", 0);
+        dest.Update();
+        dest.WadClose();
+    } catch (const clsError& error) {
+        throw AboutDestination(error, S.Temporary, Dest);
+    }
+    // What was written came from inputs that are still the files they were.
+    S.IWAD->CheckUnchanged("clsMergeRun.Start");
+    for (const auto& pwad : S.PWADs) pwad->CheckUnchanged("clsMergeRun.Start");
+    ReplaceDestination(S, Dest);
+}
 
-    Log("Cleaning up...", 0);
-    dest.Update();
-    dest.WadClose();
-    std::filesystem::rename(S.Temporary, Dest);
+void clsMergeRun::ReplaceDestination(State& S, const std::string& Dest) {
+    struct stat old {};
+    if (S.TargetExists && ::stat(S.Target.c_str(), &old) == 0) {
+        // The new file takes the old one's permissions, and its owner where the
+        // system lets us (root replacing a user's file); a new name gets the
+        // usual ones from the umask.
+        if (::chmod(S.Temporary.c_str(), old.st_mode & 07777) != 0)
+            throw clsError(errno, "clsMergeRun.Start", "Cannot keep the permissions of " + Dest + ": " + std::strerror(errno));
+        [[maybe_unused]] const int given = ::chown(S.Temporary.c_str(), old.st_uid, old.st_gid);
+    }
+    if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
+        throw clsError(errno, "clsMergeRun.Start", "Cannot replace " + Dest + ": " + std::strerror(errno));
     S.Temporary.clear();
 }
 
@@ -229,7 +367,7 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
             question.Lump1 = existing->LumpIndex;
             question.Source2 = lump->Source;
             question.Lump2 = lump->LumpIndex;
-            Host_.AskDuplicate(question);
+            Ask(question, [&S](const std::string& Name) { return LumpNameInUse(S, Name); });
         }
         if (!Choice_.Renamed.empty()) {
             auto renamed = merged.AddLump();
@@ -273,7 +411,7 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
             question.Texture1 = existing;
             question.Texture2 = texture;
             question.Patches = &S.List(PatchType);
-            Host_.AskDuplicate(question);
+            Ask(question, [&S](const std::string& Name) { return TextureNameInUse(S, Name); });
         }
         if (!Choice_.Renamed.empty()) {
             auto renamed = S.Textures.AddTexture();
@@ -306,6 +444,75 @@ void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     }
 }
 
+namespace {
+
+// The name a port looks a patch up by: trimmed and in upper case.
+std::string PatchKey(const std::string& Name) { return UpperCase(TrimNulls(Name)); }
+
+// True when every placement of Texture, numbered against its own file's
+// PNAMES, names the same patch in Table; a number outside both names nothing
+// either way.
+bool Resolves(const clsTexture& Texture, const std::vector<std::string>& Table) {
+    for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+        const auto patch = Texture.GetPatch(i);
+        const bool inTable = patch->PatchIndex >= 0 && static_cast<std::size_t>(patch->PatchIndex) < Table.size();
+        if (patch->PatchName != (inTable ? PatchKey(Table[static_cast<std::size_t>(patch->PatchIndex)]) : ""))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+clsMergeRun::IWADTextures clsMergeRun::CarryIWADTextures(State& S, std::vector<std::string>& Table,
+                                                         bool WritesTexture1) {
+    // A port reads the IWAD's TEXTURE1 and TEXTURE2 against the last PNAMES it
+    // finds, which is now the destination's: an IWAD texture the destination
+    // does not define again must still find its own patches there. Where one
+    // would not, the IWAD's lump is written again, numbered against Table
+    // (which may grow at its end; earlier numbers stay).
+    IWADTextures carried;
+    auto own = [&](const char* Lump) {
+        auto list = std::make_unique<clsTextureList>();
+        list->LoadFromWAD(*S.IWAD, true, Lump);
+        list->RemapPatchNames();
+        return list;
+    };
+    auto allResolve = [&](const clsTextureList& List) {
+        for (std::int32_t i = 0; i < List.nTextures(); ++i)
+            if (!Resolves(*List.GetTexture(i), Table)) return false;
+        return true;
+    };
+
+    // The textures the destination's TEXTURE1 defines: TEXTURE2's of those
+    // names are never looked at.
+    std::set<std::string> defined;
+    const clsTextureList* texture1 = WritesTexture1 ? &S.Textures : nullptr;
+    if (!WritesTexture1) {
+        auto iwadTexture1 = own("TEXTURE1");
+        if (!allResolve(*iwadTexture1)) {
+            iwadTexture1->RemapPatchIndices(Table);
+            carried.Texture1 = std::move(iwadTexture1);
+            texture1 = carried.Texture1.get();
+        }
+    }
+    if (texture1 != nullptr)
+        for (std::int32_t i = 0; i < texture1->nTextures(); ++i)
+            defined.insert(UpperCase(TrimNulls(texture1->GetTexture(i)->Name())));
+
+    auto iwadTexture2 = own("TEXTURE2");
+    auto kept = std::make_unique<clsTextureList>();
+    for (std::int32_t i = 0; i < iwadTexture2->nTextures(); ++i) {
+        const auto texture = iwadTexture2->GetTexture(i);
+        if (!defined.contains(UpperCase(TrimNulls(texture->Name())))) kept->AddTexture()->ReplaceWith(*texture);
+    }
+    if (!allResolve(*kept)) {
+        kept->RemapPatchIndices(Table);
+        carried.Texture2 = std::move(kept);
+    }
+    return carried;
+}
+
 void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     for (ResourceType kind : Kinds) {
         clsResourceList& list = S.List(kind);
@@ -318,7 +525,7 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     const bool patches = Config_.Flag("MergePatches");
     const bool textures = Config_.Flag("MergeTextures") && S.Textures.PWADTextures();
     clsResourceList& patchList = S.List(PatchType);
-    if (textures) {
+    if (textures || (patches && patchList.PWADLumps())) {
         // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
         Log("Mapping texture patches to indices...", 1);
         std::vector<std::string> table;
@@ -328,16 +535,22 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
         } else {
             for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
         }
-        S.Textures.RemapPatchIndices(table);
+        if (textures) S.Textures.RemapPatchIndices(table);
+        IWADTextures carried = CarryIWADTextures(S, table, textures);
         Log("Writing patch names...", 1);
         clsTextureList::SavePNAMESToWAD(Dest, table);
-        Log("Writing textures...", 1);
-        S.Textures.SaveToWAD(Dest);
-    } else if (patches && patchList.PWADLumps()) {
-        Log("Mapping texture patches to indices...", 1);
-        S.Textures.RemapPatchIndices(patchList);
-        Log("Writing patch names...", 1);
-        patchList.CompilePNAMESToWAD(Dest);
+        if (textures) {
+            Log("Writing textures...", 1);
+            S.Textures.SaveToWAD(Dest);
+        }
+        if (carried.Texture1) {
+            Log("Writing the IWAD's TEXTURE1 against the new patch names...", 1);
+            carried.Texture1->SaveToWAD(Dest, "TEXTURE1");
+        }
+        if (carried.Texture2) {
+            Log("Writing the IWAD's TEXTURE2 against the new patch names...", 1);
+            carried.Texture2->SaveToWAD(Dest, "TEXTURE2");
+        }
     }
 
     if (Config_.Flag("MergeMaps") && S.Maps.nMaps() > 0) {

@@ -1,21 +1,38 @@
 // clsMergeRun: everything the Start button does, without the window.
 //
-// Start checks the three inputs, loads the IWAD and every PWAD in list order
-// into merged lists of the kinds the settings select, resolves differing
+// Start checks the inputs, loads the IWAD and every PWAD in list order into
+// merged lists of the kinds the settings select, resolves differing
 // duplicates (auto-pilot, or the duplicate dialog through the host), and
 // writes the destination. Every step is reported through Host.WriteLog.
 //
-// The destination is built in a new temporary file in its folder and renamed
-// over it once the directory is written, so a run that stops leaves an
-// existing destination as it was, and a destination that is also an input
-// is read whole before it is replaced. An error while the run works stops
-// it: the temporary file goes, "Merge stopped." is logged, Host.ReportError
-// gets the error's description and Start returns Stopped.
+// Before anything is logged or asked, every input is checked: the three
+// fields, then the destination (not a folder or another kind of file, not
+// the IWAD under any spelling or link), the IWAD and every PWAD opened
+// ("<file name>: File is not a valid WAD file."), and the destination's
+// folder able to take a new file. A failed check goes to Host.ReportInput
+// and Start returns InputRejected. An existing destination is then replaced
+// only when Host.ConfirmReplace agrees (a host without it replaces).
+//
+// The destination is built in a new temporary file beside the file its path
+// leads to (a link is followed, and stays a link) and renamed over it once
+// the directory is written and every input is found unchanged since it was
+// opened; a replaced file keeps its permissions. So a run that stops leaves
+// an existing destination as it was, and a destination that is also an
+// input is read whole before it is replaced. An error while the run works
+// stops it: the temporary file goes, "Merge stopped." is logged,
+// Host.ReportError gets the error's description (naming the destination,
+// never the temporary) and Start returns Stopped. A stop the user asks for
+// (Host.StopRequested, or the duplicate dialog stopped) does the same without
+// the error.
 //
 // Whenever TEXTURE1 is written, a PNAMES is written before it whose entries
 // are what TEXTURE1's patch numbers index: the merged patch list (patches
 // merged) or the IWAD's PNAMES (patches not merged), followed by every other
-// patch name a texture uses, in order of first use.
+// patch name a texture uses, in order of first use. Whenever a PNAMES is
+// written, every texture of the IWAD that the destination's TEXTURE1 does not
+// define still finds its own patches through it: where the IWAD's TEXTURE1
+// (when the destination has none) or TEXTURE2 would not, the destination
+// carries that lump again, numbered against its PNAMES.
 #pragma once
 
 #include "clsDuplicateChoice.h"
@@ -31,6 +48,7 @@
 class clsConfig;
 class clsResourceList;
 class clsTexture;
+class clsTextureList;
 class clsWAD;
 
 // One differing duplicate put to the user: the entry already merged (1) and
@@ -55,12 +73,15 @@ struct clsMergeHost {
     std::function<void(const std::string& Text)> ReportInput;
     // An error stopped the run.
     std::function<void(const std::string& Description)> ReportError;
-    // Shows the duplicate dialog modally for Question; the answer is left in the run's choice.
+    // Shows the duplicate dialog modally for Question; the answer is left in
+    // the run's choice, which checks a new name through its NameProblem.
     std::function<void(const clsDuplicateQuestion& Question)> AskDuplicate;
     // True when an existing file of that path is to be taken as the IWAD.
     std::function<bool(const std::string& Path)> FileExists;
-    // Asked after every log line; true stops the run quietly (the program is ending).
-    std::function<bool()> Cancelled;
+    // Asked before an existing destination is replaced; false leaves it.
+    std::function<bool(const std::string& Dest, const std::string& Question)> ConfirmReplace;
+    // Asked after every log line and question; true stops the run.
+    std::function<bool()> StopRequested;
 };
 
 class clsMergeRun {
@@ -74,11 +95,24 @@ public:
 
 private:
     struct State;
-    void Run(State& S, const std::string& IWAD, const std::string& Dest, const std::vector<std::string>& PWADs);
+    // The first problem with the inputs, or empty; opens the IWAD and the PWADs into S.
+    std::string CheckInputs(State& S, const std::string& IWAD, const std::string& Dest,
+                            const std::vector<std::string>& PWADs);
+    bool ConfirmReplace(State& S, const std::string& Dest);
+    void Run(State& S, const std::string& Dest);
+    void ReplaceDestination(State& S, const std::string& Dest);
+    void Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem);
+    static std::string LumpNameInUse(State& S, const std::string& Name);
+    static std::string TextureNameInUse(State& S, const std::string& Name);
     void MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind);
     void MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void WriteDestination(State& S, clsWAD& Dest);
+    // The IWAD's texture lumps the destination must carry again; null where not.
+    struct IWADTextures {
+        std::unique_ptr<clsTextureList> Texture1, Texture2;
+    };
+    IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
     void Log(const std::string& Message, std::int32_t Indent);
 

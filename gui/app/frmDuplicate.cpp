@@ -22,8 +22,8 @@ void Colour(QFrame* Frame, QPalette::ColorRole Role) {
 
 frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Parent), Platform_(Platform) {
     setWindowTitle("Duplicate");
-    // No close box: the dialog closes only through "Accept".
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The close box stops the merge, as "Stop" does.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(Px(8355), Px(5835));
     setModal(true);
 
@@ -69,6 +69,10 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     chkAlways = new QCheckBox("Always choose this WAD until the next one", this);
     Place(chkAlways, 240, 5400, 4275, 255, true);
     connect(chkAlways, &QCheckBox::toggled, this, [this](bool On) { Choice.AlwaysTicked = On; });
+    cmdStop = new QPushButton("Stop", this);
+    Place(cmdStop, 4620, 5340, 1395, 375);
+    cmdStop->setAutoDefault(false);
+    connect(cmdStop, &QPushButton::clicked, this, [this] { reject(); });
     cmdAccept = new QPushButton("Accept", this);
     Place(cmdAccept, 6120, 5340, 2115, 375);
     cmdAccept->setDefault(true);
@@ -98,11 +102,19 @@ void frmDuplicate::cmdRename_Click() {
     if (Choice.RenamePending) {
         Choice.Restore();
     } else {
-        std::string answer = Platform_.InputBox(
-            this,
-            "Please enter the new name of the entry. Names are case-insensitive and are limited to 8 characters.",
-            Choice.EntryName);
-        Choice.Rename(answer);
+        // Asked again, with what was typed, until a name is taken or the box is cancelled.
+        std::string proposed = Choice.EntryName;
+        for (;;) {
+            std::optional<std::string> answer = Platform_.InputBox(
+                this,
+                "Please enter the new name of the entry. Names are case-insensitive and are limited to 8 characters.",
+                proposed);
+            if (!answer) break;
+            std::string problem = Choice.Rename(*answer);
+            if (problem.empty()) break;
+            Platform_.Message(this, problem, MessageKind::Exclamation);
+            proposed = *answer;
+        }
     }
     Sync();
 }
@@ -146,5 +158,8 @@ void frmDuplicate::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
 }
 
-// Escape and the window manager's close do nothing: only "Accept" closes.
-void frmDuplicate::reject() {}
+void frmDuplicate::reject() {
+    Choice.Stop();
+    hide();
+    QDialog::reject();
+}

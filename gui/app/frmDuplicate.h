@@ -2,8 +2,10 @@
 // the entry already merged on the left and the newer one on the right, and
 // collects the user's answer in Choice (clsDuplicateChoice), which the merge
 // run reads. A click on a frame or its picture chooses it; "Rename" asks
-// for a new name, "Restore" takes it back; "Accept" closes the dialog and is
-// the only way to close it.
+// for a new name until it is one the merge can take (saying why a name is
+// not) or the user cancels, "Restore" takes it back; "Accept" closes the
+// dialog with the answer. "Stop", Escape and the close box close it and stop
+// the merge.
 #pragma once
 
 #include "clsDuplicateChoice.h"
@@ -25,7 +27,7 @@ public:
     clsDuplicateChoice Choice;
 
     QLabel *Label1, *lblTypeName, *lblName, *lblWAD1, *lblWAD2;
-    QPushButton *cmdRename, *cmdAccept;
+    QPushButton *cmdRename, *cmdAccept, *cmdStop;
     QFrame *picCWAD1, *picCWAD2;
     QLabel *picWAD1, *picWAD2;
     QCheckBox* chkAlways;
@@ -39,10 +41,12 @@ public:
     // Shows Choice on the controls.
     void Sync();
 
+    // Stop, Escape and the close box: the merge stops.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
-    void reject() override;
 
 private:
     clsPlatform& Platform_;

@@ -189,6 +189,11 @@ void frmMain::cmdBrowseDest_Click() {
     int filterIndex = 0;
     std::string chosen = Platform_.SaveDialog(this, "Select destination WAD", WadFilter, txtDest->text().toStdString(),
                                               dlgLongNames | dlgCreatePrompt | dlgOverwritePrompt, filterIndex);
+    // The dialog asked before choosing an existing file, but not about a name
+    // that ".wad" was added to afterwards.
+    std::error_code ec;
+    bool asked = !chosen.empty() && WithWadExtension(chosen) == chosen && std::filesystem::exists(chosen, ec);
+    ConfirmedDest_ = asked ? chosen : std::string();
     txtDest->setText(QString::fromStdString(WithWadExtension(chosen)));
 }
 
@@ -246,10 +251,16 @@ void frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
 }
 
 void frmMain::cmdStart_Click() {
-    // One run at a time: a second Start cannot begin inside the first.
-    if (Running_) return;
+    // During a run the button is "Stop": the run ends at its next step.
+    if (Running_) {
+        StopAsked_ = true;
+        return;
+    }
+    // A typed destination follows the Browse dialog's rule.
+    txtDest->setText(QString::fromStdString(WithWadExtension(txtDest->text().toStdString())));
     Running_ = true;
-    cmdStart->setEnabled(false);
+    StopAsked_ = false;
+    cmdStart->setText("Stop");
     clsMergeHost host;
     host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
     host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
@@ -259,11 +270,14 @@ void frmMain::cmdStart_Click() {
         std::error_code ec;
         return std::filesystem::is_regular_file(Path, ec);
     };
-    host.Cancelled = [this] { return Exiting_; };
+    host.ConfirmReplace = [this](const std::string& Dest, const std::string& Question) {
+        return Dest == ConfirmedDest_ || Platform_.Confirm(this, Question);
+    };
+    host.StopRequested = [this] { return StopAsked_ || Exiting_; };
     clsMergeRun run(Config_, Duplicate_->Choice, Palette_, host);
     run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
     Running_ = false;
-    cmdStart->setEnabled(true);
+    cmdStart->setText("Start");
     if (Exiting_) Platform_.Quit();
 }
 

@@ -3,6 +3,11 @@
 // behind "Start". Dialogs and message boxes go through clsPlatform so that
 // tests can answer them. "Exit" and closing the window store the IWAD field
 // as LastIWAD, write the configuration file and end the program.
+//
+// During a run "Start" reads "Stop" and stops the run; "Exit" and the close
+// box stop it too. A typed destination gets ".wad" like a browsed one, and
+// an existing destination is replaced only after the user agrees: in the
+// Browse dialog, or in a question when the run starts.
 #pragma once
 
 #include "modBytes.h"
@@ -69,7 +74,10 @@ private:
     // The IWAD's PLAYPAL, kept from the last run for the previews.
     ByteString Palette_;
     bool Running_ = false;
+    bool StopAsked_ = false;
     bool Exiting_ = false;
+    // The existing file the Browse dialog's own question agreed to replace.
+    std::string ConfirmedDest_;
 };
 
 // The destination field's rule: a name that does not end in ".wad" (any case) gets it.

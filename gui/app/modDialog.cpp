@@ -109,11 +109,17 @@ clsPlatform clsPlatform::Default(std::string ProgramFolder, std::string ConfigFi
                         ProgramTitle, QString::fromStdString(Text), QMessageBox::Ok, Owner);
         box.exec();
     };
-    platform.InputBox = [](QWidget* Owner, const std::string& Prompt, const std::string& Proposed) {
+    platform.InputBox = [](QWidget* Owner, const std::string& Prompt,
+                           const std::string& Proposed) -> std::optional<std::string> {
         bool ok = false;
         QString text = QInputDialog::getText(Owner, ProgramTitle, QString::fromStdString(Prompt), QLineEdit::Normal,
                                              QString::fromStdString(Proposed), &ok);
-        return ok ? text.toLatin1().toStdString() : std::string();
+        if (!ok) return std::nullopt;
+        return text.toLatin1().toStdString();
+    };
+    platform.Confirm = [](QWidget* Owner, const std::string& Text) {
+        return QMessageBox::question(Owner, ProgramTitle, QString::fromStdString(Text),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
     platform.OpenDocument = [DocumentFolders](const std::string& Path) {
         return QDesktopServices::openUrl(

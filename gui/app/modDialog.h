@@ -1,7 +1,8 @@
 // modDialog: what the windows ask of the desktop, behind one seam.
 //
-// clsPlatform holds the file dialogs, the message box, the input box, the
-// opening of a document and the program's end as replaceable functions, so
+// clsPlatform holds the file dialogs, the message box, the yes-or-no
+// question, the input box, the opening of a document and the program's end
+// as replaceable functions, so
 // tests answer them without blocking; Default() gives the real ones (Qt's
 // own dialogs, QDesktopServices). Every message box and input box carries the
 // caption "Torvanel".
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,11 @@ struct clsPlatform {
                               const std::string& InitialPath, unsigned Flags, int& FilterIndex)>
         SaveDialog;
     std::function<void(QWidget* Owner, const std::string& Text, MessageKind Kind)> Message;
-    // The text entered, or empty when cancelled.
-    std::function<std::string(QWidget* Owner, const std::string& Prompt, const std::string& Proposed)> InputBox;
+    // The text entered (possibly empty), or nothing when cancelled.
+    std::function<std::optional<std::string>(QWidget* Owner, const std::string& Prompt, const std::string& Proposed)>
+        InputBox;
+    // A question with Yes and No (No the default); true for Yes.
+    std::function<bool(QWidget* Owner, const std::string& Text)> Confirm;
     std::function<bool(const std::string& Path)> OpenDocument;
     // Ends the program's event loop.
     std::function<void()> Quit;

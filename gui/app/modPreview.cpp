@@ -1,6 +1,7 @@
 #include "modPreview.h"
 
 #include "clsBitmap.h"
+#include "clsPicture.h"
 #include "clsResourceList.h"
 #include "clsTexture.h"
 #include "clsWAD.h"
@@ -8,6 +9,8 @@
 #include <QPainter>
 
 #include <exception>
+#include <memory>
+#include <unordered_map>
 
 namespace {
 
@@ -40,8 +43,9 @@ clsPreview PreviewPicture(const ByteString& Palette, clsWAD& Source, std::int32_
     return Drawn(Palette, [&](clsBitmap& bitmap) {
         ByteString data = Source.LumpGet(LumpIndex);
         if (data.size() < 4) return false;
-        std::int32_t width = static_cast<std::int16_t>(data[0] | data[1] << 8);
-        std::int32_t height = static_cast<std::int16_t>(data[2] | data[3] << 8);
+        clsByteReader header(data, "modPreview.PreviewPicture");
+        std::int32_t width = header.ReadS16();
+        std::int32_t height = header.ReadS16();
         if (width <= 0 || height <= 0) return false;
         bitmap.Create(width, height, PreviewFillColor);
         bitmap.RenderDoomImage(data, 0, 0);
@@ -62,12 +66,26 @@ clsPreview PreviewTexture(const ByteString& Palette, const clsTexture& Texture, 
     return Drawn(Palette, [&](clsBitmap& bitmap) {
         if (Texture.Width <= 0 || Texture.Height <= 0) return false;
         bitmap.Create(Texture.Width, Texture.Height, PreviewFillColor);
-        for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+        // Each patch is read and decoded once, however often it is placed. The
+        // placements go last to first, each beneath those already drawn: the
+        // picture drawing them in order would give, with every pixel written
+        // at most once.
+        struct Patch {
+            ByteString Data;
+            std::unique_ptr<clsPicture> Picture;
+        };
+        std::unordered_map<std::int32_t, Patch> decoded;
+        for (std::int32_t i = Texture.nPatches() - 1; i >= 0; --i) {
             auto placement = Texture.GetPatch(i);
             std::int32_t at = Patches.NumForName(placement->PatchName);
             if (at == -1) continue;
-            auto lump = Patches.GetLump(at);
-            bitmap.RenderDoomImage(lump->Source->LumpGet(lump->LumpIndex), placement->XOffset, placement->YOffset);
+            auto [entry, added] = decoded.try_emplace(at);
+            if (added) {
+                auto lump = Patches.GetLump(at);
+                entry->second.Data = lump->Source->LumpGet(lump->LumpIndex);
+                entry->second.Picture = std::make_unique<clsPicture>(entry->second.Data);
+            }
+            bitmap.DrawPictureUnder(*entry->second.Picture, placement->XOffset, placement->YOffset);
         }
         return true;
     });

@@ -11,8 +11,13 @@
 
 namespace {
 
-constexpr std::array<const char*, 10> MapLumpNames = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
-                                                      "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"};
+// The lumps a binary map is made of, in the order the destination gets them;
+// BEHAVIOR (Hexen format) and SCRIPTS may follow. SCRIPTS is never written,
+// but it belongs to the map, so the map's lumps do not end at it.
+constexpr std::array<const char*, 12> MapLumpNames = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES",
+                                                      "SEGS",     "SSECTORS", "NODES",    "SECTORS",
+                                                      "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS"};
+constexpr std::size_t Behavior = 10;
 
 std::string_view Mid(std::string_view Text, std::size_t Start, std::size_t Length) {
     if (Start >= Text.size()) return {};
@@ -20,6 +25,23 @@ std::string_view Mid(std::string_view Text, std::size_t Start, std::size_t Lengt
 }
 
 }  // namespace
+
+std::array<std::int32_t, clsMapList::nMapLumps> clsMapList::MapLumps(const clsWAD& WAD, std::int32_t Marker) {
+    std::array<std::int32_t, nMapLumps> found;
+    found.fill(-1);
+    // The map's lumps are the run of map lump names right after its marker; the
+    // first other name (MAPINFO, DEHACKED, the next marker) or a name met twice
+    // (the next map's THINGS) ends it.
+    for (std::int32_t i = Marker + 1; Marker >= 0 && i < WAD.NumLumps(); ++i) {
+        std::string name = WAD.LumpName(i);
+        auto known = std::find(MapLumpNames.begin(), MapLumpNames.end(), name);
+        if (known == MapLumpNames.end()) break;
+        std::int32_t& slot = found[static_cast<std::size_t>(known - MapLumpNames.begin())];
+        if (slot != -1) break;
+        slot = i;
+    }
+    return found;
+}
 
 std::shared_ptr<clsMap> clsMapList::AddMap() {
     Maps_.push_back(std::make_shared<clsMap>());
@@ -87,9 +109,8 @@ void clsMapList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD) {
             map->LumpIndex = i - 1;
             map->Source = WAD;
             ParseMapName(WAD->LumpName(i - 1), map->Episode, map->Map);
+            map->HexenFormat = MapLumps(*WAD, i - 1)[Behavior] != -1;
             Maps_.push_back(std::move(map));
-        } else if (name == "BEHAVIOR" && !Maps_.empty()) {
-            Maps_.back()->HexenFormat = true;
         }
     }
     Sort();
@@ -138,14 +159,16 @@ void clsMapList::SaveToWAD(clsWAD& WAD) const {
         if (!map->Source) throw clsError(-1, "clsMapList.SaveToWAD", "Map " + map->MarkerName() + " has no source WAD");
         WAD.LumpAdd(map->MarkerName(), {});
         const clsWAD& source = *map->Source;
-        // A map cut short by the end of its file still gets all its lumps,
-        // the missing ones empty, so the destination stays a whole map.
-        auto copy = [&](std::int32_t k, const char* name) {
-            bool present = map->LumpIndex >= 0 && k < source.NumLumps() - map->LumpIndex;
-            WAD.LumpAdd(name, present ? source.LumpGet(map->LumpIndex + k) : ByteString());
+        // Each lump by its name, so a map without REJECT does not hand the next
+        // lump (a MAPINFO, a DEHACKED) to the destination under a map lump's
+        // name. A map without one of its lumps still gets all of them, the
+        // missing ones empty, so the destination stays a whole map.
+        const auto lumps = MapLumps(source, map->LumpIndex);
+        auto copy = [&](std::size_t k) {
+            WAD.LumpAdd(MapLumpNames[k], lumps[k] != -1 ? source.LumpGet(lumps[k]) : ByteString());
         };
-        for (std::int32_t k = 1; k <= 10; ++k) copy(k, MapLumpNames[k - 1]);
-        if (map->HexenFormat) copy(11, "BEHAVIOR");
+        for (std::size_t k = 0; k < Behavior; ++k) copy(k);
+        if (map->HexenFormat) copy(Behavior);
         if (!map->InfoData.empty()) {
             if (!info.empty()) info += '\n';
             info += RenameInfo(map->InfoData, map->MarkerName());

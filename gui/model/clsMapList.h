@@ -1,19 +1,23 @@
 // clsMapList: the binary maps of one WAD file, or of a merge.
 //
+// A map's lumps are the run of binary map lump names (THINGS, LINEDEFS,
+// SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS, REJECT, BLOCKMAP,
+// BEHAVIOR, SCRIPTS) right after its marker, up to the first other name or
+// the first name met twice (MapLumps).
+//
 // LoadFromWAD finds every marker that stands right before a THINGS lump (not
 // at position 0), parses its name into episode and map numbers, marks a map
-// as Hexen format when a BEHAVIOR lump follows it before the next THINGS,
-// sorts the list by MarkerName, and gives each map of that file its part of
+// as Hexen format when its lumps include BEHAVIOR, sorts the list by MarkerName, and gives each map of that file its part of
 // the file's MAPINFO: the text from a "map" token (any case) up to the next
 // one, tokens separated by line feeds and spaces, joined by single spaces,
 // with the marker token upper-cased. A "map" entry that names no map of the
 // file, or that has no marker token, is dropped.
 //
 // SaveToWAD writes each map as a fresh marker named MarkerName() followed by
-// the lumps after its source marker, by position, under the fixed names
-// THINGS, LINEDEFS, SIDEDEFS, VERTEXES, SEGS, SSECTORS, NODES, SECTORS,
-// REJECT, BLOCKMAP (and BEHAVIOR for Hexen maps); a position past the end of
-// the source's directory is written as an empty lump. Then one MAPINFO of the
+// its lumps, each taken by its name, in the order THINGS, LINEDEFS, SIDEDEFS,
+// VERTEXES, SEGS, SSECTORS, NODES, SECTORS, REJECT, BLOCKMAP (and BEHAVIOR
+// for Hexen maps); a lump the map lacks is written empty, and SCRIPTS is not
+// carried. Then one MAPINFO of the
 // maps' texts, in map order and one line feed apart, each text's marker token
 // rewritten to its map's MarkerName(), so MAPINFO names the maps as written.
 //
@@ -23,6 +27,7 @@
 
 #include "clsMap.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +49,11 @@ public:
     // Ascending by MarkerName, byte order; maps of equal names keep their order.
     void Sort();
     void SaveToWAD(clsWAD& WAD) const;
+
+    static constexpr std::size_t nMapLumps = 12;
+    // The positions in WAD of the map lumps after Marker, in the order of the
+    // names above, -1 for a name the map lacks.
+    static std::array<std::int32_t, nMapLumps> MapLumps(const clsWAD& WAD, std::int32_t Marker);
 
     // The numbers of a marker name: "E<d>?M<d>" reads one digit each
     // (E1M10 is episode 1, map 1), "MAP<dd>" gives episode 0 and the number

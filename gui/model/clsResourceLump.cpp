@@ -2,7 +2,6 @@
 
 #include "clsError.h"
 #include "clsWAD.h"
-#include "modSHA256.h"
 
 void clsResourceLump::Clear() {
     Name_.Set(std::string());
@@ -24,7 +23,7 @@ void clsResourceLump::ReplaceWith(const clsResourceLump& Lump) {
 const std::string& clsResourceLump::GetHash() {
     if (Hash.empty()) {
         if (!Source) throw clsError(-1, "clsResourceLump.GetHash", "Lump " + Name() + " has no source WAD");
-        Hash = SHA256(Source->LumpGet(LumpIndex));
+        Hash = Source->LumpHash(LumpIndex);
     }
     return Hash;
 }

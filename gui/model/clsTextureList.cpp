@@ -6,6 +6,7 @@
 #include "modBytes.h"
 #include "modUtil.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -50,7 +51,7 @@ bool clsTextureList::PWADTextures() const {
     return false;
 }
 
-void clsTextureList::SaveToWAD(clsWAD& WAD) const {
+void clsTextureList::SaveToWAD(clsWAD& WAD, std::string_view LumpName) const {
     // The offset table comes before the records whose sizes it depends on:
     // write placeholders, then patch them as each record is written.
     clsByteWriter lump;
@@ -60,10 +61,10 @@ void clsTextureList::SaveToWAD(clsWAD& WAD) const {
         lump.PatchU32(4 + 4 * i, static_cast<std::uint32_t>(lump.Size()));
         Textures_[i]->WriteToFile(lump);
     }
-    WAD.LumpAdd("TEXTURE1", lump.Bytes());
+    WAD.LumpAdd(LumpName, lump.Bytes());
 }
 
-void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
+void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpName) {
     std::int32_t p = WAD.NumForName("PNAMES");
     if (p == -1) return;
     ByteString pnames = WAD.LumpGet(p);
@@ -78,44 +79,55 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD) {
     }
     PatchNames_ = std::move(names);
 
-    std::int32_t t = WAD.NumForName("TEXTURE1");
+    std::int32_t t = WAD.NumForName(LumpName);
     if (t == -1) return;
-    ByteString texture1 = WAD.LumpGet(t);
+    ByteString lump = WAD.LumpGet(t);
+    const std::string what = std::string(LumpName) + " of " + WAD.WadName();
     std::vector<std::shared_ptr<clsTexture>> loaded;
-    if (texture1.size() >= 4) {
-        clsByteReader reader(texture1, "clsTextureList.LoadFromWAD");
+    if (lump.size() >= 4) {
+        clsByteReader reader(lump, "clsTextureList.LoadFromWAD");
         std::int32_t count = reader.ReadS32();
         if (count >= 0 && static_cast<std::size_t>(count) <= reader.Remaining() / 4) {
             std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
             for (auto& offset : offsets) offset = reader.ReadU32();
-            loaded.reserve(offsets.size());
-            // Each offset reads a record of its own, even where records share their
-            // bytes. A real lump spends ten bytes on every placement; one that reads
-            // more placements than it has bytes is refused, or a small lump could make
-            // millions of them.
-            std::size_t placements = 0;
-            for (std::size_t i = 0; i < offsets.size(); ++i) {
-                auto texture = std::make_shared<clsTexture>();
+            // Records are read in the order they lie in the lump, each once. An
+            // offset given again names a record already read, whose texture (of
+            // the same name) is already in the list: it adds nothing, so a small
+            // lump cannot make millions of textures. Records that overlap are not
+            // records of a real lump: refused, for the same reason.
+            std::vector<std::uint32_t> order(offsets.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return offsets[a] != offsets[b] ? offsets[a] < offsets[b] : a < b;
+            });
+            std::vector<std::pair<std::uint32_t, std::shared_ptr<clsTexture>>> read;
+            std::size_t end = 0;
+            for (std::uint32_t i : order) {
+                const std::uint32_t offset = offsets[i];
+                if (!read.empty() && offset == offsets[read.back().first]) continue;
                 try {
-                    // Offsets count from the start of the lump; a record must lie inside it.
-                    clsByteReader record(texture1, "clsTexture.LoadFromFile");
-                    record.Seek(offsets[i]);
-                    texture->LoadFromFile(record);
-                    placements += static_cast<std::size_t>(texture->nPatches());
-                    if (placements > texture1.size())
+                    if (offset < end)
                         throw clsError(-1, "clsTextureList.LoadFromWAD",
-                                       "the records read more patch placements (" + std::to_string(placements) +
-                                           ") than the lump has bytes (" + std::to_string(texture1.size()) +
-                                           "): its texture records overlap");
+                                       "its record at offset " + std::to_string(offset) +
+                                           " overlaps the record before it, which ends at offset " +
+                                           std::to_string(end));
+                    // Offsets count from the start of the lump; a record must lie inside it.
+                    clsByteReader record(lump, "clsTexture.LoadFromFile");
+                    record.Seek(offset);
+                    auto texture = std::make_shared<clsTexture>();
+                    texture->LoadFromFile(record);
+                    end = record.Position();
+                    texture->SourceName = WAD.WadName();
+                    if (IWAD) texture->IWAD = true;
+                    read.emplace_back(i, std::move(texture));
                 } catch (const clsError& error) {
                     throw clsError(-1, "clsTextureList.LoadFromWAD",
-                                   "TEXTURE1 of " + WAD.WadName() + ": texture " + std::to_string(i) + ": " +
-                                       error.Description);
+                                   what + ": texture " + std::to_string(i) + ": " + error.Description);
                 }
-                texture->SourceName = WAD.WadName();
-                if (IWAD) texture->IWAD = true;
-                loaded.push_back(std::move(texture));
             }
+            std::sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            loaded.reserve(read.size());
+            for (auto& [i, texture] : read) loaded.push_back(std::move(texture));
         }
     }
     DetachAll();

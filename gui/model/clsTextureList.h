@@ -1,8 +1,8 @@
 // clsTextureList: the wall textures of a WAD file, or of a merge.
 //
-// LoadFromWAD reads the last PNAMES and TEXTURE1 of an open clsWAD (TEXTURE2
-// is never read; Doom-layout records only) and replaces the list's textures
-// and patch names with them. A file without PNAMES contributes nothing, even
+// LoadFromWAD reads the last PNAMES and TEXTURE1 of an open clsWAD (or, when
+// asked, TEXTURE2 instead of TEXTURE1; Doom-layout records only) and replaces
+// the list's textures and patch names with them. A file without PNAMES contributes nothing, even
 // with a TEXTURE1. Patch names are held trimmed and upper-cased; texture
 // names as stored. RemapPatchNames turns each placement's number into its
 // name through the file's PNAMES (a number outside it gives an empty name);
@@ -10,15 +10,17 @@
 // not in it gives -1). RemapPatchIndices(PatchTable) numbers them against a
 // table of patch names instead, appending every name the table lacks in
 // order of first use, so no number is -1 and the table is the PNAMES to
-// write with this TEXTURE1 (SavePNAMESToWAD). SaveToWAD builds one TEXTURE1 lump in memory from
-// every texture, IWAD ones included, and adds it to the destination.
+// write with this TEXTURE1 (SavePNAMESToWAD). SaveToWAD builds one TEXTURE1
+// (or TEXTURE2) lump in memory from every texture, IWAD ones included, and
+// adds it to the destination.
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
-// lump can hold loads no names or no textures; a texture record that lies
-// outside TEXTURE1 or runs past its end, or records that share their bytes so
-// much that they read more patch placements than TEXTURE1 has bytes, raise
-// clsError naming the file and the texture's number, and leave the list as it was. NumForName finds the
-// first texture of a name exactly, zero bytes included, in constant time.
+// lump can hold loads no names or no textures. An offset that repeats an
+// earlier one adds no texture (its record is read once, and its texture is
+// already in the list). A texture record that lies outside the lump, runs past
+// its end or overlaps another record raises clsError naming the lump, the file
+// and the texture's number, and leaves the list as it was. NumForName finds
+// the first texture of a name exactly, zero bytes included, in constant time.
 // Lists are shared by reference and are neither copied nor moved.
 #pragma once
 
@@ -28,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class clsWAD;
@@ -51,8 +54,10 @@ public:
     std::int32_t NumForName(const std::string& Name);
     // True when some texture did not come from the IWAD.
     bool PWADTextures() const;
-    void SaveToWAD(clsWAD& WAD) const;
-    void LoadFromWAD(clsWAD& WAD, bool IWAD);
+    // One lump of every texture, named LumpName, added to WAD.
+    void SaveToWAD(clsWAD& WAD, std::string_view LumpName = "TEXTURE1") const;
+    // The last PNAMES and the last lump named LumpName of WAD.
+    void LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpName = "TEXTURE1");
     void RemapPatchNames();
     void RemapPatchIndices(clsResourceList& Patches);
     // Numbers every placement by the first entry of its name in PatchTable;

@@ -1,7 +1,10 @@
 #include "clsWAD.h"
 
 #include "clsError.h"
+#include "modSHA256.h"
 #include "modUtil.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,17 +23,6 @@ std::string StoredName(std::string_view Name) {
     return PadNulls(UpperCase(Name.substr(0, std::min(Name.size(), NameFieldWidth))));
 }
 
-std::int32_t GetS32(const ByteString& Bytes, std::size_t At) {
-    clsByteReader reader(Bytes, "clsWAD.WadOpen");
-    reader.Seek(At);
-    return reader.ReadS32();
-}
-
-void PutS32(ByteString& Bytes, std::int32_t Value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        Bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(Value) >> shift));
-}
-
 [[noreturn]] void NotAWad() { throw clsError(-1, "clsWAD.WadOpen", "File is not a valid WAD file."); }
 
 }  // namespace
@@ -45,35 +37,35 @@ void clsWAD::SetID(const std::string& NewID) {
     ID_ = NewID;
 }
 
-void clsWAD::CheckIndex(std::int32_t Index, const char* Source) const {
+void clsWAD::CheckIndex(std::int32_t LumpIndex, const char* Source) const {
     // Callers keep positions in range; a slip must not read foreign memory.
-    if (Index < 0 || Index >= NumLumps()) throw clsError(-1, Source, "Lump index out of bounds");
+    if (LumpIndex < 0 || LumpIndex >= NumLumps()) throw clsError(-1, Source, "Lump index out of bounds");
 }
 
-std::string clsWAD::LumpName(std::int32_t LumpNum) const {
-    CheckIndex(LumpNum, "clsWAD.LumpName");
-    return TrimNulls(Directory_[LumpNum].Name);
+std::string clsWAD::LumpName(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpName");
+    return TrimNulls(Directory_[LumpIndex].Name);
 }
 
-void clsWAD::SetLumpName(std::int32_t LumpNum, std::string_view NewName) {
-    CheckIndex(LumpNum, "clsWAD.LumpName");
-    Directory_[LumpNum].Name = StoredName(NewName);
+void clsWAD::SetLumpName(std::int32_t LumpIndex, std::string_view NewName) {
+    CheckIndex(LumpIndex, "clsWAD.LumpName");
+    Directory_[LumpIndex].Name = StoredName(NewName);
     InvalidateNames();
 }
 
-std::int32_t clsWAD::LumpSize(std::int32_t LumpNum) const {
-    CheckIndex(LumpNum, "clsWAD.LumpSize");
-    return Directory_[LumpNum].Size;
+std::int32_t clsWAD::LumpSize(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpSize");
+    return Directory_[LumpIndex].Size;
 }
 
-std::int32_t clsWAD::LumpOffset(std::int32_t LumpNum) const {
-    CheckIndex(LumpNum, "clsWAD.LumpOffset");
-    return Directory_[LumpNum].Offset;
+std::int32_t clsWAD::LumpOffset(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpOffset");
+    return Directory_[LumpIndex].Offset;
 }
 
-const DirectoryEntry& clsWAD::Entry(std::int32_t LumpNum) const {
-    CheckIndex(LumpNum, "clsWAD.Entry");
-    return Directory_[LumpNum];
+const DirectoryEntry& clsWAD::Entry(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.Entry");
+    return Directory_[LumpIndex];
 }
 
 std::int64_t clsWAD::FileLength(const char* Source) const {
@@ -85,7 +77,16 @@ std::int64_t clsWAD::FileLength(const char* Source) const {
     return length;
 }
 
+void clsWAD::CheckUnchanged(const char* Source) const {
+    if (File_ == nullptr || Writable_) return;
+    struct stat now {};
+    if (::fstat(fileno(File_), &now) != 0) throw clsError::FromErrno(Source, FileName_);
+    if (now.st_size != OpenedSize_ || now.st_mtim.tv_sec != OpenedSeconds_ || now.st_mtim.tv_nsec != OpenedNanoseconds_)
+        throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+}
+
 ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
+    CheckUnchanged(Source);
     ByteString bytes(static_cast<std::size_t>(Size), 0);
     std::int64_t length = FileLength(Source);
     // Only the part of [Offset, Offset + Size) that lies inside the file is
@@ -114,6 +115,7 @@ void clsWAD::EnsureWritable(const char* Source) {
     std::fclose(File_);
     File_ = rw;
     Writable_ = true;
+    Digests_.clear();
 }
 
 void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source) {
@@ -127,10 +129,27 @@ void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, co
     }
 }
 
-ByteString clsWAD::LumpGet(std::int32_t Index) const {
-    CheckIndex(Index, "clsWAD.LumpGet");
-    const DirectoryEntry& entry = Directory_[Index];
+ByteString clsWAD::LumpGet(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpGet");
+    const DirectoryEntry& entry = Directory_[LumpIndex];
     return ReadAt(entry.Offset, std::max<std::int32_t>(entry.Size, 0), "clsWAD.LumpGet");
+}
+
+std::string clsWAD::LumpHash(std::int32_t LumpIndex) const {
+    CheckIndex(LumpIndex, "clsWAD.LumpHash");
+    const DirectoryEntry& entry = Directory_[LumpIndex];
+    // A file being written can change under a region; only inputs keep their digests.
+    if (Writable_) return SHA256(LumpGet(LumpIndex));
+    auto [at, added] = Digests_.try_emplace({entry.Offset, entry.Size});
+    if (added) {
+        try {
+            at->second = SHA256(LumpGet(LumpIndex));
+        } catch (...) {
+            Digests_.erase(at);
+            throw;
+        }
+    }
+    return at->second;
 }
 
 DirectoryEntry clsWAD::AppendData(std::string_view LumpName, std::span<const std::uint8_t> LumpData,
@@ -154,24 +173,24 @@ std::int32_t clsWAD::LumpAdd(std::string_view LumpName, std::span<const std::uin
     return n;
 }
 
-void clsWAD::LumpDelete(std::int32_t Index) {
-    CheckIndex(Index, "clsWAD.LumpDelete");
-    Directory_.erase(Directory_.begin() + Index);
+void clsWAD::LumpDelete(std::int32_t LumpIndex) {
+    CheckIndex(LumpIndex, "clsWAD.LumpDelete");
+    Directory_.erase(Directory_.begin() + LumpIndex);
     InvalidateNames();
 }
 
-void clsWAD::LumpReplace(std::int32_t Index, std::span<const std::uint8_t> LumpData) {
-    CheckIndex(Index, "clsWAD.LumpReplace");
+void clsWAD::LumpReplace(std::int32_t LumpIndex, std::span<const std::uint8_t> LumpData) {
+    CheckIndex(LumpIndex, "clsWAD.LumpReplace");
     DirectoryEntry entry = AppendData(std::string_view(), LumpData, "clsWAD.LumpReplace");
-    Directory_[Index].Offset = entry.Offset;
-    Directory_[Index].Size = entry.Size;
+    Directory_[LumpIndex].Offset = entry.Offset;
+    Directory_[LumpIndex].Size = entry.Size;
 }
 
-void clsWAD::LumpInsert(std::int32_t Index, std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
-    if (Index < 0 || Index > NumLumps() - 1)
+void clsWAD::LumpInsert(std::int32_t LumpIndex, std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
+    if (LumpIndex < 0 || LumpIndex > NumLumps() - 1)
         throw clsError(-1, "clsWAD.LumpInsert", "Cannot insert lump, index out of bounds");
     DirectoryEntry entry = AppendData(LumpName, LumpData, "clsWAD.LumpInsert");
-    Directory_.insert(Directory_.begin() + Index, std::move(entry));
+    Directory_.insert(Directory_.begin() + LumpIndex, std::move(entry));
     InvalidateNames();
 }
 
@@ -196,17 +215,22 @@ void clsWAD::WadOpen(const std::string& FileName) {
     WadClose();
     FileName_ = FileName;
     File_ = std::fopen(FileName.c_str(), "rb");
-    if (File_ == nullptr) {
+    struct stat opened {};
+    if (File_ == nullptr || ::fstat(fileno(File_), &opened) != 0) {
         clsError error = clsError::FromErrno("clsWAD.WadOpen", FileName);
         WadClose();
         throw error;
     }
+    OpenedSize_ = opened.st_size;
+    OpenedSeconds_ = opened.st_mtim.tv_sec;
+    OpenedNanoseconds_ = opened.st_mtim.tv_nsec;
     try {
         std::int64_t length = FileLength("clsWAD.WadOpen");
         ByteString header = ReadAt(0, HeaderSize, "clsWAD.WadOpen");
-        std::string id(header.begin(), header.begin() + 4);
-        std::int32_t count = GetS32(header, 4);
-        std::int32_t dirOffset = GetS32(header, 8);
+        clsByteReader fields(header, "clsWAD.WadOpen");
+        std::string id = fields.ReadName(4);
+        std::int32_t count = fields.ReadS32();
+        std::int32_t dirOffset = fields.ReadS32();
         if (id != "IWAD" && id != "PWAD") NotAWad();
         // A count the file cannot hold would only allocate a huge directory of zeros.
         if (count < 0 || count > length / EntrySize) NotAWad();
@@ -239,24 +263,23 @@ void clsWAD::WadClose() {
     FileName_.clear();
     LastByName_.clear();
     NamesDirty_ = false;
+    Digests_.clear();
 }
 
 void clsWAD::Update() {
     EnsureWritable("clsWAD.Update");
-    ByteString header(ID_.begin(), ID_.end());
-    header.resize(4, 0);
-    PutS32(header, NumLumps());
-    PutS32(header, DirOffset_);
-    WriteAt(0, header, "clsWAD.Update");
-    ByteString dir;
-    dir.reserve(Directory_.size() * EntrySize);
+    clsByteWriter header;
+    header.WriteName(ID_, 4);
+    header.WriteS32(NumLumps());
+    header.WriteS32(DirOffset_);
+    WriteAt(0, header.Bytes(), "clsWAD.Update");
+    clsByteWriter dir;
     for (const DirectoryEntry& entry : Directory_) {
-        PutS32(dir, entry.Offset);
-        PutS32(dir, entry.Size);
-        for (std::size_t i = 0; i < NameFieldWidth; ++i)
-            dir.push_back(i < entry.Name.size() ? static_cast<std::uint8_t>(entry.Name[i]) : 0);
+        dir.WriteS32(entry.Offset);
+        dir.WriteS32(entry.Size);
+        dir.WriteName(entry.Name, NameFieldWidth);
     }
-    WriteAt(DirOffset_, dir, "clsWAD.Update");
+    WriteAt(DirOffset_, dir.Bytes(), "clsWAD.Update");
     if (std::fflush(File_) != 0) throw clsError::FromErrno("clsWAD.Update", FileName_);
 }
 

@@ -1,7 +1,8 @@
 // clsWAD: one WAD file kept open, its lumps read on demand.
 //
-// Only the header fields and the directory are held in memory. LumpGet reads a
-// lump's bytes from the file on every call; LumpAdd, LumpReplace and
+// Only the header fields and the directory are held in memory (and, for an
+// input, the digests LumpHash has made). LumpGet reads a lump's bytes from the
+// file on every call; LumpAdd, LumpReplace and
 // LumpInsert write new data into the file at once, where the directory used
 // to start, and Update writes the header and the directory at the end.
 //
@@ -17,7 +18,11 @@
 // padded key, so a name stored in lower case is never found.
 //
 // Reads never leave the file: a directory or lump that reaches past the end
-// of the file reads its missing bytes as zeros. WadOpen rejects a negative
+// of the file reads its missing bytes as zeros. An input remembers its size
+// and modification time from WadOpen; once either differs, every read of it
+// (and CheckUnchanged) raises "<file> has changed since it was opened.", so
+// lumps of a file cut short or rewritten meanwhile are never taken as zeros
+// or as someone else's bytes. WadOpen rejects a negative
 // lump count or lump size, and counts or sizes the file cannot hold.
 //
 // Errors are clsError. The model's own carry the number -1:
@@ -35,6 +40,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,19 +69,23 @@ public:
     // Accepts only "IWAD" and "PWAD"; reaches the file at the next Update.
     void SetID(const std::string& NewID);
 
-    std::string LumpName(std::int32_t LumpNum) const;
+    std::string LumpName(std::int32_t LumpIndex) const;
     // Stores the upper-cased name padded to 8 characters; memory only until Update.
-    void SetLumpName(std::int32_t LumpNum, std::string_view NewName);
-    std::int32_t LumpSize(std::int32_t LumpNum) const;
-    std::int32_t LumpOffset(std::int32_t LumpNum) const;
+    void SetLumpName(std::int32_t LumpIndex, std::string_view NewName);
+    std::int32_t LumpSize(std::int32_t LumpIndex) const;
+    std::int32_t LumpOffset(std::int32_t LumpIndex) const;
     // The entry as stored (for callers that need the raw name field).
-    const DirectoryEntry& Entry(std::int32_t LumpNum) const;
+    const DirectoryEntry& Entry(std::int32_t LumpIndex) const;
 
-    ByteString LumpGet(std::int32_t Index) const;
+    ByteString LumpGet(std::int32_t LumpIndex) const;
+    // The SHA-256 digest text of the lump's data (modSHA256). In a file open
+    // for reading only, entries that share their bytes (the same offset and
+    // size) are read and digested once.
+    std::string LumpHash(std::int32_t LumpIndex) const;
     std::int32_t LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData);
-    void LumpDelete(std::int32_t Index);
-    void LumpReplace(std::int32_t Index, std::span<const std::uint8_t> LumpData);
-    void LumpInsert(std::int32_t Index, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
+    void LumpDelete(std::int32_t LumpIndex);
+    void LumpReplace(std::int32_t LumpIndex, std::span<const std::uint8_t> LumpData);
+    void LumpInsert(std::int32_t LumpIndex, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
 
     void WadNew(const std::string& FileName);
     void WadOpen(const std::string& FileName);
@@ -92,6 +102,9 @@ public:
     std::FILE* SeekLump(std::int32_t LumpIndex);
 
     const std::string& WadName() const { return FileName_; }
+    // For a file open for reading only: raises clsError when its size or
+    // modification time is no longer what they were at WadOpen.
+    void CheckUnchanged(const char* Source = "clsWAD.CheckUnchanged") const;
     // Where Update writes the directory; for a file being built, where the next lump's data goes.
     std::int32_t DirOffset() const { return DirOffset_; }
     bool IsOpen() const { return File_ != nullptr; }
@@ -99,7 +112,7 @@ public:
     bool IsWritable() const { return Writable_; }
 
 private:
-    void CheckIndex(std::int32_t Index, const char* Source) const;
+    void CheckIndex(std::int32_t LumpIndex, const char* Source) const;
     void EnsureWritable(const char* Source);
     std::int64_t FileLength(const char* Source) const;
     ByteString ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const;
@@ -113,6 +126,8 @@ private:
     std::vector<DirectoryEntry> Directory_;
     std::FILE* File_ = nullptr;
     bool Writable_ = false;
+    // Size and modification time at WadOpen (seconds, nanoseconds).
+    std::int64_t OpenedSize_ = 0, OpenedSeconds_ = 0, OpenedNanoseconds_ = 0;
     std::string FileName_;
 
     // Stored name -> last position with it. Rebuilt lazily after an insert,
@@ -120,4 +135,8 @@ private:
     // looking names up stay linear in the number of entries.
     mutable std::unordered_map<std::string, std::int32_t> LastByName_;
     mutable bool NamesDirty_ = false;
+
+    // (offset, size) -> digest, for a file open for reading only: hostile
+    // files point thousands of entries at one large region.
+    mutable std::map<std::pair<std::int32_t, std::int32_t>, std::string> Digests_;
 };

@@ -5,7 +5,8 @@
 // span of bytes it does not own; every read is bounds-checked and a read past
 // the end raises clsError (number -1, the source given at construction) saying
 // how many bytes were wanted and how many were left. clsByteWriter builds a
-// ByteString with the same widths. No other code of the model swaps bytes.
+// ByteString with the same widths. No other code of the windowed program (model
+// or windows) swaps bytes.
 #pragma once
 
 #include <cstdint>

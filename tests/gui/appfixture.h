@@ -69,7 +69,7 @@ struct RunHarness {
             if (Answer) Answer(Question, Choice);
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
-        host.Cancelled = [this] { return Cancel && Cancel(); };
+        host.StopRequested = [this] { return Cancel && Cancel(); };
         clsMergeRun run(Config, Choice, Palette, host);
         return run.Start(Iwad, Dest, Pwads);
     }

@@ -1,14 +1,18 @@
 // The picture preview renderer: sizes and stride, post drawing and clipping,
-// flats, the palette, and placeholders where a preview cannot be drawn.
+// overlapping posts and placements drawn beneath others, flats, the palette,
+// and placeholders where a preview cannot be drawn.
 #include "appfixture.h"
 #include "clsBitmap.h"
 #include "clsError.h"
+#include "clsPicture.h"
 #include "clsResourceList.h"
 #include "clsTexture.h"
 #include "clsWAD.h"
 #include "modPreview.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace fixture;
 
@@ -193,4 +197,75 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     clsResourceList empty;
     texture.Width = 4;
     EXPECT_EQ(PreviewTexture(palette, texture, empty).Image.pixelIndex(0, 0), 251);
+}
+
+namespace {
+
+// The picture format drawn the plain way, post by post in order: what every
+// faster path must match.
+void ReferenceDraw(std::vector<std::uint8_t>& Pixels, int Width, int Height, const ByteString& Data, int X, int Y) {
+    int columns = GetS16(Data, 0);
+    for (int i = 0; i < columns; ++i) {
+        std::size_t post = static_cast<std::size_t>(GetS32(Data, 8 + 4 * static_cast<std::size_t>(i)));
+        while (Data.at(post) != 255) {
+            int top = Data.at(post), length = Data.at(post + 1);
+            for (int j = 0; j < length; ++j) {
+                int x = X + i, y = Y + top + j;
+                if (x >= 0 && x < Width && y >= 0 && y < Height)
+                    Pixels[static_cast<std::size_t>(y * Width + x)] = Data.at(post + 3 + static_cast<std::size_t>(j));
+            }
+            post += static_cast<std::size_t>(length) + 4;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(clsBitmap, OverlappingPostsAndDrawingBeneathMatchDrawingInOrder) {
+    std::mt19937 rng(2024);
+    auto pick = [&](int Low, int High) { return Low + static_cast<int>(rng() % static_cast<unsigned>(High - Low + 1)); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int width = pick(1, 40), height = pick(1, 40);
+        // Patches whose posts overlap at random, some columns sharing their posts.
+        std::vector<ByteString> patches;
+        for (int p = pick(1, 3); p > 0; --p) {
+            std::vector<std::vector<Post>> columns(static_cast<std::size_t>(pick(1, 20)));
+            for (auto& column : columns)
+                for (int n = pick(0, 5); n > 0; --n) {
+                    ByteString pixels(static_cast<std::size_t>(pick(0, 20)));
+                    for (auto& pixel : pixels) pixel = static_cast<std::uint8_t>(pick(1, 250));
+                    column.push_back({static_cast<std::uint8_t>(pick(0, 1) ? pick(0, 30) : pick(0, 254)), pixels});
+                }
+            ByteString data = Picture(static_cast<std::int16_t>(columns.size()), 8, columns);
+            for (std::size_t c = 1; c < columns.size(); ++c)
+                if (pick(0, 3) == 0) PutS32(data, 8 + 4 * c, GetS32(data, 8));  // column 0's posts
+            patches.push_back(data);
+        }
+        struct Placement {
+            std::size_t Patch;
+            int X, Y;
+        };
+        std::vector<Placement> placements;
+        for (int n = pick(1, 8); n > 0; --n)
+            placements.push_back({static_cast<std::size_t>(pick(0, static_cast<int>(patches.size()) - 1)), pick(-20, 40),
+                                  pick(-20, 40)});
+
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(width * height), 0);
+        clsBitmap inOrder = Made(width, height, 0), beneath = Made(width, height, 0);
+        std::vector<clsPicture> decoded;
+        for (const ByteString& data : patches) decoded.emplace_back(data);
+        for (const Placement& p : placements) {
+            ReferenceDraw(expected, width, height, patches[p.Patch], p.X, p.Y);
+            inOrder.RenderDoomImage(patches[p.Patch], p.X, p.Y);
+        }
+        for (auto p = placements.rbegin(); p != placements.rend(); ++p)
+            beneath.DrawPictureUnder(decoded[p->Patch], p->X, p->Y);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t want = expected[static_cast<std::size_t>(y * width + x)];
+                ASSERT_EQ(inOrder.Index(x, y), want) << x << "," << y;
+                ASSERT_EQ(beneath.Index(x, y), want) << x << "," << y;
+            }
+    }
 }

@@ -96,9 +96,9 @@ TEST(clsMapList, BehaviorMarksTheMapBeforeIt) {
     EXPECT_FALSE(list.GetMap(1)->HexenFormat);
 }
 
-TEST(clsMapList, SaveWritesByPositionUnderFixedNames) {
+TEST(clsMapList, SaveTakesEachMapLumpByItsName) {
     TempDir dir;
-    // SECTORS right after THINGS: written by position, so its data goes out as LINEDEFS.
+    // SECTORS right after THINGS: still written as SECTORS, in the standard order.
     WadBuilder odd;
     odd.Marker("MAP05").Lump("THINGS", Bytes("t")).Lump("SECTORS", Bytes("s"));
     for (const char* n : {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "REJECT", "BLOCKMAP"})
@@ -106,11 +106,24 @@ TEST(clsMapList, SaveWritesByPositionUnderFixedNames) {
     odd.Lump("BEHAVIOR", Bytes("b")).Lump("SCRIPTS", Bytes("not carried"));
     auto source = Open(dir, "odd.wad", odd);
     auto cut = Open(dir, "cut.wad", WadBuilder().Marker("MAP02").Lump("THINGS", Bytes("t2")).Lump("LINEDEFS", Bytes("l2")));
+    // A map without REJECT followed by MAPINFO, and one whose BLOCKMAP is followed by
+    // DEHACKED and a stray BEHAVIOR: lumps that are not the map's stay out of it.
+    WadBuilder short1;
+    short1.Marker("MAP03");
+    for (const char* n : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS"})
+        short1.Lump(n, Bytes(n));
+    short1.Lump("BLOCKMAP", Bytes("bm")).Lump("MAPINFO", Bytes("map MAP03 x"));
+    short1.Marker("MAP04").Lump("THINGS", Bytes("t4")).Lump("DEHACKED", Bytes("Patch File")).Lump("BEHAVIOR", Bytes("stray"));
+    auto shorter = Open(dir, "short.wad", short1);
 
     clsMapList files, merged;
     files.LoadFromWAD(source);
     files.LoadFromWAD(cut);
-    ASSERT_EQ(files.nMaps(), 2);
+    files.LoadFromWAD(shorter);
+    ASSERT_EQ(files.nMaps(), 4);
+    // Every load sorts the whole list: MAP02 (cut), MAP03 and MAP04 (short), MAP05 (odd).
+    EXPECT_FALSE(files.GetMap(2)->HexenFormat);  // MAP04: its BEHAVIOR is not among its lumps
+    EXPECT_TRUE(files.GetMap(3)->HexenFormat);
     for (std::int32_t i = 0; i < files.nMaps(); ++i) {
         auto map = merged.AddMap();
         map->ReplaceWith(*files.GetMap(i));
@@ -121,18 +134,30 @@ TEST(clsMapList, SaveWritesByPositionUnderFixedNames) {
     out.WadNew(dir.File("out.wad"));
     merged.SaveToWAD(out);
     out.Update();
-    // files sorted MAP02 (cut) before MAP05 (odd): E1M1 is the cut map, E1M2 the odd one.
-    EXPECT_EQ(Names(out), (std::vector<std::string>{
-                              "E1M1", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES",
-                              "SECTORS", "REJECT", "BLOCKMAP", "E1M2", "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES",
-                              "SEGS", "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP", "BEHAVIOR"}));
-    EXPECT_EQ(Text(out.LumpGet(1)), "t2");
-    EXPECT_EQ(Text(out.LumpGet(2)), "l2");
-    EXPECT_EQ(out.LumpSize(3), 0);  // past the end of the cut file: empty
-    EXPECT_EQ(Text(out.LumpGet(13)), "s");
-    EXPECT_EQ(Text(out.LumpGet(14)), "LINEDEFS");
-    EXPECT_EQ(Text(out.LumpGet(22)), "b");
-    EXPECT_EQ(out.NumForName("MAPINFO"), -1);
+    const std::vector<std::string> lumps = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
+                                            "SSECTORS", "NODES", "SECTORS", "REJECT", "BLOCKMAP"};
+    std::vector<std::string> expected;
+    for (const char* marker : {"E1M1", "E1M2", "E1M3", "E1M4"}) {
+        expected.push_back(marker);
+        expected.insert(expected.end(), lumps.begin(), lumps.end());
+    }
+    expected.push_back("BEHAVIOR");
+    expected.push_back("MAPINFO");
+    ASSERT_EQ(Names(out), expected);
+    auto data = [&](std::int32_t i) { return Text(out.LumpGet(i)); };
+    EXPECT_EQ(data(1), "t2");  // E1M1, the cut map: what it lacks is written empty
+    EXPECT_EQ(data(2), "l2");
+    for (std::int32_t i = 3; i <= 10; ++i) EXPECT_EQ(out.LumpSize(i), 0) << i;
+    EXPECT_EQ(data(11 + 3), "SIDEDEFS");  // E1M2: no REJECT, and MAPINFO is not taken for it
+    EXPECT_EQ(out.LumpSize(11 + 9), 0);
+    EXPECT_EQ(data(11 + 10), "bm");
+    EXPECT_EQ(data(22 + 1), "t4");  // E1M3: DEHACKED is not its LINEDEFS
+    for (std::int32_t i = 22 + 2; i <= 22 + 10; ++i) EXPECT_EQ(out.LumpSize(i), 0) << i;
+    EXPECT_EQ(data(33 + 1), "t");  // E1M4, the odd order: each lump under its own name
+    EXPECT_EQ(data(33 + 2), "LINEDEFS");
+    EXPECT_EQ(data(33 + 8), "s");
+    EXPECT_EQ(data(44), "b");
+    EXPECT_EQ(data(45), "map E1M2 x");
 }
 
 TEST(clsMapList, SplitsMapinfoIntoPerMapTexts) {

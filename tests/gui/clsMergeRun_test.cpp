@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -146,7 +148,7 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
     } cases[] = {
         {"first", [](clsDuplicateChoice& c) { c.Choose(1); }, {"NEWP", "LATER"}, 5},
         {"second", [](clsDuplicateChoice& c) { c.Choose(2); }, {"NEWP", "LATER"}, 7},
-        {"rename", [](clsDuplicateChoice& c) { c.Rename("newp_two_x"); }, {"NEWP", "NEWP_TWO", "LATER"}, 5},
+        {"rename", [](clsDuplicateChoice& c) { EXPECT_EQ(c.Rename("newp_two"), ""); }, {"NEWP", "NEWP_TWO", "LATER"}, 5},
         {"rename, pick second, rename wins",
          [](clsDuplicateChoice& c) {
              c.Rename("other");
@@ -329,29 +331,48 @@ TEST_F(MergeRun, TexturesDuplicatesAreLoggedOnlyWhenTheyDiffer) {
     EXPECT_EQ(GetS16(t1, GetS32(t1, 8) + 14), 64);  // TEX2's height, now the PWAD's
 }
 
-TEST_F(MergeRun, AnErrorStopsTheRunAndKeepsTheDestination) {
-    run.Settings({"MergePatches"});
-    std::string good = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+// Nothing is logged, asked or written before every input is found usable:
+// a and b differ in NEWP, so a question would come before the last PWAD opens.
+TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
     std::string bad = dir.Write("bad.wad", Bytes("not a wad at all"));
     ByteString before = Bytes("an earlier destination");
     dir.Write("out.wad", before);
+    std::filesystem::create_directory(dir.File("folder.wad"));
+    std::filesystem::create_symlink(iwad, dir.File("link.wad"));
+    std::filesystem::create_hard_link(iwad, dir.File("hard.wad"));
+    const std::string dotted = dir.File("") + "/./iwad.wad";
     struct Case {
-        std::string Pwad;
-        const char* Error;
-    } cases[] = {{dir.File("gone.wad"), "File does not exist"}, {bad, "File is not a valid WAD file."}};
+        std::string Pwad, Dest, Message;
+    } cases[] = {
+        {dir.File("gone.wad"), dest, "gone.wad: File does not exist"},
+        {bad, dest, "bad.wad: File is not a valid WAD file."},
+        {a, dir.File("nofolder/out.wad"), "Cannot create " + dir.File("nofolder/out.wad") + ": No such file or directory"},
+        {a, dir.File("bad.wad/out.wad"), "Cannot create " + dir.File("bad.wad/out.wad") + ": Not a directory"},
+        {a, dir.File("folder.wad"), dir.File("folder.wad") + " is a folder. Choose a destination WAD file."},
+        // The IWAD under any spelling or link.
+        {a, iwad, "The destination " + iwad + " is the IWAD. Choose another destination WAD."},
+        {a, dotted, "The destination " + dotted + " is the IWAD. Choose another destination WAD."},
+        {a, dir.File("link.wad"), "The destination " + dir.File("link.wad") + " is the IWAD. Choose another destination WAD."},
+        {a, dir.File("hard.wad"), "The destination " + dir.File("hard.wad") + " is the IWAD. Choose another destination WAD."},
+    };
+    const ByteString iwadBytes = ReadFile(iwad);
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.Message);
         RunHarness h;
         h.Settings({"MergePatches"});
-        EXPECT_EQ(h.Run(iwad, dest, {good, c.Pwad}), clsMergeRun::Stopped);
-        EXPECT_EQ(h.Errors, std::vector<std::string>{c.Error});
-        EXPECT_EQ(h.Log.back(), "Merge stopped.");
-        EXPECT_EQ(ReadFile(dest), before);
+        EXPECT_EQ(h.Run(iwad, c.Dest, {a, b, c.Pwad}), clsMergeRun::InputRejected);
+        EXPECT_EQ(h.Inputs, std::vector<std::string>{c.Message});
+        EXPECT_TRUE(h.Log.empty());
+        EXPECT_TRUE(h.Questions.empty());
+        EXPECT_TRUE(h.Errors.empty());
     }
-    // A destination in a folder that does not exist fails while it is being created.
-    EXPECT_EQ(run.Run(iwad, dir.File("nofolder/out.wad"), {good}), clsMergeRun::Stopped);
-    ASSERT_EQ(run.Errors.size(), 1u);
-    EXPECT_NE(run.Errors[0].find("nofolder"), std::string::npos);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+    EXPECT_EQ(ReadFile(dest), before);
+    EXPECT_EQ(ReadFile(iwad), iwadBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
+    // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad: no temporary file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 8);
 }
 
 TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
@@ -409,4 +430,122 @@ TEST_F(MergeRun, DestinationThatIsAlsoAnInput) {
     auto lumps = ReadLumps(b);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "MORE", "PP_END", "PNAMES"}));
     EXPECT_EQ(lumps[2].Data, Filled(8, 2));
+}
+
+TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
+    run.Settings({"MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
+    ByteString before = Bytes("an earlier destination");
+    dir.Write("out.wad", before);
+    run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) {
+        c.Choose(2);  // a choice made and then stopped does not count
+        c.Stop();
+    };
+    EXPECT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
+    EXPECT_EQ(run.Questions.size(), 1u);
+    EXPECT_EQ(run.Log.back(), "Merge stopped.");
+    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_EQ(ReadFile(dest), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+}
+
+TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
+    run.Settings({"MergePatches", "MergeFlats", "MergeTextures"});
+    std::string a = dir.Write("a.wad", WadBuilder()
+                                           .Marker("P_START")
+                                           .Lump("NEWP", Filled(8, 1))
+                                           .Lump("MINE", Filled(8, 3))
+                                           .Marker("P_END")
+                                           .Build());
+    std::string b = dir.Write("b.wad", WadBuilder()
+                                           .Marker("P_START")
+                                           .Lump("NEWP", Filled(8, 2))
+                                           .Marker("P_END")
+                                           .Lump("PNAMES", Pnames({"WALL1"}))
+                                           .Lump("TEXTURE1", Texture1({{"TEX1", 8, 8, {{0, 0, 0}}}}))
+                                           .Build());
+    std::vector<std::string> problems;
+    run.Answer = [&](const clsDuplicateQuestion& q, clsDuplicateChoice& c) {
+        std::vector<std::string> tries = q.TypeName == "Patch"
+                                             ? std::vector<std::string>{"", "toolongnm", "newp", "wall1", "Floor1",
+                                                                        "mine", "PLAYPAL", "trooa1", "Fresh"}
+                                             : std::vector<std::string>{"tex1", "tex2", "NEWTEX"};
+        for (const std::string& name : tries)
+            if (std::string problem = c.Rename(name); !problem.empty()) problems.push_back(problem);
+    };
+    ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
+    ASSERT_EQ(run.Questions.size(), 2u);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "The new name is empty. Enter a name of 1 to 8 characters.",
+                            "toolongnm has more than 8 characters. Enter a name of 1 to 8 characters.",
+                            "NEWP is the entry's own name. Choose another name.",
+                            "WALL1 is already used by a patch. Choose another name.",
+                            "FLOOR1 is already used by a flat. Choose another name.",
+                            "MINE is already used by a patch. Choose another name.",
+                            "PLAYPAL is already used by a lump of the IWAD. Choose another name.",
+                            "TROOA1 is already used by a lump of the IWAD. Choose another name.",  // sprites not merged
+                            "TEX1 is the entry's own name. Choose another name.",
+                            "TEX2 is already used by a texture. Choose another name.",
+                        }));
+    EXPECT_TRUE(run.Logged("      Renamed to FRESH") && run.Logged("      Renamed to NEWTEX"));
+    auto lumps = ReadLumps(dest);
+    EXPECT_EQ(Find(lumps, "FRESH").Data, Filled(8, 2));
+    // The IWAD's flat is not touched: no PWAD has flats, so none are written.
+    EXPECT_EQ(std::count_if(lumps.begin(), lumps.end(), [](const LumpRecord& l) { return l.Name == "FLOOR1"; }), 0);
+}
+
+TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    ByteString bBytes =
+        WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Lump("MORE", Filled(4000, 3)).Marker("P_END").Build();
+    ByteString before = Bytes("an earlier destination");
+    struct Case {
+        const char* What;
+        std::string Changed;
+        std::function<void(const std::string&)> Change;
+    } cases[] = {
+        // b is cut short while the question is open: its MORE would be written as zeros.
+        {"cut short", dir.File("b.wad"), [](const std::string& Path) { std::filesystem::resize_file(Path, 2000); }},
+        // The IWAD is not read again after the question: the last check before the
+        // destination is replaced finds it.
+        {"touched", iwad,
+         [](const std::string& Path) {
+             std::filesystem::last_write_time(Path, std::filesystem::last_write_time(Path) - std::chrono::hours(1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        dir.Write("iwad.wad", SmallIwad());
+        std::string b = dir.Write("b.wad", bBytes);
+        dir.Write("out.wad", before);
+        RunHarness h;
+        h.Settings({"MergePatches"});
+        h.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& choice) {
+            choice.Choose(2);
+            c.Change(c.Changed);
+        };
+        EXPECT_EQ(h.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
+        EXPECT_EQ(h.Errors, std::vector<std::string>{c.Changed + " has changed since it was opened."});
+        EXPECT_EQ(h.Log.back(), "Merge stopped.");
+        EXPECT_EQ(ReadFile(dest), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+    }
+}
+
+TEST_F(MergeRun, AReplacedDestinationKeepsItsModeAndItsLink) {
+    run.Settings({"AutoPilot", "MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::filesystem::create_directory(dir.File("real"));
+    std::string target = dir.Write("real/target.wad", Bytes("old"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(target, dir.File("link.wad"));
+    ASSERT_EQ(run.Run(iwad, dir.File("link.wad"), {a}), clsMergeRun::Finished);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
+    EXPECT_EQ(Names(ReadLumps(target)), (std::vector<std::string>{"PP_START", "NEWP", "PP_END", "PNAMES"}));
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The temporary was made beside the target, and is gone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
 }

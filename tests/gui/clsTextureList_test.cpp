@@ -2,6 +2,7 @@
 #include "clsResourceList.h"
 #include "clsTextureList.h"
 #include "clsWAD.h"
+#include "modUtil.h"
 #include "wadfixture.h"
 
 #include <gtest/gtest.h>
@@ -112,18 +113,15 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
             EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
         }
     }
-    // 40 offsets at one record of 10 placements: the 29th texture takes them past the 286 bytes.
-    ByteString record = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}});
-    ByteString shared(4 + 4 * 40, 0);
-    PutS32(shared, 0, 40);
-    for (int i = 0; i < 40; ++i) PutS32(shared, 4 + 4 * i, 4 + 4 * 40);
-    shared.insert(shared.end(), record.begin() + 8, record.end());
+    // B's record starts inside A's ten placements.
+    ByteString overlapping = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}, {"B", 8, 8, {}}});
+    PutS32(overlapping, 8, GetS32(overlapping, 4) + 30);
     struct RecordRow { std::string name; ByteString lump; std::string texture; };
     for (const auto& [name, lump, texture] : std::vector<RecordRow>{
              {"record offset past the lump", farOffset, "texture 0: "},
              {"record cut short", cutRecord, "texture 0: "},
              {"negative patch count", negativePatches, "texture 0: "},
-             {"records sharing their bytes", shared, "texture 28: "}}) {
+             {"records overlapping", overlapping, "texture 1: "}}) {
         SCOPED_TRACE(name);
         clsTextureList list;
         list.AddTexture()->SetName("KEPT");
@@ -226,4 +224,23 @@ TEST(clsTextureList, RemapRefusesPatchNumbersBeyondSixteenBits) {
     for (int i = 0; i < 32768; ++i) patches.AddLump()->SetName("P" + std::to_string(i));
     patches.AddLump()->SetName("LAST");
     EXPECT_THROW(list.RemapPatchIndices(patches), clsError);
+}
+
+TEST(clsTextureList, OffsetsNamingOneRecordReadItOnce) {
+    // 40 offsets at one record of 10 placements, then B, then A's record again.
+    ByteString records = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{1, 2, 0})}, {"B", 4, 4, {{0, 0, 0}}}});
+    const std::int32_t a = GetS32(records, 4), b = GetS32(records, 8);
+    ByteString lump(4 + 4 * 42, 0);
+    PutS32(lump, 0, 42);
+    const std::int32_t shift = static_cast<std::int32_t>(lump.size()) - 12;  // the records move behind the longer table
+    for (int i = 0; i < 42; ++i) PutS32(lump, 4 + 4 * static_cast<std::size_t>(i), (i == 40 ? b : a) + shift);
+    lump.insert(lump.end(), records.begin() + 12, records.end());
+    TempDir dir;
+    clsTextureList list;
+    list.LoadFromWAD(*Open(dir, "s.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", lump)), false);
+    ASSERT_EQ(list.nTextures(), 2);
+    EXPECT_EQ(TrimNulls(list.GetTexture(0)->Name()), "A");
+    EXPECT_EQ(list.GetTexture(0)->nPatches(), 10);
+    EXPECT_EQ(list.GetTexture(0)->GetPatch(9)->YOffset, 2);
+    EXPECT_EQ(TrimNulls(list.GetTexture(1)->Name()), "B");
 }

@@ -1,5 +1,6 @@
 #include "clsError.h"
 #include "clsWAD.h"
+#include "modSHA256.h"
 #include "modUtil.h"
 #include "wadfixture.h"
 
@@ -435,4 +436,79 @@ TEST(clsWAD, FilesThatCannotBeOpenedOrWrittenRaiseTheSystemError) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(number, EFBIG);
+}
+
+TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
+    TempDir dir;
+    ByteString file = WadBuilder().Lump("A", Bytes("0123456789")).Lump("B", Bytes("xxxxxxxxxx")).Lump("C", Bytes("abcde")).Build();
+    const std::size_t entries = static_cast<std::size_t>(GetS32(file, 8));
+    PutS32(file, entries + 16, 12);  // B: A's ten bytes
+    PutS32(file, entries + 32, 12);  // C: A's first five
+    std::string path = dir.Write("alias.wad", file);
+    clsWAD wad;
+    wad.WadOpen(path);
+    const std::string whole = SHA256(Bytes("0123456789"));
+    EXPECT_EQ(wad.LumpHash(0), whole);
+    EXPECT_EQ(wad.LumpHash(2), SHA256(Bytes("01234")));  // same offset, another size: its own digest
+
+    // B's bytes change underneath, its time kept: B still gets the digest A's
+    // region was given, so the region was not read again.
+    struct stat kept {};
+    ASSERT_EQ(::stat(path.c_str(), &kept), 0);
+    {
+        std::FILE* raw = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(raw, nullptr);
+        std::fseek(raw, 12, SEEK_SET);
+        std::fputs("CHANGED", raw);
+        std::fclose(raw);
+    }
+    timespec times[2] = {kept.st_atim, kept.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(wad.LumpHash(1), whole);
+
+    // A file being written digests what is there now.
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    out.LumpAdd("X", Bytes("one"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("one")));
+    out.LumpReplace(0, Bytes("two"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("two")));
+}
+
+TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
+    TempDir dir;
+    const ByteString file = WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(100, 2)).Build();
+    struct Case {
+        const char* What;
+        std::function<void(const std::string&)> Change;
+    } cases[] = {
+        {"cut short", [](const std::string& Path) { ASSERT_EQ(::truncate(Path.c_str(), 150), 0); }},
+        {"rewritten in place, same size",
+         [](const std::string& Path) {
+             std::FILE* raw = std::fopen(Path.c_str(), "r+b");
+             ASSERT_NE(raw, nullptr);
+             std::fputs("other bytes", raw);
+             std::fclose(raw);
+             // A time the file cannot already have, however fast this runs.
+             timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string path = dir.Write("in.wad", file);
+        clsWAD wad;
+        wad.WadOpen(path);
+        EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
+        wad.CheckUnchanged();
+        c.Change(path);
+        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+    }
+    // A file this object writes itself is not an input.
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    out.LumpAdd("X", Filled(10, 3));
+    out.Update();
+    EXPECT_EQ(out.LumpGet(0), Filled(10, 3));
 }

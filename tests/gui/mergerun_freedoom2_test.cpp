@@ -1,6 +1,7 @@
 // The merge run end to end on Debian's freedoom2.wad (read only) as the IWAD,
 // with PWADs built in code that overlap it and each other, auto-pilot on and
-// every kind merged.
+// every kind merged; and on freedoom1.wad, whose TEXTURE2 must keep finding
+// its patches through the destination's PNAMES.
 #include "appfixture.h"
 #include "clsResourceList.h"
 #include "clsTextureList.h"
@@ -142,4 +143,121 @@ TEST(MergeRunFreedoom2, AutoPilotMergeOfEveryKind) {
     EXPECT_EQ(lumps[IndexOf(lumps, "MAP03") + 1].Data, (ByteString{3, 1}));
     const auto& info = lumps[IndexOf(lumps, "MAPINFO")].Data;
     EXPECT_EQ(std::string(info.begin(), info.end()), "map MAP01 \"First\"\nmap MAP02 \"Second\"");
+}
+
+namespace {
+
+// What a port sees: the last PNAMES and the textures of the last TEXTURE1 and
+// TEXTURE2, each texture as the patch names its numbers pick in that PNAMES.
+// Read straight from the bytes, not through the model under test.
+struct PortView {
+    std::vector<std::string> Pnames;
+    std::vector<std::pair<std::string, std::vector<std::string>>> Textures;  // TEXTURE1's, then TEXTURE2's
+    std::size_t InTexture2 = 0;
+};
+
+PortView Resolve(const std::vector<LumpRecord>& Lumps) {
+    const ByteString* pnames = nullptr;
+    const ByteString* textures[2] = {nullptr, nullptr};
+    for (const auto& lump : Lumps) {
+        if (lump.Name == "PNAMES") pnames = &lump.Data;
+        if (lump.Name == "TEXTURE1") textures[0] = &lump.Data;
+        if (lump.Name == "TEXTURE2") textures[1] = &lump.Data;
+    }
+    PortView view;
+    if (pnames == nullptr) return view;
+    for (const std::string& name : PnamesOf(*pnames)) view.Pnames.push_back(UpperCase(name));
+    for (int k = 0; k < 2; ++k) {
+        if (textures[k] == nullptr) continue;
+        const ByteString& lump = *textures[k];
+        std::int32_t count = GetS32(lump, 0);
+        for (std::int32_t t = 0; t < count; ++t) {
+            std::size_t at = static_cast<std::size_t>(GetS32(lump, 4 + 4 * static_cast<std::size_t>(t)));
+            std::string name = TrimNulls(std::string(reinterpret_cast<const char*>(lump.data() + at), 8));
+            std::vector<std::string> patches;
+            for (std::int16_t p = 0; p < GetS16(lump, at + 20); ++p) {
+                std::int16_t number = GetS16(lump, at + 22 + 10 * static_cast<std::size_t>(p) + 4);
+                patches.push_back(number >= 0 && static_cast<std::size_t>(number) < view.Pnames.size()
+                                      ? view.Pnames[static_cast<std::size_t>(number)]
+                                      : "?");
+            }
+            view.Textures.emplace_back(UpperCase(name), std::move(patches));
+            if (k == 1) ++view.InTexture2;
+        }
+    }
+    return view;
+}
+
+// The first texture of Name, as a port looks it up.
+const std::vector<std::string>* Find(const PortView& View, const std::string& Name) {
+    for (const auto& [name, patches] : View.Textures)
+        if (name == Name) return &patches;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MergeRunFreedoom1, IwadTexture2KeepsItsPatchesOverTheNewPnames) {
+    const char* const iwad = "/usr/share/games/doom/freedoom1.wad";
+    if (!std::filesystem::exists(iwad)) GTEST_SKIP() << iwad << " is not installed (package freedoom)";
+    const auto iwadLumps = ReadLumps(iwad);
+    const PortView before = Resolve(iwadLumps);
+    ASSERT_EQ(before.InTexture2, 162u);
+    ASSERT_EQ(*Find(before, "ASHWALL"), std::vector<std::string>{"W104_1"});
+
+    TempDir dir;
+    std::string pwad = dir.Write("new.wad", WadBuilder()
+                                                .Marker("P_START")
+                                                .Lump("TVPATCH", Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
+                                                .Marker("P_END")
+                                                .Lump("PNAMES", Pnames({"TVPATCH"}))
+                                                .Lump("TEXTURE1", Texture1({{"TVTEX", 64, 64, {{0, 0, 0}}}}))
+                                                .Build());
+    struct Case {
+        const char* What;
+        std::initializer_list<const char*> Settings;
+        std::vector<std::string> Written;
+    } cases[] = {
+        // The destination's PNAMES is the merged patch list, in the IWAD's directory
+        // order: its TEXTURE2 is carried again.
+        {"patches and textures", {"MergePatches", "MergeTextures"}, {"PNAMES", "TEXTURE1", "TEXTURE2"}},
+        // Only the patches: its TEXTURE1 is carried too.
+        {"patches only", {"MergePatches"}, {"PNAMES", "TEXTURE1", "TEXTURE2"}},
+        // Only the textures: the PNAMES starts with the IWAD's, whose TEXTURE2 still fits.
+        {"textures only", {"MergeTextures"}, {"PNAMES", "TEXTURE1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        RunHarness run;
+        run.Settings(c.Settings);
+        std::string dest = dir.File("merged.wad");
+        ASSERT_EQ(run.Run(iwad, dest, {pwad}), clsMergeRun::Finished);
+        auto lumps = ReadLumps(dest);
+        std::vector<std::string> names;
+        for (const auto& lump : lumps)
+            if (lump.Name == "PNAMES" || lump.Name.starts_with("TEXTURE")) names.push_back(lump.Name);
+        EXPECT_EQ(names, c.Written);
+        const bool merged = run.Logged("  Writing textures...");
+        EXPECT_EQ(merged, run.Config.Flag("MergeTextures"));
+        EXPECT_EQ(run.Logged("  Writing the IWAD's TEXTURE1 against the new patch names..."), !merged);
+        EXPECT_EQ(run.Logged("  Writing the IWAD's TEXTURE2 against the new patch names..."), c.Written.size() == 3);
+
+        // Over the IWAD, every texture the IWAD defines finds the patches it found before.
+        auto seen = iwadLumps;
+        seen.insert(seen.end(), lumps.begin(), lumps.end());
+        const PortView after = Resolve(seen);
+        EXPECT_EQ(*Find(after, "ASHWALL"), std::vector<std::string>{"W104_1"});
+        std::size_t checked = 0;
+        for (const auto& [name, patches] : before.Textures) {
+            if (Find(before, name) != &patches) continue;  // a TEXTURE2 texture that TEXTURE1 hides
+            const auto* now = Find(after, name);
+            ASSERT_NE(now, nullptr) << name;
+            EXPECT_EQ(*now, patches) << name;
+            ++checked;
+        }
+        EXPECT_EQ(checked, 741u + 162u);
+        if (merged) {
+            EXPECT_EQ(*Find(after, "TVTEX"), std::vector<std::string>{"TVPATCH"});
+        }
+    }
 }

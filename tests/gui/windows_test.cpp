@@ -23,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 using namespace fixture;
 
 namespace {
@@ -38,7 +41,10 @@ struct Program {
     std::vector<std::vector<std::string>> openAnswers;  // answered in order
     std::vector<std::string> openTitles;
     std::string saveAnswer;
-    std::vector<std::string> inputAnswers;
+    std::vector<std::optional<std::string>> inputAnswers;  // nothing: cancelled
+    std::vector<std::string> inputProposals;
+    std::vector<bool> confirmAnswers;  // answered in order; No once they run out
+    std::vector<std::string> confirmQuestions;
     int quits = 0;
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmSettings> settings;
@@ -62,9 +68,16 @@ struct Program {
         platform.Message = [this](QWidget*, const std::string& Text, MessageKind Kind) {
             messages.emplace_back(Text, Kind);
         };
-        platform.InputBox = [this](QWidget*, const std::string&, const std::string&) {
-            std::string answer = inputAnswers.empty() ? std::string() : inputAnswers.front();
+        platform.InputBox = [this](QWidget*, const std::string&, const std::string& Proposed) {
+            inputProposals.push_back(Proposed);
+            std::optional<std::string> answer = inputAnswers.empty() ? std::nullopt : inputAnswers.front();
             if (!inputAnswers.empty()) inputAnswers.erase(inputAnswers.begin());
+            return answer;
+        };
+        platform.Confirm = [this](QWidget*, const std::string& Text) {
+            confirmQuestions.push_back(Text);
+            bool answer = !confirmAnswers.empty() && confirmAnswers.front();
+            if (!confirmAnswers.empty()) confirmAnswers.erase(confirmAnswers.begin());
             return answer;
         };
         platform.OpenDocument = [](const std::string&) { return true; };
@@ -240,14 +253,15 @@ TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
     p.main->txtIWAD->setText(QString::fromStdString(iwad));
     p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));
     p.main->lstWADs->addItem(QString::fromStdString(p.dir.File("gone.wad")));
+    const QString banner = p.main->rtfLog->toPlainText();
     p.main->cmdStart_Click();
     ASSERT_EQ(p.messages.size(), 2u);
-    EXPECT_EQ(p.messages[1].first, "File does not exist");
-    EXPECT_EQ(p.messages[1].second, MessageKind::Critical);
-    EXPECT_TRUE(p.main->rtfLog->toPlainText().endsWith("Loading WAD " + QString::fromStdString(p.dir.File("gone.wad")) +
-                                                       "...\nMerge stopped.\n"));
+    EXPECT_EQ(p.messages[1].first, "gone.wad: File does not exist");
+    EXPECT_EQ(p.messages[1].second, MessageKind::Exclamation);
+    EXPECT_EQ(p.main->rtfLog->toPlainText(), banner);  // checked before anything is logged
     EXPECT_EQ(p.quits, 0);
     EXPECT_TRUE(p.main->cmdStart->isEnabled());
+    EXPECT_EQ(p.main->cmdStart->text(), "Start");
     EXPECT_EQ(p.List().size(), 1u);
     EXPECT_EQ(p.main->txtIWAD->text().toStdString(), iwad);
 }
@@ -310,9 +324,9 @@ bool Highlighted(QFrame* Frame) {
 TEST(DuplicateDialog, ChoosingWhileModal) {
     DuplicateRun r;
     frmDuplicate& d = *r.p.duplicate;
-    bool startEnabledDuringRun = true;
+    QString startDuringRun;
     WhenShown(&d, [&] {
-        startEnabledDuringRun = r.p.main->cmdStart->isEnabled();
+        startDuringRun = r.p.main->cmdStart->isEnabled() ? r.p.main->cmdStart->text() : "disabled";
         EXPECT_EQ(d.windowTitle(), "Duplicate");
         EXPECT_EQ(d.lblTypeName->text(), "Patch: ");
         EXPECT_EQ(d.lblName->text(), "NEWP");
@@ -324,7 +338,6 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_FALSE(Highlighted(d.picCWAD1) || Highlighted(d.picCWAD2));
         EXPECT_FALSE(d.cmdAccept->isEnabled());
         d.cmdAccept_Click();  // disabled: the dialog stays
-        QTest::keyClick(&d, Qt::Key_Escape);  // Escape: the dialog stays
         EXPECT_TRUE(d.isVisible());
         QTest::mouseClick(d.picCWAD2, Qt::LeftButton);
         EXPECT_TRUE(Highlighted(d.picCWAD2));
@@ -336,7 +349,7 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         d.cmdAccept->click();
     });
     r.p.main->cmdStart_Click();
-    EXPECT_FALSE(startEnabledDuringRun);
+    EXPECT_EQ(startDuringRun, "Stop");
     EXPECT_FALSE(r.p.duplicate->isVisible());
     EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
     EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
@@ -345,34 +358,55 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
 TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
     struct Case {
         const char* What;
-        std::vector<std::string> Inputs;
-        const char* NewName;
+        std::vector<std::optional<std::string>> Inputs;
+        std::vector<std::string> Messages;  // why the names before the last were refused
+        const char* NewName;                // nullptr: no rename pending
         bool Restore;
         std::vector<std::string> Written;
     } cases[] = {
-        {"long name", {"wall01x_long"}, "WALL01X_", false, {"PP_START", "NEWP", "WALL01X_", "PP_END", "PNAMES"}},
-        {"own name in lower case, then a new one", {"newp", "other"}, "OTHER", false,
+        {"too long, then shorter",
+         {"wall01x_long", "wall01x"},
+         {"wall01x_long has more than 8 characters. Enter a name of 1 to 8 characters."},
+         "WALL01X",
+         false,
+         {"PP_START", "NEWP", "WALL01X", "PP_END", "PNAMES"}},
+        {"own name in lower case, then empty, then a new one",
+         {"newp", "", "other"},
+         {"NEWP is the entry's own name. Choose another name.", "The new name is empty. Enter a name of 1 to 8 characters."},
+         "OTHER",
+         false,
          {"PP_START", "NEWP", "OTHER", "PP_END", "PNAMES"}},
-        {"cancelled, then a new one", {"", "other"}, "OTHER", false, {"PP_START", "NEWP", "OTHER", "PP_END", "PNAMES"}},
-        {"renamed, restored", {"other"}, "OTHER", true, {"PP_START", "NEWP", "PP_END", "PNAMES"}},
+        {"refused, then cancelled", {"newp", std::nullopt}, {"NEWP is the entry's own name. Choose another name."}, nullptr,
+         false, {"PP_START", "NEWP", "PP_END", "PNAMES"}},
+        {"renamed, restored", {"other"}, {}, "OTHER", true, {"PP_START", "NEWP", "PP_END", "PNAMES"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
         DuplicateRun r;
         frmDuplicate& d = *r.p.duplicate;
         r.p.inputAnswers = c.Inputs;
         WhenShown(&d, [&] {
             d.chkAlways->click();
-            for (std::size_t i = 0; i + 1 < c.Inputs.size(); ++i) {
-                d.cmdRename->click();  // no rename: nothing changes
-                EXPECT_EQ(d.cmdRename->text(), "Rename") << c.What;
-                EXPECT_FALSE(d.cmdAccept->isEnabled()) << c.What;
-                EXPECT_TRUE(d.chkAlways->isChecked()) << c.What;
+            d.cmdRename->click();  // asks until a name is taken or the box is cancelled
+            std::vector<std::string> told;
+            for (const auto& [text, kind] : r.p.messages) told.push_back(text);
+            EXPECT_EQ(told, c.Messages);
+            // Each time again with what was typed.
+            ASSERT_EQ(r.p.inputProposals.size(), c.Inputs.size());
+            EXPECT_EQ(r.p.inputProposals[0], "NEWP");
+            for (std::size_t i = 1; i < c.Inputs.size(); ++i) EXPECT_EQ(r.p.inputProposals[i], c.Inputs[i - 1].value());
+            if (c.NewName == nullptr) {
+                EXPECT_EQ(d.cmdRename->text(), "Rename");
+                EXPECT_FALSE(d.cmdAccept->isEnabled());
+                EXPECT_TRUE(d.chkAlways->isChecked());
+                QTest::mouseClick(d.picCWAD1, Qt::LeftButton);
+                d.cmdAccept->click();
+                return;
             }
-            d.cmdRename->click();
-            EXPECT_EQ(d.cmdRename->text(), "Restore") << c.What;
-            EXPECT_EQ(d.lblName->text().toStdString(), c.NewName) << c.What;
+            EXPECT_EQ(d.cmdRename->text(), "Restore");
+            EXPECT_EQ(d.lblName->text().toStdString(), c.NewName);
             EXPECT_TRUE(d.cmdAccept->isEnabled());
-            EXPECT_FALSE(d.chkAlways->isChecked() || d.chkAlways->isEnabled()) << c.What;
+            EXPECT_FALSE(d.chkAlways->isChecked() || d.chkAlways->isEnabled());
             if (c.Restore) {
                 d.cmdRename->click();
                 EXPECT_EQ(d.cmdRename->text(), "Rename");
@@ -382,7 +416,119 @@ TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
             d.cmdAccept->click();
         });
         r.p.main->cmdStart_Click();
-        EXPECT_EQ(r.Written(), c.Written) << c.What;
-        EXPECT_EQ(r.NewpData(), Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}})) << c.What;
+        EXPECT_EQ(r.Written(), c.Written);
+        EXPECT_EQ(r.NewpData(), Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}));
     }
+}
+
+TEST(DuplicateDialog, StopEscapeAndTheCloseBoxStopTheMerge) {
+    struct Case {
+        const char* What;
+        std::function<void(frmDuplicate&)> Stop;
+    } cases[] = {
+        {"Stop", [](frmDuplicate& d) { d.cmdStop->click(); }},
+        {"Escape", [](frmDuplicate& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"close box", [](frmDuplicate& d) { d.close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DuplicateRun r;
+        frmDuplicate& d = *r.p.duplicate;
+        WhenShown(&d, [&] {
+            QTest::mouseClick(d.picCWAD2, Qt::LeftButton);
+            c.Stop(d);
+        });
+        r.p.main->cmdStart_Click();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Duplicate patch NEWP\nMerge stopped.\n"));
+        EXPECT_TRUE(r.p.messages.empty());
+        EXPECT_FALSE(std::filesystem::exists(r.p.dir.File("out.wad")));
+        EXPECT_EQ(r.p.main->cmdStart->text(), "Start");
+        EXPECT_EQ(r.p.List(), (std::vector<std::string>{r.a, r.b}));
+        EXPECT_EQ(r.p.main->txtDest->text().toStdString(), r.p.dir.File("out.wad"));
+        EXPECT_EQ(r.p.quits, 0);
+    }
+}
+
+TEST(MainWindow, StartBecomesStopAndExitStopsTheRun) {
+    struct Case {
+        const char* What;
+        bool Exit;
+    } cases[] = {{"Stop", false}, {"Exit", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        DuplicateRun r;
+        r.p.config.Set("AutoPilot", 1);  // no dialog: the run goes on until it is stopped
+        QString during;
+        // Fires at the first log line, which lets the window's events run.
+        QTimer::singleShot(0, [&] {
+            during = r.p.main->cmdStart->text();
+            (c.Exit ? r.p.main->cmdExit : r.p.main->cmdStart)->click();
+        });
+        r.p.main->cmdStart_Click();
+        EXPECT_EQ(during, "Stop");
+        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Merge stopped.\n"));
+        EXPECT_FALSE(std::filesystem::exists(r.p.dir.File("out.wad")));
+        EXPECT_EQ(r.p.main->cmdStart->text(), "Start");
+        EXPECT_EQ(r.p.quits, c.Exit ? 1 : 0);
+    }
+}
+
+TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
+    DuplicateRun r;
+    r.p.config.Set("AutoPilot", 1);
+    const std::string out = r.p.dir.File("out.wad");
+    const ByteString before = Bytes("an earlier destination");
+    // A typed name without ".wad" gets it; a new file is not asked about.
+    r.p.main->txtDest->setText(QString::fromStdString(r.p.dir.File("out")));
+    r.p.main->cmdStart_Click();
+    EXPECT_EQ(r.p.main->txtDest->text().toStdString(), out);
+    EXPECT_TRUE(r.p.confirmQuestions.empty());
+    ASSERT_TRUE(std::filesystem::exists(out));
+
+    const QString logBefore = r.p.main->rtfLog->toPlainText();
+    struct Case {
+        const char* What;
+        std::string Field, Browsed;  // Browsed: what the Browse dialog returned first, or empty
+        std::vector<bool> Answers;
+        std::string Question;  // empty: not asked
+        bool Replaced;
+    } cases[] = {
+        {"typed, declined", out, "", {false}, out + " already exists.\nDo you want to replace it?", false},
+        {"typed, agreed", out, "", {true}, out + " already exists.\nDo you want to replace it?", true},
+        {"browsed: the dialog asked", "", out, {}, "", true},
+        {"browsed, then typed again", out, out, {false}, "", true},
+        {"a PWAD", r.b, "", {false}, r.b + " already exists and is one of the PWADs to merge.\nDo you want to replace it?",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        r.p.dir.Write("out.wad", before);
+        const ByteString pwadBefore = ReadFile(r.b);
+        r.p.confirmQuestions.clear();
+        r.p.confirmAnswers = c.Answers;
+        r.p.main->txtDest->setText("");
+        if (!c.Browsed.empty()) {
+            r.p.saveAnswer = c.Browsed;
+            r.p.main->cmdBrowseDest_Click();
+        }
+        if (!c.Field.empty()) r.p.main->txtDest->setText(QString::fromStdString(c.Field));
+        r.p.main->cmdStart_Click();
+        const std::string field = r.p.main->txtDest->text().toStdString();
+        EXPECT_EQ(r.p.confirmQuestions, c.Question.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{c.Question});
+        const ByteString now = ReadFile(field);
+        EXPECT_EQ(now != (field == out ? before : pwadBefore), c.Replaced);
+        if (!c.Replaced) {
+            EXPECT_EQ(r.p.main->rtfLog->toPlainText().size(), logBefore.size());  // declined: nothing logged
+        }
+        r.p.dir.Write("b.wad", pwadBefore);
+        r.p.main->rtfLog->setPlainText(logBefore);
+    }
+    // Browsing a name the dialog could not ask about (".wad" added after it) asks at Start.
+    r.p.confirmQuestions.clear();
+    r.p.saveAnswer = r.p.dir.File("out");
+    r.p.main->cmdBrowseDest_Click();
+    r.p.main->cmdStart_Click();
+    EXPECT_EQ(r.p.confirmQuestions.size(), 1u);
 }
