@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
+#include <functional>
 #include <deque>
 #include <new>
 #include <random>
@@ -145,14 +147,23 @@ int64_t nanosecondsOf(const FILETIME& time) {
     return (ticks - 116444736000000000LL) * 100;
 }
 
+// A device or a pipe has no file index: it is known by its name, whatever its case
+// ("\\.\NUL", "\\.\pipe\x"), so that NUL and CON are two things, and nul is NUL.
+FileIdentity identityOfName(std::wstring full) {
+    std::transform(full.begin(), full.end(), full.begin(), [](wchar_t c) { return std::towupper(c); });
+    return {UINT64_MAX, std::hash<std::wstring>()(full)};
+}
+
 FileInfo infoOf(HANDLE h, const std::wstring& full) {
     FileInfo info;
     switch (::GetFileType(h)) {
     case FILE_TYPE_CHAR:
         info.kind = FileKind::characterDevice;
+        info.identity = identityOfName(full);
         return info;
     case FILE_TYPE_PIPE:
         info.kind = FileKind::pipe;
+        info.identity = identityOfName(full);
         return info;
     default:
         break;
@@ -386,8 +397,10 @@ FileInfo inspectFile(const std::string& path) {
         // Opening a pipe, even only to look at it, would take one of its server's
         // connections: asking whether one is free does not.
         FileInfo info;
-        if (::WaitNamedPipeW(full.c_str(), 1) || ::GetLastError() == ERROR_SEM_TIMEOUT)
+        if (::WaitNamedPipeW(full.c_str(), 1) || ::GetLastError() == ERROR_SEM_TIMEOUT) {
             info.kind = FileKind::pipe;
+            info.identity = identityOfName(full);
+        }
         return info;
     }
     // Opened for nothing but its attributes, which others' sharing modes never refuse;

@@ -118,6 +118,10 @@ TEST(WindowsFiles, DevicesAsInputsAreSkipped) {
                   std::string::npos) << result.out;
         EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
     }
+    // A device skipped as an input is no reason to refuse another one as the output.
+    auto intoCon = run({"a.wad", "NUL", "b.wad", "-o", "CON"});
+    EXPECT_EQ(intoCon.status, 0) << intoCon.err;
+    EXPECT_NE(intoCon.out.find("Writing CON...\nDone.\n"), std::string::npos) << intoCon.out;
 }
 
 // Another program that holds an input without sharing it for reading: the input is
