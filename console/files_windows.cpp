@@ -8,8 +8,8 @@
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <new>
 #include <random>
 
@@ -379,7 +379,8 @@ std::string outputTarget(const std::string& path) {
             failWrite(path, kNoSuchFile);
         if (folder.kind != FileKind::folder)
             failWrite(path, kNotAFolder);
-    } else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    } else if (const DWORD kept = ::GetFileAttributesW(wide(target).c_str());
+               kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_READONLY)) {
         // Read-only is the owner's word that the file is not to be changed or replaced.
         throw SaveError(format("Cannot write %s: it is read-only.", {path}));
     }
