@@ -6,6 +6,11 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 #endif
 
 namespace torvanel {
@@ -66,11 +71,48 @@ bool standardOutputWantsColor() {
         return false;
 #if defined(__unix__) || defined(__APPLE__)
     return ::isatty(STDOUT_FILENO) == 1;
+#elif defined(_WIN32)
+    // A console that understands the sequences or can be told to (Windows 10 and later);
+    // output redirected to a file or a pipe has no console mode at all.
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (!::GetConsoleMode(out, &mode))
+        return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) || ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 #else
     return false;
 #endif
 }
 
-Console initConsole() { return Console(std::cout, standardOutputWantsColor()); }
+#ifdef _WIN32
+namespace {
+// The console is the shell's too: what the program changed in it is put back at exit.
+UINT startCodePage = 0;
+DWORD startMode = 0;
+bool modeRead = false;
+
+void restoreConsole() {
+    if (startCodePage)
+        ::SetConsoleOutputCP(startCodePage);
+    if (modeRead)
+        ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), startMode);
+}
+} // namespace
+#endif
+
+Console initConsole() {
+#ifdef _WIN32
+    // Lines end in "\n" and text is UTF-8 on every system: the standard streams pass the
+    // bytes as they are, and a console shows them as UTF-8 while the program runs.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+    modeRead = ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &startMode);
+    startCodePage = ::GetConsoleOutputCP();
+    if (startCodePage == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8))
+        startCodePage = 0;
+    std::atexit(restoreConsole);
+#endif
+    return Console(std::cout, standardOutputWantsColor());
+}
 
 } // namespace torvanel

@@ -1,7 +1,8 @@
 // The console program's one layer over the file system and the process's signals.
 // Everything that differs between systems lives behind this header (files_posix.cpp
-// implements it for Linux and the other Unix systems): what a path names, reading an
-// input, writing the output, and what happens when a signal ends the program.
+// implements it for Linux and the other Unix systems, files_windows.cpp for Windows):
+// what a path names, reading an input, writing the output, and what happens when a
+// signal (on Windows, the console's Ctrl-C or close event) ends the program.
 //
 // Promises:
 // - An input is mapped read-only, or read whole where it cannot be mapped, and no

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include "options.h"
 #include "process.h"
@@ -48,6 +50,7 @@ void writeTwoInputs(const Torvanel& run) {
 
 const std::vector<std::string> kMergedNames{"PLAYPAL", "SS_START", "TROOA1", "S_END"};
 
+#ifndef _WIN32
 // A file system object that exists but that no one can open for reading, root
 // included (permission bits do not stop root): a bound local socket.
 void makeSocket(const std::filesystem::path& path) {
@@ -68,6 +71,7 @@ size_t filesIn(const std::filesystem::path& folder) {
         ++n;
     return n;
 }
+#endif
 
 } // namespace
 
@@ -150,6 +154,7 @@ TEST(MergeRun, ColoursOnATerminalOnly) {
     launch.args = {TORVANEL_EXE, "a.wad", "b.wad", "-w"};
     launch.cwd = run.dir.path();
     launch.unsetEnv = {"NO_COLOR"};
+#ifndef _WIN32 // no pseudo-terminal: tests/console/wine_host_test.sh runs it in a console from the host
     auto tty = testproc::runInTerminal(launch);
     EXPECT_EQ(tty.status, 0);
     EXPECT_NE(tty.out.find("\x1b[92mThis is a beta version, bugs may be present!\x1b[0m\r\n"), std::string::npos) << tty.out;
@@ -162,6 +167,7 @@ TEST(MergeRun, ColoursOnATerminalOnly) {
     EXPECT_EQ(noColor.status, 0);
     EXPECT_NE(noColor.out.find("Overwriting SS:TROOA1"), std::string::npos);
     EXPECT_EQ(noColor.out.find('\x1b'), std::string::npos);
+#endif
 
     auto pipe = run({"a.wad", "b.wad", "-w"});
     EXPECT_EQ(pipe.out.find('\x1b'), std::string::npos);
@@ -271,6 +277,7 @@ TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
     EXPECT_EQ(notAFolder.status, 1);
     EXPECT_EQ(notAFolder.err, "Error: Cannot write a.wad/out.wad: Not a directory\n");
 
+#ifndef _WIN32 // no limit on a file's size can be set there
     // a disk that fills up while the output is written
     auto full = run({"a.wad", "b.wad", "-o", "out.wad", "-w"}, "", 40);
     EXPECT_EQ(full.status, 1);
@@ -280,6 +287,7 @@ TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
     for (auto& e : std::filesystem::directory_iterator(run.dir.path()))
         files += e.is_regular_file();
     EXPECT_EQ(files, 3u); // a.wad, b.wad, out.wad: the temporary file is gone
+#endif
 }
 
 TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
@@ -287,6 +295,7 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
     writeTwoInputs(run);
     const Bytes inputB = readFile(run / "b.wad");
 
+#ifndef _WIN32 // no local sockets in its file system
     // An input that is not a file is skipped like any unreadable WAD, before anything is
     // read from it.
     makeSocket(run / "sock.wad");
@@ -296,6 +305,7 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
               std::string::npos)
         << socketInput.out;
     EXPECT_EQ(readWadFile(run / "out.wad").names(), kMergedNames);
+#endif
 
     // An output that is a folder cannot be replaced: status 1, and the folder stays as it was.
     std::filesystem::create_directory(run / "folder.wad");
@@ -306,6 +316,7 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
     EXPECT_TRUE(std::filesystem::is_directory(run / "folder.wad"));
     EXPECT_EQ(readFile(run / "folder.wad" / "inside"), Bytes{1});
 
+#ifndef _WIN32 // no limit on a file's size can be set there
     // A disk that fills up while the output is written over one of the inputs: the
     // input keeps every byte.
     auto fullOverInput = run({"a.wad", "b.wad", "-o", "b.wad", "-w"}, "", 40);
@@ -313,4 +324,5 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
     EXPECT_EQ(fullOverInput.err, "Error: Cannot write b.wad: File too large\n");
     EXPECT_EQ(readFile(run / "b.wad"), inputB);
     EXPECT_EQ(filesIn(run.dir.path()), 5u); // a.wad, b.wad, sock.wad, out.wad, folder.wad: no temporary file
+#endif
 }

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "files.h"
 #include "process.h"
@@ -55,6 +57,7 @@ std::vector<std::string> temporaries(const fs::path& folder) {
     return found;
 }
 
+#ifndef _WIN32
 // A WAD of one lump of `size` bytes that takes no room on the disk (a hole), so that
 // saving it takes long enough to be interrupted.
 void writeSparseWad(const fs::path& path, uint32_t size) {
@@ -84,6 +87,7 @@ bool waitForTemporary(const fs::path& folder) {
 }
 
 constexpr uint32_t kBig = 128u << 20;
+#endif
 
 } // namespace
 
@@ -92,6 +96,10 @@ constexpr uint32_t kBig = 128u << 20;
 TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
     for (const std::string output : {"precious.wad", "./precious.wad", "hard.wad", "link.wad", "sub/../precious.wad"}) {
         SCOPED_TRACE(output);
+#ifdef _WIN32 // no symbolic links: the C++ library there cannot make them, nor Wine keep them
+        if (output == "link.wad")
+            continue;
+#endif
         Folder run;
         writeInputs(run);
         fs::create_directory(run / "sub");
@@ -100,7 +108,9 @@ TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
         putU32(precious, precious.size() - 16, static_cast<uint32_t>(-5));
         writeFile(run / "precious.wad", precious);
         fs::create_hard_link(run / "precious.wad", run / "hard.wad");
+#ifndef _WIN32
         fs::create_symlink("precious.wad", run / "link.wad");
+#endif
 
         auto result = run({"precious.wad", "b.wad", "-o", output, "-w"});
         EXPECT_EQ(result.status, 1) << result.out;
@@ -109,12 +119,15 @@ TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
         EXPECT_EQ(result.err, "Error: Cannot write " + output +
                                   ": it is the input precious.wad, which could not be read; replacing it would lose it.\n");
         EXPECT_EQ(readFile(run / "precious.wad"), precious);
+#ifndef _WIN32
         EXPECT_TRUE(fs::is_symlink(run / "link.wad"));
+#endif
         EXPECT_EQ(result.out.find("Done."), std::string::npos);
         EXPECT_TRUE(temporaries(run.dir.path()).empty());
     }
 }
 
+#ifndef _WIN32 // Windows: symbolic links and permission bits
 // A symbolic link stays a link: its target is replaced, in the target's own folder.
 TEST(OutputSafety, LinksAreFollowedAndKept) {
     Folder run;
@@ -139,7 +152,9 @@ TEST(OutputSafety, LinksAreFollowedAndKept) {
     EXPECT_EQ(fs::status(run / "real" / "target.wad").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif
 
+#ifndef _WIN32 // Windows: /dev/stdout, /dev/null and FIFOs (tests/console/windows_files_test.cpp has NUL, CON and a named pipe)
 // A device or a pipe is written into, as "cat >" would, and asks no question: the WAD
 // can go down a pipe. The progress then goes to the standard error when the output is
 // the standard output itself.
@@ -168,6 +183,7 @@ TEST(OutputSafety, DevicesAndPipesAreWrittenInto) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
 }
+#endif
 
 // Output paths that cannot take a file get a message naming the path as given, before
 // anything is read; a name as long as the system allows still works.
@@ -207,6 +223,7 @@ TEST(OutputSafety, OutputPathsThatCannotBeWritten) {
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
 }
 
+#ifndef _WIN32 // Windows: /dev/zero and FIFOs (tests/console/windows_files_test.cpp has NUL, CON and a named pipe)
 // Inputs that are not files are skipped before anything is read from them: a device
 // that never ends, a pipe that no one writes to.
 TEST(InputSafety, InputsThatAreNotFilesAreSkipped) {
@@ -222,7 +239,9 @@ TEST(InputSafety, InputsThatAreNotFilesAreSkipped) {
         EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
     }
 }
+#endif
 
+#ifndef _WIN32 // Windows: no limit on open files can be set on a child
 // Every input is mapped and its descriptor closed, so many more inputs merge than the
 // process may have files open.
 TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
@@ -244,7 +263,9 @@ TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
     ASSERT_EQ(out.lumps.size(), 300u);
     EXPECT_EQ(out.lumps[299].data, filled(8192, 299 % 256));
 }
+#endif
 
+#ifndef _WIN32 // Windows: signals (tests/console/wine_host_test.sh sends Ctrl-C from the host)
 // Ctrl-C, SIGTERM or SIGHUP while the output is being saved: the program ends as the
 // signal ends it (a shell shows 130 for Ctrl-C), with no temporary left and the old
 // output as it was.
@@ -266,7 +287,9 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
         EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
     }
 }
+#endif
 
+#ifndef _WIN32 // Windows: no limit on a file's size
 // A file size limit, as "ulimit -f" sets it in a shell that leaves its signal alone:
 // an ordinary write error, the temporary removed, the old output unchanged.
 TEST(SignalSafety, FileSizeLimitIsAWriteError) {
@@ -283,7 +306,9 @@ TEST(SignalSafety, FileSizeLimitIsAWriteError) {
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
     EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
 }
+#endif
 
+#ifndef _WIN32 // Windows: the system refuses to cut a mapped file short (tests/console/wine_host_test.sh does it from the host)
 // Another program cuts an input short while it is being saved from: reported, never a
 // crash, and nothing replaced.
 TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
@@ -304,7 +329,9 @@ TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
     EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
 }
+#endif
 
+#ifndef _WIN32 // Windows: the system refuses to cut a mapped file short (tests/console/windows_files_test.cpp)
 // Reading the bytes of a mapped input that another program has cut short gives zeros
 // and marks the input changed, where it would otherwise end the process (SIGBUS).
 TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
@@ -324,6 +351,7 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 // Name bytes of 128 and above are written as "?": two names that differ only there would
 // come out the same, one hiding the other. Each such pair of one part of the output is

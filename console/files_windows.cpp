@@ -1,0 +1,672 @@
+// The file layer on Windows. Paths are UTF-8 in the program and UTF-16 for the system,
+// whose wide-character calls take any name whatever the code page.
+#include "files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <cwctype>
+#include <deque>
+#include <functional>
+#include <new>
+#include <random>
+
+#include <windows.h>
+
+#include "format.h"
+
+namespace torvanel {
+
+namespace {
+
+constexpr size_t kWriteBufferSize = 1 << 16;
+// ReadFile and WriteFile move at most a DWORD's worth at a time.
+constexpr DWORD kChunk = 1u << 30;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr size_t kNameLimit = 255; // UTF-16 units in one name, on every common file system
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty())
+        return {};
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty())
+        return {};
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The system's own words for an error, without the full stop and line break that end them.
+std::string errorText(DWORD error) {
+    wchar_t* text = nullptr;
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text ? text : L"", n);
+    if (text)
+        ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
+                                message.back() == L'.'))
+        message.pop_back();
+    if (message.empty())
+        return "system error " + std::to_string(error);
+    return narrow(message);
+}
+
+// The texts the program's own checks give, worded as on every other system.
+constexpr const char* kNoSuchFile = "No such file or directory";
+constexpr const char* kNotAFolder = "Not a directory";
+constexpr const char* kIsAFolder = "Is a directory";
+
+[[noreturn]] void failOpen(const std::string& path, const std::string& why) {
+    throw WadError(format("Cannot open %s: %s", {path, why}));
+}
+
+[[noreturn]] void failWrite(const std::string& path, const std::string& why) {
+    throw SaveError(format("Cannot write %s: %s", {path, why}));
+}
+
+struct Handle {
+    HANDLE h = INVALID_HANDLE_VALUE;
+    explicit Handle(HANDLE handle) : h(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (h != INVALID_HANDLE_VALUE && h != nullptr)
+            ::CloseHandle(h);
+    }
+    explicit operator bool() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+};
+
+// The output's handle is kept in the header's descriptor field: only the low 32 bits of
+// a handle are significant, so it goes there and back unchanged (-1 stays "none").
+int toField(HANDLE h) { return static_cast<int>(::HandleToLong(h)); }
+HANDLE fromField(int field) { return ::LongToHandle(field); }
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool hasDrive(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+}
+
+std::string folderOf(const std::string& path) {
+    size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos)
+        return hasDrive(path) ? path.substr(0, 2) : ".";
+    // The root keeps its separator: "\", "C:\".
+    if (at == 0 || (at == 2 && hasDrive(path)))
+        return path.substr(0, at + 1);
+    return path.substr(0, at);
+}
+
+std::string baseOf(const std::string& path) {
+    size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos)
+        return hasDrive(path) ? path.substr(2) : path;
+    return path.substr(at + 1);
+}
+
+// The path as the system takes it: whole, with NUL, CON and the like turned into the
+// devices they name ("\\.\NUL").
+std::wstring fullPath(const std::wstring& path) {
+    DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0)
+        return path;
+    std::wstring full(n, L'\0');
+    n = ::GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    full.resize(n);
+    return full;
+}
+
+bool startsWithNoCase(const std::wstring& text, const wchar_t* prefix) {
+    size_t n = std::wcslen(prefix);
+    return text.size() >= n && ::CompareStringOrdinal(text.data(), static_cast<int>(n), prefix, static_cast<int>(n), TRUE) == CSTR_EQUAL;
+}
+
+bool inDeviceNamespace(const std::wstring& full) {
+    return startsWithNoCase(full, L"\\\\.\\") || startsWithNoCase(full, L"//./");
+}
+
+bool isNamedPipe(const std::wstring& full) {
+    return startsWithNoCase(full, L"\\\\.\\pipe\\") || startsWithNoCase(full, L"//./pipe/");
+}
+
+int64_t nanosecondsOf(const FILETIME& time) {
+    // 100-nanosecond steps since 1601, moved to 1970 first so that nanoseconds fit.
+    const int64_t ticks = static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
+    return (ticks - 116444736000000000LL) * 100;
+}
+
+// A device or a pipe has no file index: it is known by its name, whatever its case
+// ("\\.\NUL", "\\.\pipe\x"), so that NUL and CON are two things, and nul is NUL.
+FileIdentity identityOfName(std::wstring full) {
+    std::transform(full.begin(), full.end(), full.begin(), [](wchar_t c) { return std::towupper(c); });
+    return {UINT64_MAX, std::hash<std::wstring>()(full)};
+}
+
+FileInfo infoOf(HANDLE h, const std::wstring& full) {
+    FileInfo info;
+    switch (::GetFileType(h)) {
+    case FILE_TYPE_CHAR:
+        info.kind = FileKind::characterDevice;
+        info.identity = identityOfName(full);
+        return info;
+    case FILE_TYPE_PIPE:
+        info.kind = FileKind::pipe;
+        info.identity = identityOfName(full);
+        return info;
+    default:
+        break;
+    }
+    // A drive or a volume itself ("\\.\C:", "\\.\PhysicalDrive0"), not a file on it.
+    if (inDeviceNamespace(full) && full.find_first_of(L"\\/", 4) == std::wstring::npos) {
+        info.kind = FileKind::blockDevice;
+        return info;
+    }
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!::GetFileInformationByHandle(h, &about)) {
+        info.kind = FileKind::regular;
+        return info;
+    }
+    info.kind = (about.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::folder : FileKind::regular;
+    info.identity = {about.dwVolumeSerialNumber,
+                     static_cast<uint64_t>(about.nFileIndexHigh) << 32 | about.nFileIndexLow};
+    info.size = static_cast<uint64_t>(about.nFileSizeHigh) << 32 | about.nFileSizeLow;
+    info.modified = nanosecondsOf(about.ftLastWriteTime);
+    return info;
+}
+
+// --- Mappings that a failing or shrinking file cannot turn into a crash ------------
+//
+// Reading a page of a view whose file can no longer give it (a network drive gone, a
+// medium removed, a file cut short behind the system's back) raises an exception. The
+// handler puts zeros in place of the whole view and marks its file changed, so the read
+// goes on, and the run reports the change before it replaces anything.
+
+struct Guard {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    FileIdentity identity;
+    bool faulted = false;
+    bool inMemory = false; // the view became memory of the process, which is freed, not unmapped
+    bool lost = false;     // the view is gone and nothing took its place
+};
+
+// A deque: growing it never moves the guards the handler may be reading.
+std::deque<Guard>& guards() {
+    static std::deque<Guard> all;
+    return all;
+}
+
+size_t addGuard(const void* at, size_t size, FileIdentity identity) {
+    auto& all = guards();
+    size_t i = 0;
+    while (i < all.size() && all[i].end != 0)
+        ++i;
+    if (i == all.size())
+        all.emplace_back();
+    all[i] = Guard{};
+    all[i].begin = reinterpret_cast<uintptr_t>(at);
+    all[i].end = reinterpret_cast<uintptr_t>(at) + size;
+    all[i].identity = identity;
+    return i;
+}
+
+// Puts memory of the process at the view's own address, so that every view of the
+// input's bytes stays valid: zeros, or a copy of the view's bytes.
+bool moveIntoMemory(Guard& g, bool keepBytes) {
+    void* base = reinterpret_cast<void*>(g.begin);
+    const size_t size = g.end - g.begin;
+    Bytes copy;
+    if (keepBytes)
+        copy.assign(reinterpret_cast<const uint8_t*>(g.begin), reinterpret_cast<const uint8_t*>(g.end));
+    if (g.inMemory) // reading it for the copy found it failing: it is zeros already
+        return true;
+    if (!::UnmapViewOfFile(base))
+        return false;
+    void* at = ::VirtualAlloc(base, size, MEM_RESERVE | MEM_COMMIT, keepBytes ? PAGE_READWRITE : PAGE_READONLY);
+    if (at != base) {
+        if (at)
+            ::VirtualFree(at, 0, MEM_RELEASE);
+        g.lost = true;
+        return false;
+    }
+    g.inMemory = true;
+    if (keepBytes) {
+        std::memcpy(at, copy.data(), size);
+        DWORD old;
+        ::VirtualProtect(at, size, PAGE_READONLY, &old);
+    }
+    return true;
+}
+
+LONG CALLBACK onFault(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    if ((record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR && record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) ||
+        record->NumberParameters < 2 || record->ExceptionInformation[0] != 0) // reads only
+        return EXCEPTION_CONTINUE_SEARCH;
+    const uintptr_t at = record->ExceptionInformation[1];
+    for (Guard& g : guards()) {
+        if (at >= g.begin && at < g.end && !g.inMemory) {
+            if (!moveIntoMemory(g, false))
+                break;
+            g.faulted = true;
+            return EXCEPTION_CONTINUE_EXECUTION;
+        }
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// --- The temporary file that Ctrl-C or a closed window removes ---------------------
+//
+// The console's events arrive on a thread of their own. The lock keeps the handler and
+// the main thread from meeting halfway: a temporary is named here as it is created, and
+// the handler, once it holds the lock, ends the process before the main thread could
+// rename what it removed.
+
+SRWLOCK temporaryLock = SRWLOCK_INIT;
+std::wstring temporaryToRemove;
+
+struct TemporaryLock {
+    TemporaryLock() { ::AcquireSRWLockExclusive(&temporaryLock); }
+    ~TemporaryLock() { ::ReleaseSRWLockExclusive(&temporaryLock); }
+};
+
+BOOL WINAPI onConsoleEvent(DWORD) {
+    ::AcquireSRWLockExclusive(&temporaryLock);
+    if (!temporaryToRemove.empty())
+        ::DeleteFileW(temporaryToRemove.c_str()); // opened for deleting: gone when the process is
+    // Every event ends the program, Ctrl-C, Ctrl-Break and a closed window alike, with the
+    // status that tells a shell it was interrupted.
+    ::ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
+    // Not one of ours: the process ends as it would, without leaving the temporary.
+    if (::TryAcquireSRWLockExclusive(&temporaryLock)) {
+        if (!temporaryToRemove.empty())
+            ::DeleteFileW(temporaryToRemove.c_str());
+        ::ReleaseSRWLockExclusive(&temporaryLock);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+bool writeAll(HANDLE h, const uint8_t* data, size_t size, DWORD& error) {
+    while (size > 0) {
+        DWORD n = 0;
+        if (!::WriteFile(h, data, static_cast<DWORD>(std::min<size_t>(size, kChunk)), &n, nullptr)) {
+            error = ::GetLastError();
+            return false;
+        }
+        if (n == 0) {
+            error = ERROR_WRITE_FAULT;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// A name beside the target that no file has: ".<name>.<16 hex digits>.tmp", with the
+// name cut short where the whole would pass the limit on a name's length.
+std::wstring temporaryName(const std::string& folder, const std::string& name, uint64_t random) {
+    wchar_t suffix[24];
+    std::swprintf(suffix, 24, L".%016llx.tmp", static_cast<unsigned long long>(random));
+    const size_t fixed = 1 + std::wcslen(suffix);
+    std::wstring kept = wide(name);
+    if (kept.size() + fixed > kNameLimit) {
+        kept.resize(kNameLimit - fixed);
+        // Not between the two halves of a character outside the basic plane.
+        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() < 0xDC00)
+            kept.pop_back();
+    }
+    std::wstring at = wide(folder);
+    if (!at.empty() && at.back() != L'\\' && at.back() != L'/' && at.back() != L':')
+        at += L'\\';
+    return at + L"." + kept + suffix;
+}
+
+// Where the output goes: the file that `path` leads to when that is a file, or would
+// be one; empty for a device or a pipe, which are written through the path itself.
+// Throws SaveError when the path cannot take the output.
+std::string outputTarget(const std::string& path) {
+    if (path.empty())
+        throw SaveError("Cannot write the output: its file name is empty.");
+    FileInfo info = inspectFile(path);
+    if (info.kind == FileKind::folder)
+        throw SaveError(format("Cannot write %s: it is a folder.", {path}));
+    if (info.kind == FileKind::blockDevice)
+        throw SaveError(format("Cannot write %s: it is a block device, not a file.", {path}));
+    const std::wstring name = wide(path);
+    if (info.kind == FileKind::characterDevice || info.kind == FileKind::pipe || inDeviceNamespace(fullPath(name)))
+        return {};
+    if (isSeparator(path.back()))
+        throw SaveError(format("Cannot write %s: a file name cannot end in \"%s\".", {path, path.substr(path.size() - 1)}));
+
+    std::string target = path;
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // A symbolic link stays a link: its target is replaced, in the target's folder.
+        if (info.kind == FileKind::missing)
+            throw SaveError(format("Cannot write %s: it is a link to a file that does not exist.", {path}));
+        Handle h(::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        std::wstring final(32768, L'\0');
+        DWORD n = h ? ::GetFinalPathNameByHandleW(h.h, final.data(), static_cast<DWORD>(final.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS)
+                    : 0;
+        if (n == 0 || n >= final.size())
+            failWrite(path, errorText(::GetLastError()));
+        final.resize(n);
+        // "\\?\C:\folder\file" is "C:\folder\file"; a share keeps its long form.
+        if (startsWithNoCase(final, L"\\\\?\\") && final.size() > 6 && final[5] == L':')
+            final.erase(0, 4);
+        target = narrow(final);
+    }
+    if (info.kind == FileKind::missing) {
+        FileInfo folder = inspectFile(folderOf(target));
+        if (folder.kind == FileKind::missing)
+            failWrite(path, kNoSuchFile);
+        if (folder.kind != FileKind::folder)
+            failWrite(path, kNotAFolder);
+    } else if (const DWORD kept = ::GetFileAttributesW(wide(target).c_str());
+               kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_READONLY)) {
+        // Read-only is the owner's word that the file is not to be changed or replaced.
+        throw SaveError(format("Cannot write %s: it is read-only.", {path}));
+    }
+    return target;
+}
+
+} // namespace
+
+FileInfo inspectFile(const std::string& path) {
+    if (path.empty())
+        return {};
+    const std::wstring name = wide(path);
+    const std::wstring full = fullPath(name);
+    if (isNamedPipe(full)) {
+        // Opening a pipe, even only to look at it, would take one of its server's
+        // connections: asking whether one is free does not.
+        FileInfo info;
+        if (::WaitNamedPipeW(full.c_str(), 1) || ::GetLastError() == ERROR_SEM_TIMEOUT) {
+            info.kind = FileKind::pipe;
+            info.identity = identityOfName(full);
+        }
+        return info;
+    }
+    // Opened for nothing but its attributes, which others' sharing modes never refuse;
+    // a console (CON) opens only for reading or writing.
+    Handle h(::CreateFileW(name.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h && inDeviceNamespace(full))
+        h.h = ::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h)
+        return infoOf(h.h, full);
+    // There, but not to be opened (its permissions, or the system's own files). A device
+    // that does not open (CON in a process without a console) is not there at all.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    FileInfo info;
+    if (inDeviceNamespace(full) || !::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data))
+        return info;
+    info.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileKind::folder : FileKind::regular;
+    info.size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+    info.modified = nanosecondsOf(data.ftLastWriteTime);
+    return info;
+}
+
+bool pathExists(const std::string& path) {
+    if (path.empty())
+        return false;
+    // A link counts, even one whose target is gone; so does a device.
+    return ::GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES ||
+           inspectFile(path).kind != FileKind::missing;
+}
+
+std::optional<FileIdentity> standardOutputIdentity() {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || out == nullptr || ::GetFileType(out) != FILE_TYPE_DISK)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (!::GetFileInformationByHandle(out, &about))
+        return std::nullopt;
+    return FileIdentity{about.dwVolumeSerialNumber,
+                        static_cast<uint64_t>(about.nFileIndexHigh) << 32 | about.nFileIndexLow};
+}
+
+std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
+    std::shared_ptr<InputFile> file(new InputFile());
+    file->path_ = path;
+    const std::wstring name = wide(path);
+    const std::wstring full = fullPath(name);
+    // A pipe or a device could be read forever, or block: nothing is read.
+    if (isNamedPipe(full))
+        throw WadError(format("%s is not a regular file.", {path}));
+    // Others may go on reading, writing or renaming it: a change shows in `changed`.
+    Handle h(::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr));
+    if (!h) {
+        const DWORD error = ::GetLastError();
+        FileKind kind = inspectFile(path).kind;
+        if (kind == FileKind::folder)
+            failOpen(path, kIsAFolder);
+        if (kind != FileKind::missing && kind != FileKind::regular)
+            throw WadError(format("%s is not a regular file.", {path}));
+        failOpen(path, errorText(error));
+    }
+    file->info_ = infoOf(h.h, full);
+    if (file->info_.kind != FileKind::regular)
+        throw WadError(format("%s is not a regular file.", {path}));
+    if (file->info_.size == 0)
+        return file;
+    if (file->info_.size > SIZE_MAX)
+        throw WadError(format("%s is too large to read into memory.", {path}));
+    const size_t size = static_cast<size_t>(file->info_.size);
+
+    Handle mapping(::CreateFileMappingW(h.h, nullptr, PAGE_READONLY, 0, 0, nullptr));
+    if (mapping) {
+        void* at = ::MapViewOfFile(mapping.h, FILE_MAP_READ, 0, 0, 0);
+        if (at) {
+            file->data_ = static_cast<const uint8_t*>(at);
+            file->size_ = size;
+            file->mapped_ = true;
+            file->guard_ = addGuard(at, size, file->info_.identity);
+            return file; // the view lives on without either handle
+        }
+    }
+    // A file that cannot be mapped is read whole.
+    try {
+        file->read_.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            DWORD n = 0;
+            if (!::ReadFile(h.h, file->read_.data() + done, static_cast<DWORD>(std::min<size_t>(size - done, kChunk)), &n,
+                            nullptr))
+                throw WadError(format("Cannot read %s: %s", {path, errorText(::GetLastError())}));
+            if (n == 0)
+                break;
+            done += n;
+        }
+        file->read_.resize(done);
+    } catch (const std::bad_alloc&) {
+        throw WadError(format("%s is too large to read into memory.", {path}));
+    }
+    file->data_ = file->read_.data();
+    file->size_ = file->read_.size();
+    return file;
+}
+
+InputFile::~InputFile() {
+    if (!mapped_)
+        return;
+    Guard& g = guards()[guard_];
+    void* base = const_cast<uint8_t*>(data_);
+    if (g.inMemory)
+        ::VirtualFree(base, 0, MEM_RELEASE);
+    else if (!g.lost)
+        ::UnmapViewOfFile(base);
+    g = Guard{};
+}
+
+bool InputFile::changed() const {
+    if (!mapped_)
+        return false; // a copy in memory cannot change
+    if (guards()[guard_].faulted)
+        return true;
+    // Only the file that was mapped matters: a path that names another file now (the
+    // old one renamed away or replaced) leaves the mapped bytes as they were.
+    FileInfo now = inspectFile(path_);
+    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified);
+}
+
+void checkOutputPath(const std::string& path) {
+    const std::string target = outputTarget(path);
+    if (target.empty())
+        return;
+    // A file that another program holds open without letting it be replaced (as most
+    // programs open files) is found now, before anything is read, not after the merge.
+    Handle h(::CreateFileW(wide(target).c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr));
+    if (!h && ::GetLastError() == ERROR_SHARING_VIOLATION)
+        failWrite(path, errorText(ERROR_SHARING_VIOLATION));
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path) {
+    target_ = outputTarget(path);
+    if (target_.empty()) {
+        // NUL, the console, a pipe: written into as a shell's ">" would.
+        HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            fail(static_cast<int>(::GetLastError()));
+        fd_ = toField(h);
+        canCopy_ = false;
+        return;
+    }
+
+    canCopy_ = false; // bytes of a mapping are written from the mapping
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::string folder = folderOf(target_);
+    const std::string base = baseOf(target_);
+    DWORD error = ERROR_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS); ++attempt) {
+        std::wstring name = temporaryName(folder, base, random());
+        TemporaryLock lock;
+        // Shared for deleting, so that the console's handler can remove it while it is open.
+        HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            error = ::GetLastError();
+            continue;
+        }
+        fd_ = toField(h);
+        temporary_ = narrow(name);
+        temporaryToRemove = std::move(name);
+        return;
+    }
+    fail(static_cast<int>(error));
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ != -1)
+        ::CloseHandle(fromField(fd_));
+    if (!temporary_.empty()) {
+        TemporaryLock lock;
+        ::DeleteFileW(wide(temporary_).c_str());
+        temporaryToRemove.clear();
+    }
+}
+
+void OutputFile::fail(int error) { failWrite(path_, errorText(static_cast<DWORD>(error))); }
+
+void OutputFile::flush() {
+    DWORD error = 0;
+    if (!buffer_.empty() && !writeAll(fromField(fd_), buffer_.data(), buffer_.size(), error))
+        fail(static_cast<int>(error));
+    buffer_.clear();
+}
+
+void OutputFile::write(ByteView bytes) {
+    if (bytes.empty())
+        return;
+    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
+        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    flush();
+    DWORD error = 0;
+    if (bytes.size() < kWriteBufferSize)
+        buffer_.assign(bytes.begin(), bytes.end());
+    else if (!writeAll(fromField(fd_), bytes.data(), bytes.size(), error))
+        fail(static_cast<int>(error));
+}
+
+void OutputFile::copy(const InputFile&, ByteView bytes) { write(bytes); }
+
+void OutputFile::commit() {
+    flush();
+    HANDLE h = fromField(fd_);
+    if (temporary_.empty()) {
+        fd_ = -1;
+        if (!::CloseHandle(h))
+            fail(static_cast<int>(::GetLastError()));
+        return;
+    }
+    // The system does not order a file's data before its new name: without this, a
+    // crash soon after the rename could leave the output's name on bytes never written.
+    if (!::FlushFileBuffers(h))
+        fail(static_cast<int>(::GetLastError()));
+    fd_ = -1;
+    if (!::CloseHandle(h))
+        fail(static_cast<int>(::GetLastError()));
+
+    const std::wstring target = wide(target_);
+    const std::wstring temporary = wide(temporary_);
+    const FileInfo old = inspectFile(target_);
+    if (old.kind == FileKind::regular) {
+        // A replaced output keeps its attributes (hidden, archive and the like).
+        const DWORD attributes = ::GetFileAttributesW(target.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            ::SetFileAttributesW(temporary.c_str(),
+                                 attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+        // The system refuses to replace a file that is mapped: an input that is also the
+        // output moves into memory first, at the same place, so that nothing that views
+        // its bytes notices.
+        for (Guard& g : guards()) {
+            if (g.end != 0 && !g.inMemory && !g.lost && g.identity == old.identity && !moveIntoMemory(g, true))
+                throw SaveError(format("Cannot write %s: it is an input, which could not be moved into memory "
+                                       "before being replaced.",
+                                       {path_}));
+        }
+    }
+    TemporaryLock lock;
+    if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        if (inspectFile(target_).kind == FileKind::folder)
+            throw SaveError(format("Cannot write %s: it is a folder.", {path_}));
+        fail(static_cast<int>(error));
+    }
+    temporaryToRemove.clear();
+    temporary_.clear();
+}
+
+void installSignalHandlers() {
+    // A drive without its medium fails the call instead of asking in a message box that
+    // would stop a batch run.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    ::AddVectoredExceptionHandler(1, onFault);
+    ::SetUnhandledExceptionFilter(onCrash);
+}
+
+} // namespace torvanel
