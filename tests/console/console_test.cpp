@@ -79,6 +79,7 @@ TEST(Console, EachKindOfMessageHasItsColourAndEscapesItsArguments) {
     EXPECT_EQ(out.str(), "two\nlines\n");
 }
 
+#ifndef _WIN32 // Windows file names cannot hold control bytes, and the test needs a terminal
 TEST(Console, NamesAndPathsReachTheTerminalEscaped) {
     testwad::TempDir dir;
     const std::string input = "in\x1b[2J.wad";
@@ -103,3 +104,4 @@ TEST(Console, NamesAndPathsReachTheTerminalEscaped) {
     EXPECT_EQ(tty.out.find("\x1b" "c"), std::string::npos);
     EXPECT_EQ(tty.out.find("\x1b[2J"), std::string::npos);
 }
+#endif

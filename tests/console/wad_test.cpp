@@ -243,6 +243,7 @@ TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
     EXPECT_EQ(parseWad(readFile(dir / "keep.wad")).names(), std::vector<std::string>{"A"});
 }
 
+#ifndef _WIN32 // Windows files have no permission bits of this kind
 TEST(WadWriter, ReplacedOutputKeepsItsPermissions) {
     TempDir dir;
     const auto path = dir / "out.wad";
@@ -257,6 +258,7 @@ TEST(WadWriter, ReplacedOutputKeepsItsPermissions) {
     EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(path).permissions()), 0640u);
     EXPECT_EQ(parseWad(readFile(path)).names(), std::vector<std::string>{"A"});
 }
+#endif
 
 TEST(WadWriter, OutputBeyondTwoGibibytesIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
