@@ -1,0 +1,105 @@
+#include "assembly.h"
+
+#include <unordered_map>
+
+#include "format.h"
+#include "util.h"
+
+namespace torvanel {
+
+namespace {
+
+// Where a lump came from, for messages: "b.wad, lump 3", or "made by the merge".
+std::string origin(const Lump& lump) {
+    if (!lump.source())
+        return "made by the merge";
+    return format("%s, lump %s", {lump.source()->path(), std::to_string(lump.position())});
+}
+
+// Names are written with bytes of 128 and above as "?", so two names that differ only
+// there come out the same, and one would hide the other in a port. Each such pair
+// within one part of the output is pointed out.
+void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directory::Position to,
+                            const std::string& part, Console& console) {
+    std::unordered_map<std::string, Directory::Position> firstByWritten;
+    for (Directory::Position i = from; i < to; ++i) {
+        const LumpRef lump = output.lumps().at(i);
+        std::string written = writtenName(lump->name());
+        auto [it, added] = firstByWritten.emplace(written, i);
+        if (added)
+            continue;
+        const LumpRef first = output.lumps().at(it->second);
+        if (first->name() != lump->name())
+            console.warn("Lumps %s (%s) and %s (%s) in %s are both written as %s.",
+                         {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
+    }
+}
+
+// The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
+// and PNAMES, maps, namespaces; each entry's part noted for the report.
+} // namespace
+
+void assemble(const Options& options, Merge& merge, Console& console) {
+    WAD& output = merge.output;
+    auto noteUpTo = [&](Directory::Position end, const std::string& section, const std::string& group = {}) {
+        if (merge.parts.size() < end)
+            merge.parts.resize(end, ReportPart{section, group});
+    };
+    auto length = [&] { return output.lumps().length(); };
+
+    merge.namespaces.writeLoose(output);
+    warnOfSameWrittenNames(output, 0, length(), "the loose lumps", console);
+    noteUpTo(length(), "loose");
+    if (options.mergeText)
+        merge.text.writeTextLumps(output);
+    noteUpTo(length(), "text");
+    if (!merge.animated.animated().empty())
+        merge.animated.writeAnimated(output);
+    noteUpTo(length(), "animated");
+    if (!merge.animated.switches().empty())
+        merge.animated.writeSwitches(output);
+    noteUpTo(length(), "switches");
+    if (carriesTextures(merge)) {
+        merge.textures.writeTextures(output);
+        // The IWAD's textures are all in this TEXTURE1 already; an empty TEXTURE2 takes
+        // the place of the IWAD's, whose patch numbers would index this PNAMES.
+        if (merge.iwad && merge.iwad->lumps().contains("TEXTURE2"))
+            output.addLump(std::make_shared<Lump>("TEXTURE2", Bytes{0, 0, 0, 0}));
+    }
+    for (Directory::Position i = static_cast<Directory::Position>(merge.parts.size()); i < length(); ++i)
+        merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? "pnames" : "textures", {}});
+
+    const Directory::Position maps = length();
+    std::string map;
+    merge.maps.writeMaps(output, [&](const std::string& name, Directory::Position marker) {
+        noteUpTo(marker, "map", map);
+        map = name;
+    });
+    noteUpTo(length(), "map", map);
+    warnOfSameWrittenNames(output, maps, length(), "the maps", console);
+
+    std::string ns;
+    merge.namespaces.writeNamespaces(output, [&](const std::string& name, Directory::Position first) {
+        noteUpTo(first - 1, "namespace", ns); // the end marker of the one before
+        ns = name;
+        noteUpTo(length(), "namespace", ns);
+        warnOfSameWrittenNames(output, first, length(), "namespace " + ns, console);
+    });
+    noteUpTo(length(), "namespace", ns);
+
+    // Tables read but left empty are not written.
+    if (!options.report.empty()) {
+        auto dropAll = [&](const std::vector<LumpRef>& sources, const char* reason) {
+            for (const LumpRef& lump : sources)
+                merge.record.drop(*lump, reason);
+        };
+        if (merge.textures.textures().length() == 0)
+            dropAll(merge.textures.sources(), "no-textures");
+        if (merge.animated.animated().empty())
+            dropAll(merge.animated.animatedSources(), "empty-table");
+        if (merge.animated.switches().empty())
+            dropAll(merge.animated.switchesSources(), "empty-table");
+    }
+}
+
+} // namespace torvanel
