@@ -1,19 +1,28 @@
 // A whole console merge of two fuzzed inputs through the library (runMerge).
 //
-// Input parts (fuzzsupport.h): an option byte, the first WAD, the second WAD. The
-// option byte turns the options away from their defaults, one bit each, and its top
-// bit makes the second input also the output. Otherwise the output is a file that
-// already exists, replaced with --overwrite.
+// Input parts (fuzzsupport.h): the option bytes, the first WAD, the second WAD. The
+// first option byte turns the options away from their defaults, one bit each, and its
+// top bit makes the second input also the output. Otherwise the output is a file that
+// already exists, replaced with --overwrite. A second option byte, when there is one,
+// adds --sprite-frames (bit 0), --dry-run (bit 1) and --report (bit 2).
 //
 // What must hold: the run ends with status 0 or 1, never by a crash or another
 // exception. Status 1 writes a message to the standard error and leaves the output
 // exactly as it was. Status 0 prints "Done." and leaves an output that reads back as a
 // well-formed PWAD (header, data, directory). Inputs other than the output are never
-// changed, and no temporary file is left behind.
+// changed, and no temporary file is left behind. The report of a completed run lists
+// the written directory entry by entry and accounts for every input lump: each is in
+// some output entry's "from" or in exactly one "dropped" entry. A dry run writes
+// nothing but the report.
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "fuzzsupport.h"
 #include "mergerun.h"
@@ -45,6 +54,34 @@ uint64_t claimedBytes(fuzzsupport::Span wad) {
     return total;
 }
 
+// The report of a completed run, checked to account for every input lump once.
+nlohmann::json readReport(const std::filesystem::path& path) {
+    const fuzzsupport::Bytes reportBytes = fuzzsupport::readFile(path);
+    nlohmann::json report;
+    try {
+        report = nlohmann::json::parse(reportBytes.begin(), reportBytes.end());
+    } catch (const std::exception&) {
+        fuzzsupport::fail("the report is JSON");
+    }
+    std::set<std::pair<int, int>> reached;
+    for (const auto& lump : report["lumps"])
+        for (const auto& from : lump["from"])
+            reached.emplace(from["input"].get<int>(), from["position"].get<int>());
+    std::map<std::pair<int, int>, int> dropped;
+    for (const auto& drop : report["dropped"])
+        ++dropped[{drop["input"].get<int>(), drop["position"].get<int>()}];
+    for (size_t i = 0; i < report["inputs"].size(); ++i) {
+        const auto& input = report["inputs"][i];
+        if (!input["read"].get<bool>())
+            continue;
+        for (int p = 0; p < input["lumps"].get<int>(); ++p) {
+            const std::pair<int, int> at{static_cast<int>(i), p};
+            check(reached.contains(at) != (dropped[at] == 1), "the report accounts for every input lump once");
+        }
+    }
+    return report;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,6 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (claimedBytes(parts[1]) + claimedBytes(parts[2]) > kClaimLimit)
         return -1; // not kept in the corpus
     const uint8_t flags = parts[0].empty() ? 0 : parts[0][0];
+    const uint8_t more = parts[0].size() < 2 ? 0 : parts[0][1];
+    const bool dryRun = more & 2;
+    const bool reporting = more & 4;
     const fuzzsupport::Bytes a(parts[1].begin(), parts[1].end());
     const fuzzsupport::Bytes b(parts[2].begin(), parts[2].end());
     const fuzzsupport::Bytes previous = {'o', 'l', 'd'};
@@ -74,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int bit = 0; bit < 7; ++bit)
         if (flags & (1 << bit))
             args.push_back(switches[bit]);
+    if (more & 1)
+        args.push_back("--sprite-frames");
+    if (dryRun)
+        args.push_back("-n");
+    const auto reportPath = scratch / "report.json";
+    if (reporting)
+        args.push_back("--report=" + reportPath.string());
 
     std::ostringstream out, err;
     std::istringstream in;
@@ -86,8 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(fuzzsupport::readFile(pathB) == b, "the second input is never changed");
     std::vector<std::string> names = scratch.names();
     std::sort(names.begin(), names.end());
-    const std::vector<std::string> expected = outputIsInput ? std::vector<std::string>{"a.wad", "b.wad"}
-                                                            : std::vector<std::string>{"a.wad", "b.wad", "out.wad"};
+    std::vector<std::string> expected = outputIsInput ? std::vector<std::string>{"a.wad", "b.wad"}
+                                                      : std::vector<std::string>{"a.wad", "b.wad", "out.wad"};
+    if (status == 0 && reporting)
+        expected.push_back("report.json");
+    std::sort(expected.begin(), expected.end());
     check(names == expected, "no temporary file is left behind");
 
     if (status == 1) {
@@ -97,6 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     check(out.str().ends_with("Done.\n"), "a completed merge ends with Done.");
+
+    nlohmann::json report = nlohmann::json::object({{"lumps", nlohmann::json::array()}});
+    if (reporting)
+        report = readReport(reportPath);
+    if (dryRun) {
+        check(fuzzsupport::readFile(output) == (outputIsInput ? b : previous), "a dry run leaves the output as it was");
+        check(out.str().find("Would write ") != std::string::npos, "a dry run says what it would write");
+        return 0;
+    }
     const fuzzsupport::Bytes written = fuzzsupport::readFile(output);
     testwad::ReadWad parsed;
     try {
@@ -115,5 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "the output is header, data and directory, nothing else");
     WAD reread(output.string());
     check(reread.lumps().length() == parsed.lumps.size(), "the output reads back with every lump");
+    if (!reporting)
+        return 0;
+    check(report["lumps"].size() == parsed.lumps.size(), "the report lists the written directory");
+    for (size_t i = 0; i < parsed.lumps.size(); ++i)
+        check(report["lumps"][i]["size"].get<size_t>() == parsed.lumps[i].data.size(),
+              "the report gives each written lump its size");
     return 0;
 }
