@@ -37,6 +37,19 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
 
 // The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
 // and PNAMES, maps, namespaces; each entry's part noted for the report.
+// The same for the textures of TEXTURE1, whose names are written the same way.
+void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console) {
+    std::unordered_map<std::string, std::string> firstByWritten;
+    textures.textures().forEach([&](const TextureDef& texture) {
+        const std::string written = writtenName(texture.name);
+        auto [it, added] = firstByWritten.emplace(written, texture.name);
+        if (!added && it->second != texture.name)
+            console.warn("Textures %s (%s) and %s (%s) in TEXTURE1 are both written as %s.",
+                         {it->second, textures.originOf(it->second), texture.name, textures.originOf(texture.name),
+                          written});
+    });
+}
+
 } // namespace
 
 void assemble(const Options& options, Merge& merge, Console& console) {
@@ -61,6 +74,7 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     noteUpTo(length(), "switches");
     if (carriesTextures(merge)) {
         merge.textures.writeTextures(output);
+        warnOfSameWrittenTextureNames(merge.textures, console);
         // The IWAD's textures are all in this TEXTURE1 already; an empty TEXTURE2 takes
         // the place of the IWAD's, whose patch numbers would index this PNAMES.
         if (merge.iwad && merge.iwad->lumps().contains("TEXTURE2"))

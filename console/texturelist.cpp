@@ -182,15 +182,23 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // that switched the flag on reads the same with it on, so it is kept under the
         // flag's value after the reading.
         std::string name = texture.name;
+        origins_[name] = format("%s, %s entry %s", {source, lump.name(), str(static_cast<int64_t>(entry))});
         readAt.emplace(key(), textures_.append(name, std::move(texture)));
     }
+}
+
+std::string TextureList::originOf(const std::string& name) const {
+    auto it = origins_.find(name);
+    return it == origins_.end() ? std::string() : it->second;
 }
 
 void TextureList::mergeBase(const TextureList& iwad) {
     strife_ = strife_ || iwad.strife_;
     iwad.textures_.forEach([&](const TextureDef& texture) {
-        if (!textures_.contains(texture.name))
+        if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
+            origins_[texture.name] = iwad.originOf(texture.name);
+        }
     });
 }
 
@@ -199,9 +207,11 @@ void TextureList::merge(const TextureList& other, Console& console) {
     other.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
+            origins_[texture.name] = other.originOf(texture.name);
         } else if (!sameTexture(textures_.get(texture.name), texture)) {
             console.warn("Overwriting texture %s", {texture.name});
             textures_.set(texture.name, texture);
+            origins_[texture.name] = other.originOf(texture.name);
         }
     });
 }

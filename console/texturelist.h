@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console.h"
@@ -96,6 +97,8 @@ public:
     // The input lumps read into this list (PNAMES, TEXTURE1, TEXTURE2), merged ones
     // included: the output's TEXTURE1 and PNAMES are made of them.
     const std::vector<LumpRef>& sources() const { return sources_; }
+    // Where the texture of that name came from, for messages: "b.wad, TEXTURE1 entry 3".
+    std::string originOf(const std::string& name) const;
     bool strife() const { return strife_; }
     void setStrife(bool strife) { strife_ = strife; }
 
@@ -106,6 +109,7 @@ private:
     Textures textures_;
     std::vector<std::string> patchNames_;
     std::vector<LumpRef> sources_;
+    std::unordered_map<std::string, std::string> origins_; // by name, of the definition kept
     bool strife_ = false;
 };
 

@@ -17,6 +17,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "texturebuilder.h"
 #include "wadbuilder.h"
 
 using namespace testwad;
@@ -385,4 +386,23 @@ TEST(OutputSafety, NamesThatCollideWhenWrittenAreWarnedOf) {
     EXPECT_EQ(count, 2u) << result.out;
     EXPECT_EQ(readWadFile(run / "out.wad").names(),
               (std::vector<std::string>{"?LUMP", "X", "?LUMP", "FF_START", "?FLAT", "?FLAT", "F_END"}));
+}
+
+// Texture names are written the same way in TEXTURE1: two that differ only in bytes of
+// 128 and above are pointed out with where each came from.
+TEST(OutputSafety, TextureNamesThatCollideWhenWrittenAreWarnedOf) {
+    Folder run;
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"P1"}))
+        .lump("TEXTURE1", textureLump({{"\x80WALL", 8, 8, {{0, 0, 0}}}, {"PLAIN", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .write(run / "a.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"P1"}))
+        .lump("TEXTURE1", textureLump({{"\x81WALL", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .write(run / "b.wad");
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Textures \x80WALL (a.wad, TEXTURE1 entry 0) and \x81WALL (b.wad, TEXTURE1 entry 0) in "
+                              "TEXTURE1 are both written as ?WALL.\n"),
+              std::string::npos) << result.out;
 }
