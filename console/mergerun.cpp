@@ -259,8 +259,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     }
 
     // The options are read before the banner is printed, so that the banner goes where
-    // the progress goes: to the standard error when the output is the standard output
-    // itself (-o /dev/stdout), which then holds the WAD and nothing else.
+    // the progress goes: to the standard error when the output or the report is the
+    // standard output itself (-o /dev/stdout), which then holds that and nothing else.
     Options options;
     std::ostringstream optionText;
     std::optional<std::string> optionError;
@@ -273,9 +273,11 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     const FileInfo target = inspectFile(options.output);
     Console toError(err, false);
     // A device such as /dev/null or the terminal mixes nothing that anyone reads back.
-    const bool outputIsStandardOutput = !optionError &&
-                                        (target.kind == FileKind::regular || target.kind == FileKind::pipe) &&
-                                        standardOutputIdentity() == target.identity;
+    const auto isStandardOutput = [](const FileInfo& info) {
+        return (info.kind == FileKind::regular || info.kind == FileKind::pipe) && standardOutputIdentity() == info.identity;
+    };
+    const bool outputIsStandardOutput =
+        !optionError && (isStandardOutput(target) || (!options.report.empty() && isStandardOutput(inspectFile(options.report))));
     Console& progress = outputIsStandardOutput ? toError : console;
     printBanner(progress);
     if (optionError) {

@@ -185,6 +185,20 @@ TEST(Report, FreedoomMergesAccountForEveryLump) {
     EXPECT_GT(report["dropped"].size(), 1000u);
 }
 
+#ifndef _WIN32 // /dev/stdout
+// A report sent down the standard output comes alone: the progress goes to the
+// standard error.
+TEST(Report, ToTheStandardOutputComesAlone) {
+    Folder run;
+    writeInputs(run);
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=/dev/stdout"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json report = json::parse(result.out);
+    EXPECT_EQ(report["output"], "out.wad");
+    EXPECT_NE(result.err.find("Writing out.wad...\nDone.\n"), std::string::npos) << result.err;
+}
+#endif
+
 TEST(Report, NeverGoesOverTheOutputOrAnInput) {
     Folder run;
     writeInputs(run);
