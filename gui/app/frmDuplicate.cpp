@@ -1,7 +1,9 @@
 #include "frmDuplicate.h"
 
+#include "clsTexture.h"
 #include "modDialog.h"
 #include "modLayout.h"
+#include "modPreview.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -11,6 +13,10 @@
 #include <QPushButton>
 
 namespace {
+
+QString Elided(const QLabel* Label, const std::string& Text) {
+    return Label->fontMetrics().elidedText(QString::fromStdString(Text), Qt::ElideLeft, Label->width());
+}
 
 void Colour(QFrame* Frame, QPalette::ColorRole Role) {
     QPalette palette = Frame->palette();
@@ -79,6 +85,32 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
     connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
     Sync();
+}
+
+clsDuplicateAnswer frmDuplicate::Ask(const clsDuplicateQuestion& Question) {
+    lblWAD1->setText(Elided(lblWAD1, Question.WAD1));
+    lblWAD1->setToolTip(QString::fromStdString(Question.WAD1));
+    lblWAD2->setText(Elided(lblWAD2, Question.WAD2));
+    lblWAD2->setToolTip(QString::fromStdString(Question.WAD2));
+    Choice.Setup(Question);
+    Sync();
+    static const ByteString none;
+    const ByteString& palette = Question.Palette != nullptr ? *Question.Palette : none;
+    if (Question.Kind == clsDuplicateQuestion::TextureKind) {
+        ShowPreview(1, PreviewTexture(palette, *Question.Texture1, *Question.Patches).Image);
+        ShowPreview(2, PreviewTexture(palette, *Question.Texture2, *Question.Patches).Image);
+    } else if (Question.Kind == FlatType) {
+        ShowPreview(1, PreviewFlat(palette, *Question.Source1, Question.Lump1).Image);
+        ShowPreview(2, PreviewFlat(palette, *Question.Source2, Question.Lump2).Image);
+    } else {
+        ShowPreview(1, PreviewPicture(palette, *Question.Source1, Question.Lump1).Image);
+        ShowPreview(2, PreviewPicture(palette, *Question.Source2, Question.Lump2).Image);
+    }
+    exec();
+    clsDuplicateAnswer answer = Choice.Answer();
+    // The name check belongs to the run that asked.
+    Choice.NameProblem = nullptr;
+    return answer;
 }
 
 void frmDuplicate::Setup(const std::string& Name, const std::string& TypeName) {

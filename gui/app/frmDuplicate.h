@@ -1,7 +1,7 @@
 // frmDuplicate: the duplicate dialog. It shows two previews side by side,
 // the entry already merged on the left and the newer one on the right, and
-// collects the user's answer in Choice (clsDuplicateChoice), which the merge
-// run reads. A click on a frame or its picture chooses it; "Rename" asks
+// collects the user's answer in Choice (clsDuplicateChoice); Ask shows it
+// for one question of the merge run and returns the answer. A click on a frame or its picture chooses it; "Rename" asks
 // for a new name until it is one the merge can take (saying why a name is
 // not) or the user cancels, "Restore" takes it back; "Accept" closes the
 // dialog with the answer. "Stop", Escape and the close box close it and stop
@@ -32,6 +32,8 @@ public:
     QLabel *picWAD1, *picWAD2;
     QCheckBox* chkAlways;
 
+    // Shows the dialog modally for Question; the answer once it closes.
+    clsDuplicateAnswer Ask(const clsDuplicateQuestion& Question);
     void Setup(const std::string& Name, const std::string& TypeName);
     // Puts Image into the first (1) or second (2) picture box at the frame's top left.
     void ShowPreview(int Which, const QImage& Image);

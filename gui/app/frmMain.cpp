@@ -2,15 +2,11 @@
 
 #include "clsError.h"
 #include "clsMergeRun.h"
-#include "clsResourceList.h"
-#include "clsTexture.h"
-#include "clsWAD.h"
 #include "frmDuplicate.h"
 #include "frmSettings.h"
 #include "modConfig.h"
 #include "modDialog.h"
 #include "modLayout.h"
-#include "modPreview.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,10 +39,6 @@ QIcon Arrow(bool Up) {
                            : QPolygon({QPoint(2, 4), QPoint(14, 4), QPoint(8, 13)});
     painter.drawPolygon(triangle);
     return QIcon(pixmap);
-}
-
-QString Elided(const QLabel* Label, const std::string& Text) {
-    return Label->fontMetrics().elidedText(QString::fromStdString(Text), Qt::ElideLeft, Label->width());
 }
 
 }  // namespace
@@ -229,25 +221,10 @@ void frmMain::cmdSetings_Click() {
 
 void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
 
-void frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
-    frmDuplicate& dialog = *Duplicate_;
-    dialog.lblWAD1->setText(Elided(dialog.lblWAD1, Question.WAD1));
-    dialog.lblWAD1->setToolTip(QString::fromStdString(Question.WAD1));
-    dialog.lblWAD2->setText(Elided(dialog.lblWAD2, Question.WAD2));
-    dialog.lblWAD2->setToolTip(QString::fromStdString(Question.WAD2));
-    dialog.Setup(Question.Name, Question.TypeName);
-    if (Question.Kind == clsDuplicateQuestion::TextureKind) {
-        dialog.ShowPreview(1, PreviewTexture(Palette_, *Question.Texture1, *Question.Patches).Image);
-        dialog.ShowPreview(2, PreviewTexture(Palette_, *Question.Texture2, *Question.Patches).Image);
-    } else if (Question.Kind == FlatType) {
-        dialog.ShowPreview(1, PreviewFlat(Palette_, *Question.Source1, Question.Lump1).Image);
-        dialog.ShowPreview(2, PreviewFlat(Palette_, *Question.Source2, Question.Lump2).Image);
-    } else {
-        dialog.ShowPreview(1, PreviewPicture(Palette_, *Question.Source1, Question.Lump1).Image);
-        dialog.ShowPreview(2, PreviewPicture(Palette_, *Question.Source2, Question.Lump2).Image);
-    }
-    dialog.exec();
+clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
+    clsDuplicateAnswer answer = Duplicate_->Ask(Question);
     repaint();
+    return answer;
 }
 
 void frmMain::cmdStart_Click() {
@@ -265,7 +242,7 @@ void frmMain::cmdStart_Click() {
     host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
     host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
     host.ReportError = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Critical); };
-    host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { AskDuplicate(Question); };
+    host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { return AskDuplicate(Question); };
     host.FileExists = [](const std::string& Path) {
         std::error_code ec;
         return std::filesystem::is_regular_file(Path, ec);
@@ -274,7 +251,7 @@ void frmMain::cmdStart_Click() {
         return Dest == ConfirmedDest_ || Platform_.Confirm(this, Question);
     };
     host.StopRequested = [this] { return StopAsked_ || Exiting_; };
-    clsMergeRun run(Config_, Duplicate_->Choice, Palette_, host);
+    clsMergeRun run(Config_, host);
     run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
     Running_ = false;
     cmdStart->setText("Start");

@@ -10,8 +10,6 @@
 // Browse dialog, or in a question when the run starts.
 #pragma once
 
-#include "modBytes.h"
-
 #include <QWidget>
 
 #include <cstdint>
@@ -24,6 +22,7 @@ class QListWidget;
 class QPushButton;
 class QTextEdit;
 class clsConfig;
+struct clsDuplicateAnswer;
 struct clsDuplicateQuestion;
 struct clsPlatform;
 class frmDuplicate;
@@ -64,15 +63,13 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
-    void AskDuplicate(const clsDuplicateQuestion& Question);
+    clsDuplicateAnswer AskDuplicate(const clsDuplicateQuestion& Question);
     void SwapWith(int Offset);
 
     clsConfig& Config_;
     clsPlatform& Platform_;
     frmSettings* Settings_ = nullptr;
     frmDuplicate* Duplicate_ = nullptr;
-    // The IWAD's PLAYPAL, kept from the last run for the previews.
-    ByteString Palette_;
     bool Running_ = false;
     bool StopAsked_ = false;
     bool Exiting_ = false;

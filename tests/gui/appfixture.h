@@ -37,7 +37,8 @@ inline ByteString Picture(std::int16_t Width, std::int16_t Height, const std::ve
 inline ByteString Playpal() { return testwad::playpalLump(); }
 
 // A merge run whose host records the log, the message boxes and the
-// questions, and answers each question through Answer.
+// questions, and answers each question through Answer, which works the
+// dialog's state (Choice) as the user's clicks would.
 struct RunHarness {
     clsConfig Config;
     clsDuplicateChoice Choice;
@@ -65,13 +66,16 @@ struct RunHarness {
         host.ReportError = [this](const std::string& Text) { Errors.push_back(Text); };
         host.AskDuplicate = [this](const clsDuplicateQuestion& Question) {
             Questions.push_back(Question);
-            Choice.Setup(Question.Name, Question.TypeName);
+            Choice.Setup(Question);
             if (Answer) Answer(Question, Choice);
+            return Choice.Answer();
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
         host.StopRequested = [this] { return Cancel && Cancel(); };
-        clsMergeRun run(Config, Choice, Palette, host);
-        return run.Start(Iwad, Dest, Pwads);
+        clsMergeRun run(Config, host);
+        clsMergeRun::Result result = run.Start(Iwad, Dest, Pwads);
+        Palette = run.Palette();
+        return result;
     }
 
     bool Logged(const std::string& Line) const {

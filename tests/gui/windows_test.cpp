@@ -123,6 +123,7 @@ TEST(Config, MissingFileAndTwiceGivenKeyFail) {
         FAIL() << "no error";
     } catch (const clsError& error) {
         EXPECT_EQ(error.Description, "The setting autoPILOT appears twice in " + path + ".");
+        EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
     }
 }
 

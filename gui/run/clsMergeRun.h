@@ -2,7 +2,8 @@
 //
 // Start checks the inputs, loads the IWAD and every PWAD in list order into
 // merged lists of the kinds the settings select, resolves differing
-// duplicates (auto-pilot, or the duplicate dialog through the host), and
+// duplicates (auto-pilot, or the duplicate dialog through the host, which
+// returns the user's answer), and
 // writes the destination. Every step is reported through Host.WriteLog.
 //
 // Before anything is logged or asked, every input is checked: the three
@@ -35,7 +36,7 @@
 // carries that lump again, numbered against its PNAMES.
 #pragma once
 
-#include "clsDuplicateChoice.h"
+#include "clsDuplicateQuestion.h"
 #include "modBytes.h"
 #include "modResourceList.h"
 
@@ -51,31 +52,14 @@ class clsTexture;
 class clsTextureList;
 class clsWAD;
 
-// One differing duplicate put to the user: the entry already merged (1) and
-// the newer one (2). Resource kinds name their lumps; textures are given
-// with the merged patch list to compose them from.
-struct clsDuplicateQuestion {
-    static constexpr std::int32_t TextureKind = 3;
-
-    std::int32_t Kind = PatchType;
-    std::string Name;
-    std::string TypeName;  // "Patch", "Flat", "Sprite" or "Texture"
-    std::string WAD1, WAD2;
-    std::shared_ptr<clsWAD> Source1, Source2;
-    std::int32_t Lump1 = 0, Lump2 = 0;
-    std::shared_ptr<clsTexture> Texture1, Texture2;
-    clsResourceList* Patches = nullptr;
-};
-
 struct clsMergeHost {
     std::function<void(const std::string& Message, std::int32_t Indent)> WriteLog;
     // An input check failed: a message box with an exclamation icon.
     std::function<void(const std::string& Text)> ReportInput;
     // An error stopped the run.
     std::function<void(const std::string& Description)> ReportError;
-    // Shows the duplicate dialog modally for Question; the answer is left in
-    // the run's choice, which checks a new name through its NameProblem.
-    std::function<void(const clsDuplicateQuestion& Question)> AskDuplicate;
+    // Shows the duplicate dialog modally for Question and returns the user's answer.
+    std::function<clsDuplicateAnswer(const clsDuplicateQuestion& Question)> AskDuplicate;
     // True when an existing file of that path is to be taken as the IWAD.
     std::function<bool(const std::string& Path)> FileExists;
     // Asked before an existing destination is replaced; false leaves it.
@@ -88,10 +72,12 @@ class clsMergeRun {
 public:
     enum Result { InputRejected, Finished, Stopped };
 
-    // Config, Choice and Palette belong to the window and outlive the run.
-    clsMergeRun(clsConfig& Config, clsDuplicateChoice& Choice, ByteString& Palette, clsMergeHost Host);
+    // Config belongs to the window and outlives the run.
+    clsMergeRun(clsConfig& Config, clsMergeHost Host);
 
     Result Start(const std::string& IWAD, const std::string& Dest, const std::vector<std::string>& PWADs);
+    // The IWAD's PLAYPAL as the last Start read it; empty when it has none.
+    const ByteString& Palette() const { return Palette_; }
 
 private:
     struct State;
@@ -101,7 +87,7 @@ private:
     bool ConfirmReplace(State& S, const std::string& Dest);
     void Run(State& S, const std::string& Dest);
     void ReplaceDestination(State& S, const std::string& Dest);
-    void Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem);
+    void Ask(clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem);
     static std::string LumpNameInUse(State& S, const std::string& Name);
     static std::string TextureNameInUse(State& S, const std::string& Name);
     void MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind);
@@ -117,9 +103,10 @@ private:
     void Log(const std::string& Message, std::int32_t Indent);
 
     clsConfig& Config_;
-    clsDuplicateChoice& Choice_;
-    ByteString& Palette_;
     clsMergeHost Host_;
+    ByteString Palette_;
+    // The answer last given, which auto-pilot presets and "always" repeats.
+    clsDuplicateAnswer Answer_;
 };
 
 // Kind names with the first letter in upper case: "Patch", "Flat", "Sprite".

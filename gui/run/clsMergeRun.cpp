@@ -103,8 +103,7 @@ struct clsMergeRun::State {
     }
 };
 
-clsMergeRun::clsMergeRun(clsConfig& Config, clsDuplicateChoice& Choice, ByteString& Palette, clsMergeHost Host)
-    : Config_(Config), Choice_(Choice), Palette_(Palette), Host_(std::move(Host)) {}
+clsMergeRun::clsMergeRun(clsConfig& Config, clsMergeHost Host) : Config_(Config), Host_(std::move(Host)) {}
 
 clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::string& Dest,
                                        const std::vector<std::string>& PWADs) {
@@ -133,7 +132,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             return InputRejected;
         }
         if (!ConfirmReplace(state, Dest)) return InputRejected;
-        Choice_.Stopped = false;
+        Answer_ = clsDuplicateAnswer();
         try {
             Run(state, Dest);
         } catch (const StopAsked&) {
@@ -227,15 +226,12 @@ void clsMergeRun::Log(const std::string& Message, std::int32_t Indent) {
     if (Host_.StopRequested && Host_.StopRequested()) throw StopAsked{};
 }
 
-void clsMergeRun::Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
+void clsMergeRun::Ask(clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
     // The dialog checks a new name against the merge while it asks.
-    Choice_.NameProblem = std::move(NameProblem);
-    struct Forget {
-        clsDuplicateChoice& Choice;
-        ~Forget() { Choice.NameProblem = nullptr; }
-    } forget{Choice_};
-    Host_.AskDuplicate(Question);
-    if (Choice_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
+    Question.NameProblem = std::move(NameProblem);
+    Question.Palette = &Palette_;
+    Answer_ = Host_.AskDuplicate(Question);
+    if (Answer_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
 }
 
 std::string clsMergeRun::LumpNameInUse(State& S, const std::string& Name) {
@@ -259,10 +255,10 @@ std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
 }
 
 void clsMergeRun::ResetChoice() {
-    Choice_.AlwaysTicked = false;
+    Answer_.Always = false;
     if (Config_.Flag("AutoPilot")) {
-        Choice_.Selection = 2;
-        Choice_.Renamed.clear();
+        Answer_.Selection = 2;
+        Answer_.Renamed.clear();
     }
 }
 
@@ -356,7 +352,7 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
             Log("Exact duplicate, using original version", 3);
             continue;
         }
-        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
             clsDuplicateQuestion question;
             question.Kind = Kind;
             question.Name = lump->Name();
@@ -369,12 +365,12 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
             question.Lump2 = lump->LumpIndex;
             Ask(question, [&S](const std::string& Name) { return LumpNameInUse(S, Name); });
         }
-        if (!Choice_.Renamed.empty()) {
+        if (!Answer_.Renamed.empty()) {
             auto renamed = merged.AddLump();
             renamed->ReplaceWith(*lump);
-            renamed->SetName(Choice_.Renamed);
+            renamed->SetName(Answer_.Renamed);
             Log("Renamed to " + renamed->Name(), 3);
-        } else if (Choice_.Selection == 2) {
+        } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*lump);
         }
     }
@@ -401,7 +397,7 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
         // Texture names keep their 8-byte field; the log and the dialog show them without the zeros.
         const std::string shown = TrimNulls(texture->Name());
         Log("Duplicate Texture " + shown, 2);
-        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
             clsDuplicateQuestion question;
             question.Kind = clsDuplicateQuestion::TextureKind;
             question.Name = shown;
@@ -413,13 +409,13 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
             question.Patches = &S.List(PatchType);
             Ask(question, [&S](const std::string& Name) { return TextureNameInUse(S, Name); });
         }
-        if (!Choice_.Renamed.empty()) {
+        if (!Answer_.Renamed.empty()) {
             auto renamed = S.Textures.AddTexture();
             renamed->ReplaceWith(*texture);
             // Stored like a name read from a file, so a later texture of that name is found.
-            renamed->SetName(PadNulls(Choice_.Renamed));
+            renamed->SetName(PadNulls(Answer_.Renamed));
             Log("Renamed to " + TrimNulls(renamed->Name()), 3);
-        } else if (Choice_.Selection == 2) {
+        } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*texture);
         }
     }
