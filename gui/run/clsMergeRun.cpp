@@ -7,9 +7,9 @@
 #include "clsWAD.h"
 #include "modConfig.h"
 #include "modSHA256.h"
+#include "modTemporary.h"
 #include "modUtil.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +41,7 @@ std::string NewTemporaryFile(const std::string& Target, const std::string& Dest)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
         std::string path = (folder / name).string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
+        if (CreateTemporary(path)) return path;
         if (errno != EEXIST) throw clsError(errno, "clsMergeRun.Start", "Cannot create " + Dest + ": " + std::strerror(errno));
     }
     throw clsError(-1, "clsMergeRun.Start", "Cannot create " + Dest + ": no free name for a temporary file beside it.");
@@ -151,6 +147,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
         if (!temporary.empty()) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
+            ForgetTemporary();
         }
         Host_.WriteLog("Merge stopped.", 0);
         if (!failure.empty()) Host_.ReportError(failure);
@@ -201,6 +198,7 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
     try {
         std::string probe = NewTemporaryFile(S.Target, Dest);
         std::filesystem::remove(probe, ec);
+        ForgetTemporary();
     } catch (const clsError& error) {
         return error.Description;
     }
@@ -327,6 +325,7 @@ void clsMergeRun::ReplaceDestination(State& S, const std::string& Dest) {
     }
     if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
         throw clsError(errno, "clsMergeRun.Start", "Cannot replace " + Dest + ": " + std::strerror(errno));
+    ForgetTemporary();
     S.Temporary.clear();
 }
 

@@ -19,7 +19,8 @@
 // the directory is written and every input is found unchanged since it was
 // opened; a replaced file keeps its permissions. So a run that stops leaves
 // an existing destination as it was, and a destination that is also an
-// input is read whole before it is replaced. An error while the run works
+// input is read whole before it is replaced. The temporary is registered
+// with modTemporary, so a signal that ends the program removes it too. An error while the run works
 // stops it: the temporary file goes, "Merge stopped." is logged,
 // Host.ReportError gets the error's description (naming the destination,
 // never the temporary) and Start returns Stopped. A stop the user asks for
