@@ -16,15 +16,20 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 
 namespace {
+
+// How long log lines wait to be shown during a run: one repaint for every
+// line made a run in the window forty times slower than without it.
+constexpr qint64 LogInterval = 200;
 
 constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
 
@@ -102,14 +107,20 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     cmdDown = new QPushButton(this);
     cmdDown->setIcon(Arrow(false));
     Place(cmdDown, 7020, 1920, 435, 315);
+    prgRun = new QProgressBar(this);
+    prgRun->setTextVisible(true);
+    prgRun->hide();
+    Place(prgRun, 180, 2490, 2715, 315);
     cmdSetings = new QPushButton("Settings...", this);
     Place(cmdSetings, 3060, 2460, 2115, 375);
     cmdStart = new QPushButton("Start", this);
     Place(cmdStart, 5340, 2460, 2115, 375);
-    rtfLog = new QTextEdit(this);
+    // A plain text box lays out only the lines it shows, so a log of ten
+    // thousand lines costs no more to grow than a short one; it still takes
+    // the banner's colour.
+    rtfLog = new QPlainTextEdit(this);
     rtfLog->setReadOnly(true);
-    rtfLog->setAcceptRichText(false);
-    rtfLog->setLineWrapMode(QTextEdit::NoWrap);
+    rtfLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({"Courier New", mono.family()});
     mono.setPointSizeF(8.25);
@@ -156,12 +167,21 @@ void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
 }
 
 void frmMain::WriteLog(const std::string& Message, std::int32_t Indent) {
-    // Appended at the end (not the whole text replaced), so long runs stay fast.
-    QTextCursor end(rtfLog->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n", QTextCharFormat());
-    rtfLog->setTextCursor(end);
-    rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
+    PendingLog_ += QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n";
+    if (!Running_ || !LogClock_.isValid() || LogClock_.elapsed() >= LogInterval) FlushLog();
+}
+
+void frmMain::FlushLog() {
+    LogClock_.start();
+    if (!PendingLog_.isEmpty()) {
+        // Appended at the end (not the whole text replaced), so long runs stay fast.
+        QTextCursor end(rtfLog->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(PendingLog_, QTextCharFormat());
+        PendingLog_.clear();
+        rtfLog->setTextCursor(end);
+        rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
+    }
     QCoreApplication::processEvents();
 }
 
@@ -222,6 +242,7 @@ void frmMain::cmdSetings_Click() {
 void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
 
 clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
+    FlushLog();
     clsDuplicateAnswer answer = Duplicate_->Ask(Question);
     repaint();
     return answer;
@@ -241,7 +262,16 @@ void frmMain::cmdStart_Click() {
     clsMergeHost host;
     host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
     host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
-    host.ReportError = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Critical); };
+    host.ReportError = [this](const std::string& Text) {
+        FlushLog();
+        Platform_.Message(this, Text, MessageKind::Critical);
+    };
+    host.Progress = [this](const std::string& What, std::int32_t Step, std::int32_t Steps) {
+        prgRun->setRange(0, Steps);
+        prgRun->setValue(std::min(Step, Steps));
+        prgRun->setFormat(QString::fromStdString(What));
+        prgRun->show();
+    };
     host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { return AskDuplicate(Question); };
     host.FileExists = [](const std::string& Path) {
         std::error_code ec;
@@ -252,8 +282,15 @@ void frmMain::cmdStart_Click() {
     };
     host.StopRequested = [this] { return StopAsked_ || Exiting_; };
     clsMergeRun run(Config_, host);
-    run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
+    LogClock_.invalidate();
+    const clsMergeRun::Result result =
+        run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
     Running_ = false;
+    FlushLog();
+    if (result != clsMergeRun::InputRejected) {
+        prgRun->setValue(result == clsMergeRun::Finished ? prgRun->maximum() : prgRun->value());
+        prgRun->setFormat(result == clsMergeRun::Finished ? "Finished." : "Merge stopped.");
+    }
     cmdStart->setText("Start");
     if (Exiting_) Platform_.Quit();
 }

@@ -4,12 +4,15 @@
 // tests can answer them. "Exit" and closing the window store the IWAD field
 // as LastIWAD, write the configuration file and end the program.
 //
-// During a run "Start" reads "Stop" and stops the run; "Exit" and the close
+// During a run the log grows a few times a second and a progress bar says
+// which PWAD and kind the run is at. During a run "Start" reads "Stop" and stops the run; "Exit" and the close
 // box stop it too. A typed destination gets ".wad" like a browsed one, and
 // an existing destination is replaced only after the user agrees: in the
 // Browse dialog, or in a question when the run starts.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,8 +22,9 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
-class QTextEdit;
+class QPlainTextEdit;
 class clsConfig;
 struct clsDuplicateAnswer;
 struct clsDuplicateQuestion;
@@ -41,9 +45,15 @@ public:
     QListWidget* lstWADs;
     QPushButton *cmdBrowseIWAD, *cmdBrowseDest, *cmdAddWAD, *cmdRemWAD, *cmdUp, *cmdDown, *cmdSetings, *cmdStart,
         *cmdReadme, *cmdExit;
-    QTextEdit* rtfLog;
+    QPlainTextEdit* rtfLog;
+    // Where a run is ("PWAD 2 of 3: sprites"); hidden until the first Start.
+    QProgressBar* prgRun;
 
+    // Outside a run each line shows at once; during a run lines are shown
+    // in batches, a few times a second, and the window's events run then.
     void WriteLog(const std::string& Message, std::int32_t Indent);
+    // Shows the lines not shown yet and lets the window's events run.
+    void FlushLog();
 
     void cmdBrowseIWAD_Click();
     void cmdBrowseDest_Click();
@@ -71,6 +81,8 @@ private:
     frmSettings* Settings_ = nullptr;
     frmDuplicate* Duplicate_ = nullptr;
     bool Running_ = false;
+    QString PendingLog_;
+    QElapsedTimer LogClock_;
     bool StopAsked_ = false;
     bool Exiting_ = false;
     // The existing file the Browse dialog's own question agreed to replace.

@@ -260,11 +260,23 @@ void clsMergeRun::ResetChoice() {
     }
 }
 
+void clsMergeRun::Progress(const std::string& What) {
+    if (Host_.Progress) Host_.Progress(What, Step_, Steps_);
+    ++Step_;
+}
+
 void clsMergeRun::Run(State& S, const std::string& Dest) {
+    // One step for the IWAD, one for each kind of each PWAD, one for the destination.
+    std::int32_t kinds = 0;
+    for (ResourceType kind : Kinds) kinds += Config_.Flag(MergeKey(kind)) ? 1 : 0;
+    kinds += (Config_.Flag("MergeTextures") ? 1 : 0) + (Config_.Flag("MergeMaps") ? 1 : 0);
+    Step_ = 0;
+    Steps_ = 2 + kinds * static_cast<std::int32_t>(S.PWADs.size());
     InitSHA256();
     if (Config_.Flag("AutoPilot")) Log("Auto-pilot enabled.", 0);
 
     Log("Loading IWAD...", 0);
+    Progress("IWAD");
 
     Log("Loading palette...", 1);
     // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
@@ -287,15 +299,27 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
     S.MapNumber = 0;
     S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
 
-    for (const auto& pwad : S.PWADs) {
+    for (std::size_t i = 0; i < S.PWADs.size(); ++i) {
+        const auto& pwad = S.PWADs[i];
+        const std::string which = "PWAD " + std::to_string(i + 1) + " of " + std::to_string(S.PWADs.size()) + ": ";
         Log("Loading WAD " + pwad->WadName() + "...", 0);
         for (ResourceType kind : Kinds)
-            if (Config_.Flag(MergeKey(kind))) MergeKind(S, pwad, kind);
-        if (Config_.Flag("MergeTextures")) MergeTextures(S, pwad);
-        if (Config_.Flag("MergeMaps")) MergeMaps(S, pwad);
+            if (Config_.Flag(MergeKey(kind))) {
+                Progress(which + S.List(kind).TypeName(true));
+                MergeKind(S, pwad, kind);
+            }
+        if (Config_.Flag("MergeTextures")) {
+            Progress(which + "textures");
+            MergeTextures(S, pwad);
+        }
+        if (Config_.Flag("MergeMaps")) {
+            Progress(which + "maps");
+            MergeMaps(S, pwad);
+        }
     }
 
     Log("Creating " + Dest + "...", 0);
+    Progress("Writing the destination");
     S.Temporary = NewTemporaryFile(S.Target, Dest);
     try {
         clsWAD dest;

@@ -67,6 +67,9 @@ struct clsMergeHost {
     std::function<bool(const std::string& Dest, const std::string& Question)> ConfirmReplace;
     // Asked after every log line and question; true stops the run.
     std::function<bool()> StopRequested;
+    // Where the run is: Step of Steps done, and what it works on now
+    // ("PWAD 2 of 3: sprites"). Optional.
+    std::function<void(const std::string& What, std::int32_t Step, std::int32_t Steps)> Progress;
 };
 
 class clsMergeRun {
@@ -101,6 +104,7 @@ private:
     };
     IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
+    void Progress(const std::string& What);
     void Log(const std::string& Message, std::int32_t Indent);
 
     clsConfig& Config_;
@@ -108,6 +112,7 @@ private:
     ByteString Palette_;
     // The answer last given, which auto-pilot presets and "always" repeats.
     clsDuplicateAnswer Answer_;
+    std::int32_t Step_ = 0, Steps_ = 0;
 };
 
 // Kind names with the first letter in upper case: "Patch", "Flat", "Sprite".

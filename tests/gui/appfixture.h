@@ -46,6 +46,7 @@ struct RunHarness {
     std::vector<std::string> Log;
     std::vector<std::string> Inputs, Errors;
     std::vector<clsDuplicateQuestion> Questions;
+    std::vector<std::string> Progress;  // "What step/steps"
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
     // Asked after every log line, as the window asks whether the program is ending.
     std::function<bool()> Cancel;
@@ -72,6 +73,9 @@ struct RunHarness {
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
         host.StopRequested = [this] { return Cancel && Cancel(); };
+        host.Progress = [this](const std::string& What, std::int32_t Step, std::int32_t Steps) {
+            Progress.push_back(What + " " + std::to_string(Step) + "/" + std::to_string(Steps));
+        };
         clsMergeRun run(Config, host);
         clsMergeRun::Result result = run.Start(Iwad, Dest, Pwads);
         Palette = run.Palette();

@@ -132,6 +132,16 @@ TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
     EXPECT_EQ(run.Palette, Playpal());
 }
 
+TEST_F(MergeRun, ProgressNamesEachPwadAndKindInTurn) {
+    run.Settings({"AutoPilot", "MergePatches", "MergeSprites", "MergeMaps"});
+    std::string a = dir.Write("a.wad", WadBuilder().Build());
+    ASSERT_EQ(run.Run(iwad, dest, {a, a}), clsMergeRun::Finished);
+    EXPECT_EQ(run.Progress, (std::vector<std::string>{
+                                "IWAD 0/8", "PWAD 1 of 2: patches 1/8", "PWAD 1 of 2: sprites 2/8",
+                                "PWAD 1 of 2: maps 3/8", "PWAD 2 of 2: patches 4/8", "PWAD 2 of 2: sprites 5/8",
+                                "PWAD 2 of 2: maps 6/8", "Writing the destination 7/8"}));
+}
+
 TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(20, 5)).Marker("P_END").Build());
     std::string b = dir.Write("b.wad", WadBuilder()

@@ -16,9 +16,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -354,6 +355,31 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
     EXPECT_FALSE(r.p.duplicate->isVisible());
     EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
     EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+}
+
+TEST(MainWindow, TheLogIsCompleteAtEachQuestionAndTheProgressBarFollowsTheRun) {
+    DuplicateRun r;
+    EXPECT_FALSE(r.p.main->prgRun->isVisible());
+    QString logAtQuestion, progressAtQuestion;
+    WhenShown(r.p.duplicate.get(), [&] {
+        logAtQuestion = r.p.main->rtfLog->toPlainText();
+        progressAtQuestion = r.p.main->prgRun->format();
+        r.p.duplicate->cmdStop->click();
+    });
+    r.p.main->show();
+    r.p.main->cmdStart_Click();
+    // Lines held back for the next batch are shown before the user is asked.
+    EXPECT_TRUE(logAtQuestion.endsWith("Loading WAD " + QString::fromStdString(r.b) +
+                                       "...\n  Loading patches...\n    1 patches\n    Duplicate patch NEWP\n"));
+    EXPECT_EQ(progressAtQuestion, "PWAD 2 of 2: patches");
+    EXPECT_EQ(r.p.main->prgRun->format(), "Merge stopped.");
+    EXPECT_TRUE(r.p.main->prgRun->isVisible());
+
+    r.p.config.Set("AutoPilot", 1);
+    r.p.main->cmdStart_Click();
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+    EXPECT_EQ(r.p.main->prgRun->format(), "Finished.");
+    EXPECT_EQ(r.p.main->prgRun->value(), r.p.main->prgRun->maximum());
 }
 
 TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
