@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -84,6 +85,11 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     cmdAccept->setDefault(true);
     connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
     connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
+    // Enter is Accept's alone: a focused Rename must not take it.
+    cmdRename->setAutoDefault(false);
+    for (QWidget* control : {static_cast<QWidget*>(cmdRename), static_cast<QWidget*>(cmdAccept),
+                             static_cast<QWidget*>(cmdStop), static_cast<QWidget*>(chkAlways)})
+        control->installEventFilter(this);
     Sync();
 }
 
@@ -170,7 +176,27 @@ void frmDuplicate::Sync() {
     cmdRename->setText(Choice.RenameCaption());
 }
 
+bool frmDuplicate::Key(int Key) {
+    switch (Key) {
+    case Qt::Key_Left:
+    case Qt::Key_1: ChooseFrame(1); return true;
+    case Qt::Key_Right:
+    case Qt::Key_2: ChooseFrame(2); return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: cmdAccept_Click(); return true;
+    default: return false;
+    }
+}
+
+void frmDuplicate::keyPressEvent(QKeyEvent* Event) {
+    if (Event->modifiers() & ~Qt::KeypadModifier || !Key(Event->key())) QDialog::keyPressEvent(Event);
+}
+
 bool frmDuplicate::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::KeyPress && Watched != picCWAD1 && Watched != picCWAD2) {
+        auto* key = static_cast<QKeyEvent*>(Event);
+        if (!(key->modifiers() & ~Qt::KeypadModifier) && Key(key->key())) return true;
+    }
     if (Event->type() == QEvent::MouseButtonPress) {
         if (Watched == picCWAD1 || Watched == picWAD1) {
             ChooseFrame(1);

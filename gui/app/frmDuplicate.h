@@ -5,7 +5,9 @@
 // for a new name until it is one the merge can take (saying why a name is
 // not) or the user cancels, "Restore" takes it back; "Accept" closes the
 // dialog with the answer. "Stop", Escape and the close box close it and stop
-// the merge.
+// the merge. By keyboard: Left or 1 chooses the first entry, Right or 2 the
+// second, Enter accepts once Accept is enabled (never pressing Rename,
+// whatever has the focus), Escape stops.
 #pragma once
 
 #include "clsDuplicateChoice.h"
@@ -48,8 +50,11 @@ public:
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
 
 private:
+    // The keys of the dialog itself, whichever control has the focus; false for others.
+    bool Key(int Key);
     clsPlatform& Platform_;
 };

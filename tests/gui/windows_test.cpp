@@ -382,6 +382,31 @@ TEST(MainWindow, TheLogIsCompleteAtEachQuestionAndTheProgressBarFollowsTheRun) {
     EXPECT_EQ(r.p.main->prgRun->value(), r.p.main->prgRun->maximum());
 }
 
+TEST(DuplicateDialog, ByKeyboard) {
+    DuplicateRun r;
+    frmDuplicate& d = *r.p.duplicate;
+    bool stillOpen = false;
+    WhenShown(&d, [&] {
+        QTest::keyClick(&d, Qt::Key_Return);  // nothing chosen yet
+        stillOpen = d.isVisible();
+        QTest::keyClick(&d, Qt::Key_Right);
+        EXPECT_TRUE(Highlighted(d.picCWAD2));
+        QTest::keyClick(d.chkAlways, Qt::Key_1);  // whatever has the focus
+        EXPECT_EQ(d.Choice.Selection, 1);
+        QTest::keyClick(d.cmdStop, Qt::Key_Left);
+        EXPECT_EQ(d.Choice.Selection, 1);
+        QTest::keyClick(&d, Qt::Key_2, Qt::KeypadModifier);
+        EXPECT_EQ(d.Choice.Selection, 2);
+        // Enter on a focused Rename accepts; it does not rename.
+        QTest::keyClick(d.cmdRename, Qt::Key_Return);
+    });
+    r.p.main->cmdStart_Click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(r.p.inputProposals.empty());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
+}
+
 TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
     struct Case {
         const char* What;
