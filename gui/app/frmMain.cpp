@@ -8,6 +8,13 @@
 #include "modDialog.h"
 #include "modLayout.h"
 
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -30,6 +37,22 @@ namespace {
 // How long log lines wait to be shown during a run: one repaint for every
 // line made a run in the window forty times slower than without it.
 constexpr qint64 LogInterval = 200;
+
+// The PWAD list holds full paths and shows file names; the path is the tooltip.
+class FileNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& Value, const QLocale&) const override {
+        QString path = Value.toString();
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
+    bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override {
+        if (Event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+        QToolTip::showText(Event->globalPos(), Index.data().toString(), View);
+        return true;
+    }
+};
 
 constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
 
@@ -77,44 +100,29 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     setWindowTitle(ProgramTitle);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Px(7635), Px(7095));
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     Label1 = new QLabel("IWAD", this);
-    Place(Label1, 180, 240, 975, 195, true);
     txtIWAD = new QLineEdit(this);
-    Place(txtIWAD, 1440, 180, 4695, 315);
     cmdBrowseIWAD = new QPushButton("Browse...", this);
-    Place(cmdBrowseIWAD, 6240, 180, 1215, 315);
     Label2 = new QLabel("Destination", this);
-    Place(Label2, 180, 600, 975, 195, true);
     txtDest = new QLineEdit(this);
-    Place(txtDest, 1440, 540, 4695, 315);
     cmdBrowseDest = new QPushButton("Browse...", this);
-    Place(cmdBrowseDest, 6240, 540, 1215, 315);
     Label3 = new QLabel("WAD files", this);
-    Place(Label3, 180, 1020, 1695, 195, true);
     lstWADs = new QListWidget(this);
     lstWADs->setSelectionMode(QAbstractItemView::SingleSelection);
-    Place(lstWADs, 180, 1260, 5895, 1065);
+    lstWADs->setItemDelegate(new FileNameDelegate(lstWADs));
     cmdAddWAD = new QPushButton("Add...", this);
-    Place(cmdAddWAD, 6240, 1260, 1215, 315);
     cmdRemWAD = new QPushButton("Remove", this);
-    Place(cmdRemWAD, 6240, 1560, 1215, 315);
     cmdUp = new QPushButton(this);
     cmdUp->setIcon(Arrow(true));
-    Place(cmdUp, 6240, 1920, 435, 315);
     cmdDown = new QPushButton(this);
     cmdDown->setIcon(Arrow(false));
-    Place(cmdDown, 7020, 1920, 435, 315);
     prgRun = new QProgressBar(this);
     prgRun->setTextVisible(true);
     prgRun->hide();
-    Place(prgRun, 180, 2490, 2715, 315);
     cmdSetings = new QPushButton("Settings...", this);
-    Place(cmdSetings, 3060, 2460, 2115, 375);
     cmdStart = new QPushButton("Start", this);
-    Place(cmdStart, 5340, 2460, 2115, 375);
     // A plain text box lays out only the lines it shows, so a log of ten
     // thousand lines costs no more to grow than a short one; it still takes
     // the banner's colour.
@@ -125,11 +133,67 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     mono.setFamilies({"Courier New", mono.family()});
     mono.setPointSizeF(8.25);
     rtfLog->setFont(mono);
-    Place(rtfLog, 180, 3000, 7275, 3435);
     cmdReadme = new QPushButton("Readme...", this);
-    Place(cmdReadme, 180, 6600, 2115, 375);
     cmdExit = new QPushButton("Exit", this);
-    Place(cmdExit, 5340, 6600, 2115, 375);
+
+    // The design's arrangement at its default size (twips, 15 to a pixel);
+    // the fields, the list and the log take what the window grows by, the
+    // log the most.
+    for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD})
+        button->setFixedSize(Px(1215), Px(315));
+    for (QPushButton* button : {cmdUp, cmdDown}) button->setFixedSize(Px(435), Px(315));
+    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdExit}) button->setFixedSize(Px(2115), Px(375));
+    for (QLineEdit* field : {txtIWAD, txtDest}) field->setFixedHeight(Px(315));
+    Label1->setMinimumWidth(Px(1260) - Px(180));
+    prgRun->setFixedHeight(Px(315));
+    // Hidden before the first run, it still keeps the buttons at their place.
+    QSizePolicy keep = prgRun->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    prgRun->setSizePolicy(keep);
+    lstWADs->setMinimumSize(Px(3000), Px(600));
+    rtfLog->setMinimumHeight(Px(1500));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(Px(180), Px(180), Px(180), Px(120));
+    grid->setHorizontalSpacing(Px(105));
+    grid->setVerticalSpacing(Px(45));
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(txtIWAD, 0, 1);
+    grid->addWidget(cmdBrowseIWAD, 0, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(txtDest, 1, 1);
+    grid->addWidget(cmdBrowseDest, 1, 2);
+    grid->addWidget(Label3, 2, 0, 1, 2, Qt::AlignBottom);
+    grid->addWidget(lstWADs, 3, 0, 1, 2);
+    auto* listButtons = new QVBoxLayout;
+    listButtons->setSpacing(0);
+    listButtons->addWidget(cmdAddWAD);
+    listButtons->addWidget(cmdRemWAD);
+    listButtons->addSpacing(Px(45));
+    auto* arrows = new QHBoxLayout;
+    arrows->addWidget(cmdUp);
+    arrows->addStretch();
+    arrows->addWidget(cmdDown);
+    listButtons->addLayout(arrows);
+    listButtons->addStretch();
+    grid->addLayout(listButtons, 3, 2);
+    auto* runRow = new QHBoxLayout;
+    runRow->setSpacing(Px(165));
+    runRow->addWidget(prgRun, 1);
+    runRow->addWidget(cmdSetings);
+    runRow->addWidget(cmdStart);
+    grid->addLayout(runRow, 4, 0, 1, 3);
+    grid->addWidget(rtfLog, 5, 0, 1, 3);
+    auto* exitRow = new QHBoxLayout;
+    exitRow->addWidget(cmdReadme);
+    exitRow->addStretch();
+    exitRow->addWidget(cmdExit);
+    grid->addLayout(exitRow, 6, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+    grid->setRowStretch(5, 3);
+    grid->setColumnStretch(1, 1);
+    resize(Px(7635), Px(7095));
+
     // "Exit" is the cancel button.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { cmdExit->click(); });

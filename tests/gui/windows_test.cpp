@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -224,6 +225,29 @@ TEST(MainWindow, ListButtons) {
     EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
     p.main->cmdRemWAD_Click();
     EXPECT_TRUE(p.List().empty());
+}
+
+TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
+    Program p;
+    p.main->lstWADs->addItem("/some/folder/mine.wad");
+    p.main->show();
+    QApplication::processEvents();
+    EXPECT_EQ(p.main->size(), QSize(509, 473));  // 7635 x 7095 twips
+    const QSize list = p.main->lstWADs->size(), log = p.main->rtfLog->size(), field = p.main->txtIWAD->size();
+    p.main->resize(900, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(p.main->size(), QSize(900, 800));
+    EXPECT_GT(p.main->lstWADs->width(), list.width() + 350);
+    EXPECT_GT(p.main->lstWADs->height(), list.height());
+    EXPECT_GT(p.main->rtfLog->height(), log.height() + 200);
+    EXPECT_GT(p.main->txtIWAD->width(), field.width() + 350);
+    EXPECT_EQ(p.main->cmdStart->size(), QSize(141, 25));
+    // The list shows file names, and the full path as the item's tooltip.
+    QAbstractItemDelegate* delegate = p.main->lstWADs->itemDelegate();
+    auto* styled = dynamic_cast<QStyledItemDelegate*>(delegate);
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->displayText(p.main->lstWADs->item(0)->text(), QLocale()), "mine.wad");
+    EXPECT_EQ(p.List(), std::vector<std::string>{"/some/folder/mine.wad"});
 }
 
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
