@@ -358,9 +358,30 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_EQ(d.lblName->text(), "NEWP");
         EXPECT_EQ(d.lblName->x(), d.lblTypeName->x() + d.lblTypeName->width());
         EXPECT_TRUE(d.lblWAD1->toolTip().toStdString() == r.a && d.lblWAD2->toolTip().toStdString() == r.b);
-        EXPECT_EQ(d.picWAD1->size(), QSize(2, 2));
-        EXPECT_EQ(d.picWAD2->size(), QSize(3, 1));
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2, 0), qRgb(8, 247, 4));
+        // Each picture at the largest whole zoom that fits its frame, every
+        // zoomed pixel a square of the game's colour.
+        const QSize box = d.picCWAD2->contentsRect().size();
+        const int zoom = std::min(box.width() / 3, box.height() / 1);
+        ASSERT_GT(zoom, 1);
+        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, zoom));
+        EXPECT_EQ(d.picWAD2->pos(), d.picCWAD2->contentsRect().topLeft());
+        const QImage shown = d.picWAD2->pixmap().toImage();
+        for (int y = 0; y < zoom; ++y)
+            for (int x = 2 * zoom; x < 3 * zoom; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
+        const QSize box1 = d.picCWAD1->contentsRect().size();
+        EXPECT_EQ(d.picWAD1->width(), std::min(box1.width(), box1.height()) / 2 * 2);
+        EXPECT_TRUE(d.lblInfo1->text().startsWith(QString::fromUtf8("2 \u00d7 2, offsets 0, 0, ")));
+        EXPECT_TRUE(d.lblInfo2->text().endsWith(" bytes"));
+        // Every pixel of the second picture differs from the first's.
+        d.chkDifferences->click();
+        EXPECT_EQ(d.chkDifferences->text(), "Show differences (3 of 3 pixels)");
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(255, 0, 255));
+        d.chkDifferences->click();
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(8, 247, 4));
+        // A larger dialog, larger pictures.
+        d.resize(d.width() + 300, d.height() + 300);
+        QApplication::processEvents();
+        EXPECT_GT(d.picWAD2->width(), 3 * zoom);
         EXPECT_FALSE(Highlighted(d.picCWAD1) || Highlighted(d.picCWAD2));
         EXPECT_FALSE(d.cmdAccept->isEnabled());
         d.cmdAccept_Click();  // disabled: the dialog stays
