@@ -30,7 +30,10 @@
 #include <QStyle>
 #include <QPlainTextEdit>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -134,6 +137,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     mono.setPointSizeF(8.25);
     rtfLog->setFont(mono);
     cmdReadme = new QPushButton("Readme...", this);
+    cmdSaveLog = new QPushButton("Save log...", this);
     cmdExit = new QPushButton("Exit", this);
 
     // The design's arrangement at its default size (twips, 15 to a pixel);
@@ -142,7 +146,8 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD})
         button->setFixedSize(Px(1215), Px(315));
     for (QPushButton* button : {cmdUp, cmdDown}) button->setFixedSize(Px(435), Px(315));
-    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdExit}) button->setFixedSize(Px(2115), Px(375));
+    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdSaveLog, cmdExit})
+        button->setFixedSize(Px(2115), Px(375));
     for (QLineEdit* field : {txtIWAD, txtDest}) field->setFixedHeight(Px(315));
     Label1->setMinimumWidth(Px(1260) - Px(180));
     prgRun->setFixedHeight(Px(315));
@@ -185,7 +190,9 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     grid->addLayout(runRow, 4, 0, 1, 3);
     grid->addWidget(rtfLog, 5, 0, 1, 3);
     auto* exitRow = new QHBoxLayout;
+    exitRow->setSpacing(Px(165));
     exitRow->addWidget(cmdReadme);
+    exitRow->addWidget(cmdSaveLog);
     exitRow->addStretch();
     exitRow->addWidget(cmdExit);
     grid->addLayout(exitRow, 6, 0, 1, 3);
@@ -198,7 +205,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { cmdExit->click(); });
     for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD, cmdUp, cmdDown, cmdSetings,
-                                cmdStart, cmdReadme, cmdExit})
+                                cmdStart, cmdReadme, cmdSaveLog, cmdExit})
         button->setAutoDefault(false);
 
     connect(cmdBrowseIWAD, &QPushButton::clicked, this, [this] { cmdBrowseIWAD_Click(); });
@@ -210,6 +217,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     connect(cmdSetings, &QPushButton::clicked, this, [this] { cmdSetings_Click(); });
     connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
     connect(cmdReadme, &QPushButton::clicked, this, [this] { cmdReadme_Click(); });
+    connect(cmdSaveLog, &QPushButton::clicked, this, [this] { cmdSaveLog_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     // Load: the banner in light grey, then the last IWAD.
@@ -304,6 +312,19 @@ void frmMain::cmdSetings_Click() {
 }
 
 void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
+
+void frmMain::cmdSaveLog_Click() {
+    int filterIndex = 0;
+    const std::string path = Platform_.SaveDialog(this, "Save log", "Text files (*.txt)|*.txt|All files (*.*)|*.*", "",
+                                                  dlgLongNames | dlgOverwritePrompt, filterIndex);
+    if (path.empty()) return;
+    FlushLog();
+    const QByteArray text = rtfLog->toPlainText().toUtf8();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.constData(), text.size());
+    out.close();
+    if (!out) Platform_.Message(this, "Cannot write the log to " + path + ": " + std::strerror(errno), MessageKind::Critical);
+}
 
 clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
     FlushLog();

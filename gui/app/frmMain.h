@@ -44,7 +44,7 @@ public:
     QLineEdit *txtIWAD, *txtDest;
     QListWidget* lstWADs;
     QPushButton *cmdBrowseIWAD, *cmdBrowseDest, *cmdAddWAD, *cmdRemWAD, *cmdUp, *cmdDown, *cmdSetings, *cmdStart,
-        *cmdReadme, *cmdExit;
+        *cmdReadme, *cmdSaveLog, *cmdExit;
     QPlainTextEdit* rtfLog;
     // Where a run is ("PWAD 2 of 3: sprites"); hidden until the first Start.
     QProgressBar* prgRun;
@@ -64,6 +64,8 @@ public:
     void cmdSetings_Click();
     void cmdStart_Click();
     void cmdReadme_Click();
+    // "Save log...": the log's text into a file the user chooses.
+    void cmdSaveLog_Click();
     void cmdExit_Click();
 
     std::vector<std::string> PWADs() const;

@@ -7,6 +7,7 @@
 #include "clsWAD.h"
 #include "modConfig.h"
 #include "modSHA256.h"
+#include "modSummary.h"
 #include "modTemporary.h"
 #include "modUtil.h"
 
@@ -88,6 +89,17 @@ struct clsMergeRun::State {
     std::string Target;
     bool TargetExists = false;
     std::string Temporary;
+    // For the summary: per kind (the three resource kinds, then textures)
+    // what became of each entry; per PWAD which lumps the run took in.
+    std::array<clsKindTally, 4> Tallies;
+    std::vector<std::vector<bool>> Carried;
+    std::int32_t MapsMerged = 0;
+    std::size_t Current = 0;  // the PWAD being merged
+
+    void Carry(std::size_t PWAD, std::int32_t Lump) {
+        auto& carried = Carried[PWAD];
+        if (Lump >= 0 && static_cast<std::size_t>(Lump) < carried.size()) carried[static_cast<std::size_t>(Lump)] = true;
+    }
 
     clsResourceList& List(ResourceType Kind) {
         auto& list = Lists[static_cast<std::size_t>(Kind)];
@@ -117,6 +129,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
     }
 
     std::string temporary;
+    std::vector<std::pair<std::string, std::int32_t>> summary;
     Result result = Finished;
     std::string failure;
     {
@@ -141,6 +154,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             failure = error.what();
         }
         temporary = state.Temporary;
+        if (result == Finished) summary = Summary(state);
         // The state goes here, closing every source file and the temporary one.
     }
     if (result == Stopped) {
@@ -154,6 +168,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
         return Stopped;
     }
     Host_.WriteLog("Finished.", 0);
+    for (const auto& [line, indent] : summary) Host_.WriteLog(line, indent);
     return Finished;
 }
 
@@ -252,6 +267,29 @@ std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
     return std::string();
 }
 
+void clsMergeRun::LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds) {
+    // A rename logs itself ("Renamed to ") when it is carried out.
+    if (!Answer_.Renamed.empty()) return;
+    const std::string& chosen = Answer_.Selection == 2 ? Question.WAD2 : Question.WAD1;
+    std::string line = "Chose " + std::filesystem::path(chosen).filename().string() + "'s version";
+    if (Answer_.Always)
+        line += ", and the same for the rest of the " + Kinds + " of " +
+                std::filesystem::path(Question.WAD2).filename().string();
+    Log(line, 3);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> clsMergeRun::Summary(State& S) {
+    std::vector<std::pair<std::string, std::int32_t>> lines{{"Summary:", 0}};
+    for (ResourceType kind : Kinds)
+        if (Config_.Flag(MergeKey(kind)))
+            lines.emplace_back(TallyLine(CapitalFirst(S.List(kind).TypeName(true)), S.Tallies[static_cast<std::size_t>(kind)]), 1);
+    if (Config_.Flag("MergeTextures")) lines.emplace_back(TallyLine("Textures", S.Tallies[3]), 1);
+    if (Config_.Flag("MergeMaps")) lines.emplace_back("Maps: " + std::to_string(S.MapsMerged) + " merged", 1);
+    for (std::size_t i = 0; i < S.PWADs.size(); ++i)
+        if (std::string line = NotMergedLine(*S.PWADs[i], S.Carried[i]); !line.empty()) lines.emplace_back(line, 1);
+    return lines;
+}
+
 void clsMergeRun::ResetChoice() {
     Answer_.Always = false;
     if (Config_.Flag("AutoPilot")) {
@@ -282,6 +320,11 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
     // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
     std::int32_t playpal = S.IWAD->NumForName("PLAYPAL");
     Palette_ = playpal == -1 ? ByteString() : S.IWAD->LumpGet(playpal);
+    if (playpal == -1)
+        Log("Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.", 1);
+    else if (Palette_.size() < 768)
+        Log("Warning: the IWAD's PLAYPAL is shorter than one palette (768 bytes); the duplicate dialog shows "
+            "placeholders instead of pictures.", 1);
 
     for (ResourceType kind : Kinds) {
         if (!Config_.Flag(MergeKey(kind))) continue;
@@ -299,8 +342,11 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
     S.MapNumber = 0;
     S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
 
+    S.Carried.clear();
+    for (const auto& pwad : S.PWADs) S.Carried.emplace_back(static_cast<std::size_t>(pwad->NumLumps()), false);
     for (std::size_t i = 0; i < S.PWADs.size(); ++i) {
         const auto& pwad = S.PWADs[i];
+        S.Current = i;
         const std::string which = "PWAD " + std::to_string(i + 1) + " of " + std::to_string(S.PWADs.size()) + ": ";
         Log("Loading WAD " + pwad->WadName() + "...", 0);
         for (ResourceType kind : Kinds)
@@ -362,17 +408,21 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
     loaded.LoadFromWAD(PWAD, false);
     Log(std::to_string(loaded.nLumps()) + " " + merged.TypeName(true), 2);
 
+    clsKindTally& tally = S.Tallies[static_cast<std::size_t>(Kind)];
     for (std::int32_t i = 0; i < loaded.nLumps(); ++i) {
         auto lump = loaded.GetLump(i);
+        S.Carry(S.Current, lump->LumpIndex);
         std::int32_t found = merged.NumForName(lump->Name());
         if (found == -1) {
             merged.AddLump()->ReplaceWith(*lump);
+            ++tally.New;
             continue;
         }
         auto existing = merged.GetLump(found);
         Log("Duplicate " + merged.TypeName(false) + " " + lump->Name(), 2);
         if (lump->GetHash() == existing->GetHash()) {
             Log("Exact duplicate, using original version", 3);
+            ++tally.Exact;
             continue;
         }
         if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
@@ -387,14 +437,19 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
             question.Source2 = lump->Source;
             question.Lump2 = lump->LumpIndex;
             Ask(question, [&S](const std::string& Name) { return LumpNameInUse(S, Name); });
+            LogChoice(question, merged.TypeName(true));
         }
         if (!Answer_.Renamed.empty()) {
             auto renamed = merged.AddLump();
             renamed->ReplaceWith(*lump);
             renamed->SetName(Answer_.Renamed);
             Log("Renamed to " + renamed->Name(), 3);
+            ++tally.Renamed;
         } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*lump);
+            ++tally.Replaced;
+        } else {
+            ++tally.Kept;
         }
     }
 }
@@ -408,15 +463,22 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     loaded.RemapPatchNames();
     ResetChoice();
 
+    S.Carry(S.Current, PWAD->NumForName("TEXTURE1"));
+    S.Carry(S.Current, PWAD->NumForName("PNAMES"));
+    clsKindTally& tally = S.Tallies[3];
     for (std::int32_t i = 0; i < loaded.nTextures(); ++i) {
         auto texture = loaded.GetTexture(i);
         std::int32_t found = S.Textures.NumForName(texture->Name());
         if (found == -1) {
             S.Textures.AddTexture()->ReplaceWith(*texture);
+            ++tally.New;
             continue;
         }
         auto existing = S.Textures.GetTexture(found);
-        if (texture->IsEqual(*existing)) continue;
+        if (texture->IsEqual(*existing)) {
+            ++tally.Exact;
+            continue;
+        }
         // Texture names keep their 8-byte field; the log and the dialog show them without the zeros.
         const std::string shown = TrimNulls(texture->Name());
         Log("Duplicate Texture " + shown, 2);
@@ -431,6 +493,7 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
             question.Texture2 = texture;
             question.Patches = &S.List(PatchType);
             Ask(question, [&S](const std::string& Name) { return TextureNameInUse(S, Name); });
+            LogChoice(question, "textures");
         }
         if (!Answer_.Renamed.empty()) {
             auto renamed = S.Textures.AddTexture();
@@ -438,8 +501,12 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
             // Stored like a name read from a file, so a later texture of that name is found.
             renamed->SetName(PadNulls(Answer_.Renamed));
             Log("Renamed to " + TrimNulls(renamed->Name()), 3);
+            ++tally.Renamed;
         } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*texture);
+            ++tally.Replaced;
+        } else {
+            ++tally.Kept;
         }
     }
 }
@@ -450,7 +517,12 @@ void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     loaded.LoadFromWAD(PWAD);
     Log(std::to_string(loaded.nMaps()) + " maps", 2);
     const bool episodes = Config_.Flag("EpisodeMapNames");
+    S.Carry(S.Current, PWAD->NumForName("MAPINFO"));
     for (std::int32_t i = 0; i < loaded.nMaps(); ++i) {
+        const std::int32_t marker = loaded.GetMap(i)->LumpIndex;
+        S.Carry(S.Current, marker);
+        for (std::int32_t lump : clsMapList::MapLumps(*PWAD, marker)) S.Carry(S.Current, lump);
+        ++S.MapsMerged;
         ++S.MapNumber;
         if (episodes && S.MapNumber > 9) {
             S.MapNumber = 1;

@@ -4,7 +4,12 @@
 // merged lists of the kinds the settings select, resolves differing
 // duplicates (auto-pilot, or the duplicate dialog through the host, which
 // returns the user's answer), and
-// writes the destination. Every step is reported through Host.WriteLog.
+// writes the destination. Every step is reported through Host.WriteLog, and
+// so is each answer given in the dialog ("Chose b.wad's version"). After
+// "Finished." a summary follows: per kind merged, the entries new, replaced,
+// kept, renamed and skipped as exact duplicates; the number of maps; and per
+// PWAD the lumps this merger does not carry (modSummary). An IWAD without a
+// usable PLAYPAL is warned about after "Loading palette...".
 //
 // Before anything is logged or asked, every input is checked: the three
 // fields, then the destination (not a folder or another kind of file, not
@@ -45,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class clsConfig;
@@ -104,6 +110,10 @@ private:
     };
     IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
+    // The user's answer to Question, in the log; Kinds is the plural kind name.
+    void LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds);
+    // The lines logged after "Finished.", with their indents.
+    std::vector<std::pair<std::string, std::int32_t>> Summary(State& S);
     void Progress(const std::string& What);
     void Log(const std::string& Message, std::int32_t Indent);
 

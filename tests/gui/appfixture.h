@@ -9,6 +9,7 @@
 
 #include "picturebuilder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -80,6 +81,16 @@ struct RunHarness {
         clsMergeRun::Result result = run.Start(Iwad, Dest, Pwads);
         Palette = run.Palette();
         return result;
+    }
+
+    // The log up to "Finished.", and the summary after it.
+    std::vector<std::string> UntilFinished() const {
+        auto end = std::find(Log.begin(), Log.end(), "Finished.");
+        return std::vector<std::string>(Log.begin(), end == Log.end() ? end : end + 1);
+    }
+    std::vector<std::string> Summary() const {
+        auto end = std::find(Log.begin(), Log.end(), "Finished.");
+        return std::vector<std::string>(end == Log.end() ? end : end + 1, Log.end());
     }
 
     bool Logged(const std::string& Line) const {

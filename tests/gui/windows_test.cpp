@@ -250,6 +250,23 @@ TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
     EXPECT_EQ(p.List(), std::vector<std::string>{"/some/folder/mine.wad"});
 }
 
+TEST(MainWindow, SaveLogWritesTheLogsText) {
+    Program p;
+    p.main->WriteLog("a line with a path: /tmp/\xc3\xa9.wad", 1);
+    p.saveAnswer = p.dir.File("run.log");
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(Text(ReadFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
+    EXPECT_TRUE(Text(ReadFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
+    p.saveAnswer = p.dir.File("no/such/folder/run.log");
+    p.main->cmdSaveLog->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].first,
+              "Cannot write the log to " + p.saveAnswer + ": No such file or directory");
+    p.saveAnswer = "";  // cancelled
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(p.messages.size(), 1u);
+}
+
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
     Program p;
     for (auto [answer, field] : {std::pair{"/d/out", "/d/out.wad"}, {"/d/out.WAD", "/d/out.WAD"},
@@ -399,7 +416,7 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
     EXPECT_EQ(startDuringRun, "Stop");
     EXPECT_FALSE(r.p.duplicate->isVisible());
     EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
-    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().contains("Cleaning up...\nFinished.\nSummary:\n"));
 }
 
 TEST(MainWindow, TheLogIsCompleteAtEachQuestionAndTheProgressBarFollowsTheRun) {
@@ -422,7 +439,7 @@ TEST(MainWindow, TheLogIsCompleteAtEachQuestionAndTheProgressBarFollowsTheRun) {
 
     r.p.config.Set("AutoPilot", 1);
     r.p.main->cmdStart_Click();
-    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().contains("Cleaning up...\nFinished.\nSummary:\n"));
     EXPECT_EQ(r.p.main->prgRun->format(), "Finished.");
     EXPECT_EQ(r.p.main->prgRun->value(), r.p.main->prgRun->maximum());
 }
