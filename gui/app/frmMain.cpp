@@ -17,6 +17,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
@@ -107,14 +111,22 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
 
     Label1 = new QLabel("IWAD", this);
     txtIWAD = new QLineEdit(this);
+    txtIWAD->installEventFilter(this);
     cmdBrowseIWAD = new QPushButton("Browse...", this);
     Label2 = new QLabel("Destination", this);
     txtDest = new QLineEdit(this);
+    txtDest->installEventFilter(this);
     cmdBrowseDest = new QPushButton("Browse...", this);
     Label3 = new QLabel("WAD files", this);
     lstWADs = new QListWidget(this);
     lstWADs->setSelectionMode(QAbstractItemView::SingleSelection);
     lstWADs->setItemDelegate(new FileNameDelegate(lstWADs));
+    lstWADs->setDragDropMode(QAbstractItemView::InternalMove);
+    lstWADs->setDefaultDropAction(Qt::MoveAction);
+    lstWADs->installEventFilter(this);
+    // Drops arrive at the list's viewport; files from outside are taken here,
+    // the list's own moves are left to it.
+    lstWADs->viewport()->installEventFilter(this);
     cmdAddWAD = new QPushButton("Add...", this);
     cmdRemWAD = new QPushButton("Remove", this);
     cmdUp = new QPushButton(this);
@@ -285,6 +297,67 @@ void frmMain::cmdAddWAD_Click() {
     auto chosen = Platform_.OpenDialog(this, "Add WAD", WadFilter, "",
                                        dlgExplorer | dlgAllowMultiSelect | dlgFileMustExist | dlgLongNames);
     for (const auto& path : chosen) lstWADs->addItem(QString::fromStdString(path));
+}
+
+namespace {
+
+// The local paths a drag brings, in order; none when it brings no file.
+std::vector<std::string> DroppedFiles(const QMimeData* Data) {
+    std::vector<std::string> paths;
+    if (Data == nullptr || !Data->hasUrls()) return paths;
+    for (const QUrl& url : Data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+void frmMain::AddPWADs(const std::vector<std::string>& Paths, int Row) {
+    for (const std::string& path : Paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        if (Row < 0 || Row > lstWADs->count()) {
+            lstWADs->addItem(QString::fromStdString(path));
+        } else {
+            lstWADs->insertItem(Row++, QString::fromStdString(path));
+        }
+    }
+}
+
+bool frmMain::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool field = Watched == txtIWAD || Watched == txtDest;
+    const bool list = Watched == lstWADs->viewport();
+    if (Event->type() == QEvent::KeyPress && Watched == lstWADs &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
+        cmdRemWAD_Click();
+        return true;
+    }
+    if (!field && !list) return QWidget::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(Event);
+        if (DroppedFiles(drag->mimeData()).empty()) return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    if (Event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        const std::vector<std::string> files = DroppedFiles(drop->mimeData());
+        if (files.empty()) return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (Watched == txtIWAD) {
+            txtIWAD->setText(QString::fromStdString(files.front()));
+        } else if (Watched == txtDest) {
+            txtDest->setText(QString::fromStdString(WithWadExtension(files.front())));
+            ConfirmedDest_.clear();
+        } else {
+            QListWidgetItem* at = lstWADs->itemAt(drop->position().toPoint());
+            AddPWADs(files, at == nullptr ? -1 : lstWADs->row(at));
+        }
+        return true;
+    }
+    return false;
 }
 
 void frmMain::cmdRemWAD_Click() {

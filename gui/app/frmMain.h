@@ -4,6 +4,11 @@
 // tests can answer them. "Exit" and closing the window store the IWAD field
 // as LastIWAD, write the configuration file and end the program.
 //
+// WAD files can be dropped onto the PWAD list (added where they are
+// dropped) and onto the IWAD and destination fields (the field takes the
+// first); the list's entries are reordered by dragging, and Delete removes
+// the selected one, like "Remove".
+//
 // During a run the log grows a few times a second and a progress bar says
 // which PWAD and kind the run is at. During a run "Start" reads "Stop" and stops the run; "Exit" and the close
 // box stop it too. A typed destination gets ".wad" like a browsed one, and
@@ -71,8 +76,13 @@ public:
     std::vector<std::string> PWADs() const;
     bool Running() const { return Running_; }
 
+    // Adds each of Paths that is a file (not a folder) at Row of the list (-1: at the end).
+    void AddPWADs(const std::vector<std::string>& Paths, int Row = -1);
+
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // Files dropped on the PWAD list and the two fields, Delete in the list.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     clsDuplicateAnswer AskDuplicate(const clsDuplicateQuestion& Question);

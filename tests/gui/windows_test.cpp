@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -265,6 +267,53 @@ TEST(MainWindow, SaveLogWritesTheLogsText) {
     p.saveAnswer = "";  // cancelled
     p.main->cmdSaveLog->click();
     EXPECT_EQ(p.messages.size(), 1u);
+}
+
+namespace {
+
+// Drops Paths, as a file manager's drag would, at Position of Target; true when it was taken.
+bool DropFiles(QWidget* Target, const std::vector<std::string>& Paths, QPoint Position = QPoint(2, 2)) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : Paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data.setUrls(urls);
+    QDragEnterEvent enter(Position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(Position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+TEST(MainWindow, DroppedFilesAndTheDeleteKey) {
+    Program p;
+    p.main->show();
+    const std::string a = p.dir.Write("a.wad", {}), b = p.dir.Write("b.wad", {}), c = p.dir.Write("c.wad", {});
+    QWidget* list = p.main->lstWADs->viewport();
+    // A folder is not a WAD file: it is left out.
+    EXPECT_TRUE(DropFiles(list, {a, p.dir.File(""), b}, QPoint(2, list->height() - 2)));
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, b}));
+    // Dropped on an entry: placed before it.
+    EXPECT_TRUE(DropFiles(list, {c}, p.main->lstWADs->visualItemRect(p.main->lstWADs->item(1)).center()));
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, c, b}));
+    EXPECT_TRUE(DropFiles(p.main->txtIWAD, {b, c}));
+    EXPECT_EQ(p.main->txtIWAD->text().toStdString(), b);
+    EXPECT_TRUE(DropFiles(p.main->txtDest, {p.dir.File("new")}));
+    EXPECT_EQ(p.main->txtDest->text().toStdString(), p.dir.File("new.wad"));
+    // A drag that brings no file is the list's own affair (its entries are moved by dragging).
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(p.main->lstWADs->dragDropMode(), QAbstractItemView::InternalMove);
+
+    p.main->lstWADs->setCurrentRow(1);
+    QTest::keyClick(p.main->lstWADs, Qt::Key_Delete);
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
 }
 
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
