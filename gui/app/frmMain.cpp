@@ -78,6 +78,18 @@ QIcon Arrow(bool Up) {
 
 }  // namespace
 
+std::vector<std::string> SplitPWADs(const std::string& Value) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start < Value.size()) {
+        std::size_t tab = Value.find('\t', start);
+        if (tab == std::string::npos) tab = Value.size();
+        if (tab > start) paths.push_back(Value.substr(start, tab - start));
+        start = tab + 1;
+    }
+    return paths;
+}
+
 std::string WithWadExtension(const std::string& Path) {
     if (Path.empty()) return Path;
     if (Path.size() >= 4) {
@@ -243,6 +255,10 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     grey.setForeground(QColor(192, 192, 192));
     all.mergeCharFormat(grey);
     txtIWAD->setText(QString::fromStdString(Config_.Get("LastIWAD")));
+    // The destination and the PWAD list of the last session, when it left them.
+    if (Config_.Exists("LastDest")) txtDest->setText(QString::fromStdString(Config_.Get("LastDest")));
+    if (Config_.Exists("LastPWADs"))
+        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs"))) lstWADs->addItem(QString::fromStdString(path));
 }
 
 void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
@@ -457,6 +473,7 @@ void frmMain::cmdExit_Click() {
     if (Exiting_) return;
     Exiting_ = true;
     Config_.Set("LastIWAD", txtIWAD->text().toStdString());
+    RememberFields();
     try {
         SaveConfig(Config_, Platform_.ConfigFile);
     } catch (const clsError& error) {
@@ -465,6 +482,24 @@ void frmMain::cmdExit_Click() {
     // A run in progress stops at its next log line and ends the program itself.
     if (!Running_) Platform_.Quit();
     hide();
+}
+
+void frmMain::RememberFields() {
+    const std::string dest = txtDest->text().toStdString();
+    std::string pwads;
+    for (const std::string& path : PWADs())
+        // A setting is one line, its value after the first TAB: a path that
+        // holds a line break or a TAB cannot be kept in it.
+        if (path.find_first_of("\t\r\n") == std::string::npos) pwads += (pwads.empty() ? "" : "\t") + path;
+    const bool keepDest = dest.find_first_of("\r\n") == std::string::npos;
+    if (!Config_.Exists("LastDest") && !Config_.Exists("LastPWADs") && (dest.empty() || !keepDest) && pwads.empty())
+        return;
+    // The keys of the settings window come first, then these two.
+    for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
+                            "MergeSprites", "MergeMaps"})
+        Config_.Get(key);
+    Config_.Set("LastDest", keepDest ? dest : std::string());
+    Config_.Set("LastPWADs", pwads);
 }
 
 void frmMain::closeEvent(QCloseEvent* Event) {

@@ -2,7 +2,10 @@
 // ordered PWAD list with its buttons, the log, and runs the merge (clsMergeRun)
 // behind "Start". Dialogs and message boxes go through clsPlatform so that
 // tests can answer them. "Exit" and closing the window store the IWAD field
-// as LastIWAD, write the configuration file and end the program.
+// as LastIWAD, write the configuration file and end the program. The
+// destination and the PWAD list are kept too (LastDest, LastPWADs, after the
+// settings window's keys) once a session has had either, and come back at
+// the next start.
 //
 // WAD files can be dropped onto the PWAD list (added where they are
 // dropped) and onto the IWAD and destination fields (the field takes the
@@ -87,6 +90,8 @@ protected:
 private:
     clsDuplicateAnswer AskDuplicate(const clsDuplicateQuestion& Question);
     void SwapWith(int Offset);
+    // LastDest and LastPWADs for the next session, once there is something to keep.
+    void RememberFields();
 
     clsConfig& Config_;
     clsPlatform& Platform_;
@@ -100,6 +105,9 @@ private:
     // The existing file the Browse dialog's own question agreed to replace.
     std::string ConfirmedDest_;
 };
+
+// The PWAD paths of the LastPWADs setting, which holds them one TAB apart.
+std::vector<std::string> SplitPWADs(const std::string& Value);
 
 // The destination field's rule: a name that does not end in ".wad" (any case) gets it.
 std::string WithWadExtension(const std::string& Path);

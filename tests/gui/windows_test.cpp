@@ -167,6 +167,29 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
                               "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n");
 }
 
+TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
+    Program p("LastIWAD\t/i.wad\r\nAutoPilot\t1\r\n");
+    p.main->txtDest->setText("/out/merged.wad");
+    for (const char* path : {"/w/a b.wad", "/w/tab\there.wad", "/w/c.wad"}) p.main->lstWADs->addItem(path);
+    p.main->cmdExit_Click();
+    // A path with a TAB cannot be kept in a one-line setting.
+    EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/i.wad\r\nAutoPilot\t1\r\nEpisodeMapNames\t\r\nMergePatches\t\r\n"
+                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
+                              "LastDest\t/out/merged.wad\r\nLastPWADs\t/w/a b.wad\t/w/c.wad\r\n");
+
+    Program next(p.ConfigFile());
+    EXPECT_EQ(next.main->txtDest->text(), "/out/merged.wad");
+    EXPECT_EQ(next.List(), (std::vector<std::string>{"/w/a b.wad", "/w/c.wad"}));
+    // Emptied, the keys stay, empty.
+    next.main->txtDest->clear();
+    next.main->lstWADs->clear();
+    next.main->cmdExit_Click();
+    EXPECT_TRUE(next.ConfigFile().ends_with("MergeMaps\t\r\nLastDest\t\r\nLastPWADs\t\r\n"));
+    Program third(next.ConfigFile());
+    EXPECT_TRUE(third.List().empty());
+    EXPECT_EQ(SplitPWADs("\t/a.wad\t\t/b.wad"), (std::vector<std::string>{"/a.wad", "/b.wad"}));
+}
+
 TEST(MainWindow, ClosingTheWindowWritesTheConfigurationLikeExit) {
     Program p("autopilot\t1\r\n");
     EXPECT_EQ(p.main->txtIWAD->text(), "");
