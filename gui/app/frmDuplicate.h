@@ -1,7 +1,8 @@
 // frmDuplicate: the duplicate dialog. It shows two previews side by side,
 // each enlarged by a whole number to fit its frame (no smoothing), with its
 // size, offsets and bytes under it; "Show differences" marks the pixels in
-// which they differ. The dialog grows from its default size.
+// which they differ and counts those of the newer picture ("86 of 4998
+// pixels"). The dialog grows from its default size.
 //
 // the entry already merged on the left and the newer one on the right, and
 // collects the user's answer in Choice (clsDuplicateChoice); Ask shows it
