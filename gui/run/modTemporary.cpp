@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,10 +25,18 @@ extern "C" void RemoveAndRaise(int Signal) {
     std::raise(Signal);
 }
 
+// A program that ends through exit() while the file is registered (the
+// display's connection lost, say) removes it too.
+extern "C" void RemoveAtExit() {
+    if (Armed) ::unlink(Registered);
+    Armed = 0;
+}
+
 void InstallHandlers() {
     static bool installed = false;
     if (installed) return;
     installed = true;
+    std::atexit(RemoveAtExit);
     for (int signal : Signals) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;

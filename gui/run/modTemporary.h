@@ -3,7 +3,8 @@
 // CreateTemporary makes a new, empty file at Path, which must not exist yet,
 // and registers it: from then until ForgetTemporary, a SIGINT, SIGTERM or
 // SIGHUP removes the file, and the program then ends by that signal as it
-// would have without the handler. The handlers are installed by the first
+// would have without the handler; a program that ends through exit()
+// removes it as well. The handlers are installed by the first
 // call; a signal the program was started with ignored (nohup) stays ignored.
 // The signals are held back while the file is made and registered, so there
 // is no moment at which it exists unregistered. One file is registered at a

@@ -1,5 +1,5 @@
-// A signal that ends the program while the merge run's temporary destination
-// exists removes it: a real child process, a real signal.
+// A signal or exit() that ends the program while the merge run's temporary
+// destination exists removes it: a real child process, a real signal.
 #include "appfixture.h"
 
 #include "process.h"
@@ -50,4 +50,16 @@ TEST(Temporary, ASignalRemovesItAndStillEndsTheProgram) {
         EXPECT_EQ(Temporaries(dir.File("")), 0);
         EXPECT_EQ(ReadFile(dest), before);
     }
+}
+
+TEST(Temporary, ExitRemovesItToo) {
+    TempDir dir;
+    std::string iwad = dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    std::string pwad = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(64, 1)).Marker("P_END").Build());
+    testproc::Run child;
+    child.args = {TORVANEL_GUI_SIGNAL_HELPER, "exit", iwad, dir.File("out.wad"), pwad};
+    testproc::Result result = testproc::run(child);
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(Temporaries(dir.File("")), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.wad")));
 }

@@ -1,25 +1,33 @@
 // A child process for the signal test: runs a merge (auto-pilot, patches)
-// of its arguments IWAD, destination and PWADs, and waits for a signal once
-// the temporary destination exists ("Cleaning up..." is logged after the
-// lumps are written into it and before it is renamed over the destination).
+// of its arguments IWAD, destination and PWADs, and once the temporary
+// destination exists ("Cleaning up..." is logged after the lumps are written
+// into it and before it is renamed over the destination) waits for a signal,
+// or, with "exit" as its first argument, ends through exit(3).
 #include "clsMergeRun.h"
 #include "modConfig.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    const bool exits = argc > 1 && std::string(argv[1]) == "exit";
+    if (exits) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) return 2;
     clsConfig config;
     config.Set("AutoPilot", 1);
     config.Set("MergePatches", 1);
     clsMergeHost host;
-    host.WriteLog = [](const std::string& Message, std::int32_t) {
+    host.WriteLog = [exits](const std::string& Message, std::int32_t) {
         if (Message != "Cleaning up...") return;
+        if (exits) std::exit(3);
         std::printf("waiting\n");
         std::fflush(stdout);
         for (;;) ::pause();
