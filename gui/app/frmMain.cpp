@@ -258,7 +258,8 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     // The destination and the PWAD list of the last session, when it left them.
     if (Config_.Exists("LastDest")) txtDest->setText(QString::fromStdString(Config_.Get("LastDest")));
     if (Config_.Exists("LastPWADs"))
-        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs"))) lstWADs->addItem(QString::fromStdString(path));
+        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs")))
+            lstWADs->addItem(QString::fromStdString(path));
 }
 
 void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
@@ -412,7 +413,9 @@ void frmMain::cmdSaveLog_Click() {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(text.constData(), text.size());
     out.close();
-    if (!out) Platform_.Message(this, "Cannot write the log to " + path + ": " + std::strerror(errno), MessageKind::Critical);
+    if (!out)
+        Platform_.Message(this, "Cannot write the log to " + path + ": " + std::strerror(errno),
+                          MessageKind::Critical);
 }
 
 clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {

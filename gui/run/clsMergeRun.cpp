@@ -282,7 +282,8 @@ std::vector<std::pair<std::string, std::int32_t>> clsMergeRun::Summary(State& S)
     std::vector<std::pair<std::string, std::int32_t>> lines{{"Summary:", 0}};
     for (ResourceType kind : Kinds)
         if (Config_.Flag(MergeKey(kind)))
-            lines.emplace_back(TallyLine(CapitalFirst(S.List(kind).TypeName(true)), S.Tallies[static_cast<std::size_t>(kind)]), 1);
+            lines.emplace_back(
+                TallyLine(CapitalFirst(S.List(kind).TypeName(true)), S.Tallies[static_cast<std::size_t>(kind)]), 1);
     if (Config_.Flag("MergeTextures")) lines.emplace_back(TallyLine("Textures", S.Tallies[3]), 1);
     if (Config_.Flag("MergeMaps")) lines.emplace_back("Maps: " + std::to_string(S.MapsMerged) + " merged", 1);
     for (std::size_t i = 0; i < S.PWADs.size(); ++i)

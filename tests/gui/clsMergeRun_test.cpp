@@ -206,8 +206,10 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
         const char* Chose;  // the log line of the answer, or null
         const char* Tally;  // replaced, kept, renamed
     } cases[] = {
-        {"first", [](clsDuplicateChoice& c) { c.Choose(1); }, {"NEWP", "LATER"}, 5, "Chose a.wad's version", "0 replaced, 1 kept, 0 renamed"},
-        {"second", [](clsDuplicateChoice& c) { c.Choose(2); }, {"NEWP", "LATER"}, 7, "Chose b.wad's version", "1 replaced, 0 kept, 0 renamed"},
+        {"first", [](clsDuplicateChoice& c) { c.Choose(1); }, {"NEWP", "LATER"}, 5, "Chose a.wad's version",
+         "0 replaced, 1 kept, 0 renamed"},
+        {"second", [](clsDuplicateChoice& c) { c.Choose(2); }, {"NEWP", "LATER"}, 7, "Chose b.wad's version",
+         "1 replaced, 0 kept, 0 renamed"},
         {"rename", [](clsDuplicateChoice& c) { EXPECT_EQ(c.Rename("newp_two"), ""); }, {"NEWP", "NEWP_TWO", "LATER"}, 5,
          nullptr, "0 replaced, 0 kept, 1 renamed"},
         {"rename, pick second, rename wins",
