@@ -1,7 +1,8 @@
 // The windowed program's merge run in its real main window, under the
 // offscreen platform unless QT_QPA_PLATFORM says otherwise: auto-pilot and
 // every kind merged, the IWAD and PWADs from the command line typed into the
-// fields, Start clicked, timed until the log ends with "Finished.". A new
+// fields, Start clicked, timed until the run is over ("Finished." and its
+// summary in the log). A new
 // window for each run, so every run starts from the banner. Prints each
 // run's time, the median and the log's line count.
 #include "frmDuplicate.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         QString log = window.rtfLog->toPlainText();
-        if (!log.endsWith("Finished.\n")) {
+        // The summary follows "Finished.".
+        if (!log.contains("\nFinished.\nSummary:\n")) {
             std::fprintf(stderr, "the run did not finish\n");
             return 1;
         }

@@ -448,6 +448,8 @@ void frmMain::cmdStart_Click() {
         prgRun->setValue(std::min(Step, Steps));
         prgRun->setFormat(QString::fromStdString(What));
         prgRun->show();
+        // A new step may work a while without a line: what led up to it is shown first.
+        FlushLog();
     };
     host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { return AskDuplicate(Question); };
     host.FileExists = [](const std::string& Path) {
