@@ -15,7 +15,6 @@
 //
 // Prints the input's size (the file, or for TEXTURE1 the lump), the time and the
 // peak memory above what the process held before the case ran.
-#include "clsDuplicateChoice.h"
 #include "clsError.h"
 #include "clsMergeRun.h"
 #include "clsResourceList.h"
@@ -120,14 +119,12 @@ void Hash(const Folder& F) {
     Measure("hash: 3000 entries aliasing one 8 MiB region", std::filesystem::file_size(pwad), [&] {
         clsConfig config;
         for (const char* key : {"AutoPilot", "MergePatches"}) config.Set(key, 1);
-        clsDuplicateChoice choice;
-        ByteString palette;
         clsMergeHost host;
         host.WriteLog = [](const std::string&, std::int32_t) {};
         host.ReportInput = host.ReportError = [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); };
-        host.AskDuplicate = [](const clsDuplicateQuestion&) {};
+        host.AskDuplicate = [](const clsDuplicateQuestion&) { return clsDuplicateAnswer(); };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
-        clsMergeRun run(config, choice, palette, host);
+        clsMergeRun run(config, host);
         if (run.Start(iwad, (F.Path / "out.wad").string(), {pwad}) != clsMergeRun::Finished)
             throw clsError(-1, "bench", "the run did not finish");
     });

@@ -1,7 +1,6 @@
 // The windowed program's merge run, headless, with auto-pilot and every kind
 // merged: IWAD and PWADs from the command line, the destination in a
 // temporary folder. Prints each run's time, the median and the peak memory.
-#include "clsDuplicateChoice.h"
 #include "clsMergeRun.h"
 #include "modConfig.h"
 
@@ -33,15 +32,13 @@ int main(int argc, char** argv) {
         clsConfig config;
         for (const char* key : {"AutoPilot", "MergePatches", "MergeTextures", "MergeFlats", "MergeSprites", "MergeMaps"})
             config.Set(key, 1);
-        clsDuplicateChoice choice;
-        ByteString palette;
         clsMergeHost host;
         lines = 0;
         host.WriteLog = [&](const std::string&, std::int32_t) { ++lines; };
         host.ReportInput = host.ReportError = [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); };
-        host.AskDuplicate = [](const clsDuplicateQuestion&) {};
+        host.AskDuplicate = [](const clsDuplicateQuestion&) { return clsDuplicateAnswer(); };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
-        clsMergeRun run(config, choice, palette, host);
+        clsMergeRun run(config, host);
         auto start = std::chrono::steady_clock::now();
         auto result = run.Start(iwad, dest, pwads);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

@@ -2,33 +2,64 @@
 
 #include "clsError.h"
 #include "clsMergeRun.h"
-#include "clsResourceList.h"
-#include "clsTexture.h"
-#include "clsWAD.h"
 #include "frmDuplicate.h"
 #include "frmSettings.h"
 #include "modConfig.h"
 #include "modDialog.h"
 #include "modLayout.h"
-#include "modPreview.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace {
+
+// How long log lines wait to be shown during a run: one repaint for every
+// line made a run in the window forty times slower than without it.
+constexpr qint64 LogInterval = 200;
+
+// The PWAD list holds full paths and shows file names; the path is the tooltip.
+class FileNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& Value, const QLocale&) const override {
+        QString path = Value.toString();
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
+    bool helpEvent(QHelpEvent* Event, QAbstractItemView* View, const QStyleOptionViewItem& Option,
+                   const QModelIndex& Index) override {
+        if (Event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(Event, View, Option, Index);
+        QToolTip::showText(Event->globalPos(), Index.data().toString(), View);
+        return true;
+    }
+};
 
 constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
 
@@ -45,11 +76,19 @@ QIcon Arrow(bool Up) {
     return QIcon(pixmap);
 }
 
-QString Elided(const QLabel* Label, const std::string& Text) {
-    return Label->fontMetrics().elidedText(QString::fromStdString(Text), Qt::ElideLeft, Label->width());
-}
-
 }  // namespace
+
+std::vector<std::string> SplitPWADs(const std::string& Value) {
+    std::vector<std::string> paths;
+    std::size_t start = 0;
+    while (start < Value.size()) {
+        std::size_t tab = Value.find('\t', start);
+        if (tab == std::string::npos) tab = Value.size();
+        if (tab > start) paths.push_back(Value.substr(start, tab - start));
+        start = tab + 1;
+    }
+    return paths;
+}
 
 std::string WithWadExtension(const std::string& Path) {
     if (Path.empty()) return Path;
@@ -80,58 +119,117 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     setWindowTitle(ProgramTitle);
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFixedSize(Px(7635), Px(7095));
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     Label1 = new QLabel("IWAD", this);
-    Place(Label1, 180, 240, 975, 195, true);
     txtIWAD = new QLineEdit(this);
-    Place(txtIWAD, 1440, 180, 4695, 315);
+    txtIWAD->installEventFilter(this);
     cmdBrowseIWAD = new QPushButton("Browse...", this);
-    Place(cmdBrowseIWAD, 6240, 180, 1215, 315);
     Label2 = new QLabel("Destination", this);
-    Place(Label2, 180, 600, 975, 195, true);
     txtDest = new QLineEdit(this);
-    Place(txtDest, 1440, 540, 4695, 315);
+    txtDest->installEventFilter(this);
     cmdBrowseDest = new QPushButton("Browse...", this);
-    Place(cmdBrowseDest, 6240, 540, 1215, 315);
     Label3 = new QLabel("WAD files", this);
-    Place(Label3, 180, 1020, 1695, 195, true);
     lstWADs = new QListWidget(this);
     lstWADs->setSelectionMode(QAbstractItemView::SingleSelection);
-    Place(lstWADs, 180, 1260, 5895, 1065);
+    lstWADs->setItemDelegate(new FileNameDelegate(lstWADs));
+    lstWADs->setDragDropMode(QAbstractItemView::InternalMove);
+    lstWADs->setDefaultDropAction(Qt::MoveAction);
+    lstWADs->installEventFilter(this);
+    // Drops arrive at the list's viewport; files from outside are taken here,
+    // the list's own moves are left to it.
+    lstWADs->viewport()->installEventFilter(this);
     cmdAddWAD = new QPushButton("Add...", this);
-    Place(cmdAddWAD, 6240, 1260, 1215, 315);
     cmdRemWAD = new QPushButton("Remove", this);
-    Place(cmdRemWAD, 6240, 1560, 1215, 315);
     cmdUp = new QPushButton(this);
     cmdUp->setIcon(Arrow(true));
-    Place(cmdUp, 6240, 1920, 435, 315);
     cmdDown = new QPushButton(this);
     cmdDown->setIcon(Arrow(false));
-    Place(cmdDown, 7020, 1920, 435, 315);
+    prgRun = new QProgressBar(this);
+    prgRun->setTextVisible(true);
+    prgRun->hide();
     cmdSetings = new QPushButton("Settings...", this);
-    Place(cmdSetings, 3060, 2460, 2115, 375);
     cmdStart = new QPushButton("Start", this);
-    Place(cmdStart, 5340, 2460, 2115, 375);
-    rtfLog = new QTextEdit(this);
+    // A plain text box lays out only the lines it shows, so a log of ten
+    // thousand lines costs no more to grow than a short one; it still takes
+    // the banner's colour.
+    rtfLog = new QPlainTextEdit(this);
     rtfLog->setReadOnly(true);
-    rtfLog->setAcceptRichText(false);
-    rtfLog->setLineWrapMode(QTextEdit::NoWrap);
+    rtfLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({"Courier New", mono.family()});
     mono.setPointSizeF(8.25);
     rtfLog->setFont(mono);
-    Place(rtfLog, 180, 3000, 7275, 3435);
     cmdReadme = new QPushButton("Readme...", this);
-    Place(cmdReadme, 180, 6600, 2115, 375);
+    cmdSaveLog = new QPushButton("Save log...", this);
     cmdExit = new QPushButton("Exit", this);
-    Place(cmdExit, 5340, 6600, 2115, 375);
+
+    // The design's arrangement at its default size (twips, 15 to a pixel);
+    // the fields, the list and the log take what the window grows by, the
+    // log the most.
+    for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD})
+        button->setFixedSize(Px(1215), Px(315));
+    for (QPushButton* button : {cmdUp, cmdDown}) button->setFixedSize(Px(435), Px(315));
+    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdSaveLog, cmdExit})
+        button->setFixedSize(Px(2115), Px(375));
+    for (QLineEdit* field : {txtIWAD, txtDest}) field->setFixedHeight(Px(315));
+    Label1->setMinimumWidth(Px(1260) - Px(180));
+    prgRun->setFixedHeight(Px(315));
+    // Hidden before the first run, it still keeps the buttons at their place.
+    QSizePolicy keep = prgRun->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    prgRun->setSizePolicy(keep);
+    lstWADs->setMinimumSize(Px(3000), Px(600));
+    rtfLog->setMinimumHeight(Px(1500));
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(Px(180), Px(180), Px(180), Px(120));
+    grid->setHorizontalSpacing(Px(105));
+    grid->setVerticalSpacing(Px(45));
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(txtIWAD, 0, 1);
+    grid->addWidget(cmdBrowseIWAD, 0, 2);
+    grid->addWidget(Label2, 1, 0);
+    grid->addWidget(txtDest, 1, 1);
+    grid->addWidget(cmdBrowseDest, 1, 2);
+    grid->addWidget(Label3, 2, 0, 1, 2, Qt::AlignBottom);
+    grid->addWidget(lstWADs, 3, 0, 1, 2);
+    auto* listButtons = new QVBoxLayout;
+    listButtons->setSpacing(0);
+    listButtons->addWidget(cmdAddWAD);
+    listButtons->addWidget(cmdRemWAD);
+    listButtons->addSpacing(Px(45));
+    auto* arrows = new QHBoxLayout;
+    arrows->addWidget(cmdUp);
+    arrows->addStretch();
+    arrows->addWidget(cmdDown);
+    listButtons->addLayout(arrows);
+    listButtons->addStretch();
+    grid->addLayout(listButtons, 3, 2);
+    auto* runRow = new QHBoxLayout;
+    runRow->setSpacing(Px(165));
+    runRow->addWidget(prgRun, 1);
+    runRow->addWidget(cmdSetings);
+    runRow->addWidget(cmdStart);
+    grid->addLayout(runRow, 4, 0, 1, 3);
+    grid->addWidget(rtfLog, 5, 0, 1, 3);
+    auto* exitRow = new QHBoxLayout;
+    exitRow->setSpacing(Px(165));
+    exitRow->addWidget(cmdReadme);
+    exitRow->addWidget(cmdSaveLog);
+    exitRow->addStretch();
+    exitRow->addWidget(cmdExit);
+    grid->addLayout(exitRow, 6, 0, 1, 3);
+    grid->setRowStretch(3, 1);
+    grid->setRowStretch(5, 3);
+    grid->setColumnStretch(1, 1);
+    resize(Px(7635), Px(7095));
+
     // "Exit" is the cancel button.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { cmdExit->click(); });
     for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD, cmdUp, cmdDown, cmdSetings,
-                                cmdStart, cmdReadme, cmdExit})
+                                cmdStart, cmdReadme, cmdSaveLog, cmdExit})
         button->setAutoDefault(false);
 
     connect(cmdBrowseIWAD, &QPushButton::clicked, this, [this] { cmdBrowseIWAD_Click(); });
@@ -143,6 +241,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     connect(cmdSetings, &QPushButton::clicked, this, [this] { cmdSetings_Click(); });
     connect(cmdStart, &QPushButton::clicked, this, [this] { cmdStart_Click(); });
     connect(cmdReadme, &QPushButton::clicked, this, [this] { cmdReadme_Click(); });
+    connect(cmdSaveLog, &QPushButton::clicked, this, [this] { cmdSaveLog_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
 
     // Load: the banner in light grey, then the last IWAD.
@@ -156,6 +255,11 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     grey.setForeground(QColor(192, 192, 192));
     all.mergeCharFormat(grey);
     txtIWAD->setText(QString::fromStdString(Config_.Get("LastIWAD")));
+    // The destination and the PWAD list of the last session, when it left them.
+    if (Config_.Exists("LastDest")) txtDest->setText(QString::fromStdString(Config_.Get("LastDest")));
+    if (Config_.Exists("LastPWADs"))
+        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs")))
+            lstWADs->addItem(QString::fromStdString(path));
 }
 
 void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
@@ -164,12 +268,21 @@ void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
 }
 
 void frmMain::WriteLog(const std::string& Message, std::int32_t Indent) {
-    // Appended at the end (not the whole text replaced), so long runs stay fast.
-    QTextCursor end(rtfLog->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n", QTextCharFormat());
-    rtfLog->setTextCursor(end);
-    rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
+    PendingLog_ += QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n";
+    if (!Running_ || !LogClock_.isValid() || LogClock_.elapsed() >= LogInterval) FlushLog();
+}
+
+void frmMain::FlushLog() {
+    LogClock_.start();
+    if (!PendingLog_.isEmpty()) {
+        // Appended at the end (not the whole text replaced), so long runs stay fast.
+        QTextCursor end(rtfLog->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(PendingLog_, QTextCharFormat());
+        PendingLog_.clear();
+        rtfLog->setTextCursor(end);
+        rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
+    }
     QCoreApplication::processEvents();
 }
 
@@ -203,6 +316,67 @@ void frmMain::cmdAddWAD_Click() {
     for (const auto& path : chosen) lstWADs->addItem(QString::fromStdString(path));
 }
 
+namespace {
+
+// The local paths a drag brings, in order; none when it brings no file.
+std::vector<std::string> DroppedFiles(const QMimeData* Data) {
+    std::vector<std::string> paths;
+    if (Data == nullptr || !Data->hasUrls()) return paths;
+    for (const QUrl& url : Data->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+}  // namespace
+
+void frmMain::AddPWADs(const std::vector<std::string>& Paths, int Row) {
+    for (const std::string& path : Paths) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        if (Row < 0 || Row > lstWADs->count()) {
+            lstWADs->addItem(QString::fromStdString(path));
+        } else {
+            lstWADs->insertItem(Row++, QString::fromStdString(path));
+        }
+    }
+}
+
+bool frmMain::eventFilter(QObject* Watched, QEvent* Event) {
+    const bool field = Watched == txtIWAD || Watched == txtDest;
+    const bool list = Watched == lstWADs->viewport();
+    if (Event->type() == QEvent::KeyPress && Watched == lstWADs &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
+        cmdRemWAD_Click();
+        return true;
+    }
+    if (!field && !list) return QWidget::eventFilter(Watched, Event);
+    if (Event->type() == QEvent::DragEnter || Event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDragMoveEvent*>(Event);
+        if (DroppedFiles(drag->mimeData()).empty()) return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    if (Event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(Event);
+        const std::vector<std::string> files = DroppedFiles(drop->mimeData());
+        if (files.empty()) return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        if (Watched == txtIWAD) {
+            txtIWAD->setText(QString::fromStdString(files.front()));
+        } else if (Watched == txtDest) {
+            txtDest->setText(QString::fromStdString(WithWadExtension(files.front())));
+            ConfirmedDest_.clear();
+        } else {
+            QListWidgetItem* at = lstWADs->itemAt(drop->position().toPoint());
+            AddPWADs(files, at == nullptr ? -1 : lstWADs->row(at));
+        }
+        return true;
+    }
+    return false;
+}
+
 void frmMain::cmdRemWAD_Click() {
     int row = lstWADs->currentRow();
     if (row < 0 || lstWADs->currentItem() == nullptr || !lstWADs->currentItem()->isSelected()) return;
@@ -229,25 +403,26 @@ void frmMain::cmdSetings_Click() {
 
 void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
 
-void frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
-    frmDuplicate& dialog = *Duplicate_;
-    dialog.lblWAD1->setText(Elided(dialog.lblWAD1, Question.WAD1));
-    dialog.lblWAD1->setToolTip(QString::fromStdString(Question.WAD1));
-    dialog.lblWAD2->setText(Elided(dialog.lblWAD2, Question.WAD2));
-    dialog.lblWAD2->setToolTip(QString::fromStdString(Question.WAD2));
-    dialog.Setup(Question.Name, Question.TypeName);
-    if (Question.Kind == clsDuplicateQuestion::TextureKind) {
-        dialog.ShowPreview(1, PreviewTexture(Palette_, *Question.Texture1, *Question.Patches).Image);
-        dialog.ShowPreview(2, PreviewTexture(Palette_, *Question.Texture2, *Question.Patches).Image);
-    } else if (Question.Kind == FlatType) {
-        dialog.ShowPreview(1, PreviewFlat(Palette_, *Question.Source1, Question.Lump1).Image);
-        dialog.ShowPreview(2, PreviewFlat(Palette_, *Question.Source2, Question.Lump2).Image);
-    } else {
-        dialog.ShowPreview(1, PreviewPicture(Palette_, *Question.Source1, Question.Lump1).Image);
-        dialog.ShowPreview(2, PreviewPicture(Palette_, *Question.Source2, Question.Lump2).Image);
-    }
-    dialog.exec();
+void frmMain::cmdSaveLog_Click() {
+    int filterIndex = 0;
+    const std::string path = Platform_.SaveDialog(this, "Save log", "Text files (*.txt)|*.txt|All files (*.*)|*.*", "",
+                                                  dlgLongNames | dlgOverwritePrompt, filterIndex);
+    if (path.empty()) return;
+    FlushLog();
+    const QByteArray text = rtfLog->toPlainText().toUtf8();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.constData(), text.size());
+    out.close();
+    if (!out)
+        Platform_.Message(this, "Cannot write the log to " + path + ": " + std::strerror(errno),
+                          MessageKind::Critical);
+}
+
+clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
+    FlushLog();
+    clsDuplicateAnswer answer = Duplicate_->Ask(Question);
     repaint();
+    return answer;
 }
 
 void frmMain::cmdStart_Click() {
@@ -264,8 +439,19 @@ void frmMain::cmdStart_Click() {
     clsMergeHost host;
     host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
     host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
-    host.ReportError = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Critical); };
-    host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { AskDuplicate(Question); };
+    host.ReportError = [this](const std::string& Text) {
+        FlushLog();
+        Platform_.Message(this, Text, MessageKind::Critical);
+    };
+    host.Progress = [this](const std::string& What, std::int32_t Step, std::int32_t Steps) {
+        prgRun->setRange(0, Steps);
+        prgRun->setValue(std::min(Step, Steps));
+        prgRun->setFormat(QString::fromStdString(What));
+        prgRun->show();
+        // A new step may work a while without a line: what led up to it is shown first.
+        FlushLog();
+    };
+    host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { return AskDuplicate(Question); };
     host.FileExists = [](const std::string& Path) {
         std::error_code ec;
         return std::filesystem::is_regular_file(Path, ec);
@@ -274,9 +460,16 @@ void frmMain::cmdStart_Click() {
         return Dest == ConfirmedDest_ || Platform_.Confirm(this, Question);
     };
     host.StopRequested = [this] { return StopAsked_ || Exiting_; };
-    clsMergeRun run(Config_, Duplicate_->Choice, Palette_, host);
-    run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
+    clsMergeRun run(Config_, host);
+    LogClock_.invalidate();
+    const clsMergeRun::Result result =
+        run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
     Running_ = false;
+    FlushLog();
+    if (result != clsMergeRun::InputRejected) {
+        prgRun->setValue(result == clsMergeRun::Finished ? prgRun->maximum() : prgRun->value());
+        prgRun->setFormat(result == clsMergeRun::Finished ? "Finished." : "Merge stopped.");
+    }
     cmdStart->setText("Start");
     if (Exiting_) Platform_.Quit();
 }
@@ -285,6 +478,7 @@ void frmMain::cmdExit_Click() {
     if (Exiting_) return;
     Exiting_ = true;
     Config_.Set("LastIWAD", txtIWAD->text().toStdString());
+    RememberFields();
     try {
         SaveConfig(Config_, Platform_.ConfigFile);
     } catch (const clsError& error) {
@@ -293,6 +487,24 @@ void frmMain::cmdExit_Click() {
     // A run in progress stops at its next log line and ends the program itself.
     if (!Running_) Platform_.Quit();
     hide();
+}
+
+void frmMain::RememberFields() {
+    const std::string dest = txtDest->text().toStdString();
+    std::string pwads;
+    for (const std::string& path : PWADs())
+        // A setting is one line, its value after the first TAB: a path that
+        // holds a line break or a TAB cannot be kept in it.
+        if (path.find_first_of("\t\r\n") == std::string::npos) pwads += (pwads.empty() ? "" : "\t") + path;
+    const bool keepDest = dest.find_first_of("\r\n") == std::string::npos;
+    if (!Config_.Exists("LastDest") && !Config_.Exists("LastPWADs") && (dest.empty() || !keepDest) && pwads.empty())
+        return;
+    // The keys of the settings window come first, then these two.
+    for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
+                            "MergeSprites", "MergeMaps"})
+        Config_.Get(key);
+    Config_.Set("LastDest", keepDest ? dest : std::string());
+    Config_.Set("LastPWADs", pwads);
 }
 
 void frmMain::closeEvent(QCloseEvent* Event) {

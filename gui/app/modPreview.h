@@ -5,6 +5,13 @@
 // preview that cannot be drawn (no palette of 768 bytes, a side of 0 or less
 // or above 1024, malformed picture data, a lump that cannot be read) comes
 // back as a plain placeholder instead: a preview never stops a merge.
+// Details says what the entry is, for the line under its picture: size,
+// offsets and bytes of a lump ("64 × 128, offsets 31, 120, 8448 bytes"),
+// size and placements of a texture.
+//
+// The dialog shows a preview enlarged by a whole number (FitZoom) with each
+// pixel repeated (Zoomed), never smoothed, so a user sees the game's pixels;
+// MarkDifferences shows where two previews differ.
 #pragma once
 
 #include "modBytes.h"
@@ -13,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class clsWAD;
 class clsTexture;
@@ -21,6 +29,7 @@ class clsResourceList;
 struct clsPreview {
     QImage Image;
     bool Placeholder = false;
+    std::string Details;
 };
 
 inline constexpr std::uint8_t PreviewFillColor = 251;
@@ -34,3 +43,14 @@ clsPreview PreviewTexture(const ByteString& Palette, const clsTexture& Texture, 
 
 // The plain picture shown where a preview cannot be drawn.
 QImage PlaceholderImage();
+
+// The largest whole zoom, at least 1, at which Image fits Box (both in device pixels).
+int FitZoom(QSize Image, QSize Box);
+// Image with each pixel drawn as Zoom by Zoom pixels of its colour.
+QImage Zoomed(const QImage& Image, int Zoom);
+// Image with every pixel that differs from Other's at the same place, or
+// that Other lacks, in Mark; Count gets their number.
+QImage MarkDifferences(const QImage& Image, const QImage& Other, QRgb Mark, std::int64_t& Count);
+// A vivid colour that neither image uses (magenta, green, cyan, yellow, the
+// first that is free; magenta when none is), so a mark is never taken for a pixel.
+QRgb DifferenceColor(const QImage& A, const QImage& B);

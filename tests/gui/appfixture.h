@@ -9,6 +9,7 @@
 
 #include "picturebuilder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,7 +38,8 @@ inline ByteString Picture(std::int16_t Width, std::int16_t Height, const std::ve
 inline ByteString Playpal() { return testwad::playpalLump(); }
 
 // A merge run whose host records the log, the message boxes and the
-// questions, and answers each question through Answer.
+// questions, and answers each question through Answer, which works the
+// dialog's state (Choice) as the user's clicks would.
 struct RunHarness {
     clsConfig Config;
     clsDuplicateChoice Choice;
@@ -45,6 +47,7 @@ struct RunHarness {
     std::vector<std::string> Log;
     std::vector<std::string> Inputs, Errors;
     std::vector<clsDuplicateQuestion> Questions;
+    std::vector<std::string> Progress;  // "What step/steps"
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
     // Asked after every log line, as the window asks whether the program is ending.
     std::function<bool()> Cancel;
@@ -65,13 +68,29 @@ struct RunHarness {
         host.ReportError = [this](const std::string& Text) { Errors.push_back(Text); };
         host.AskDuplicate = [this](const clsDuplicateQuestion& Question) {
             Questions.push_back(Question);
-            Choice.Setup(Question.Name, Question.TypeName);
+            Choice.Setup(Question);
             if (Answer) Answer(Question, Choice);
+            return Choice.Answer();
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
         host.StopRequested = [this] { return Cancel && Cancel(); };
-        clsMergeRun run(Config, Choice, Palette, host);
-        return run.Start(Iwad, Dest, Pwads);
+        host.Progress = [this](const std::string& What, std::int32_t Step, std::int32_t Steps) {
+            Progress.push_back(What + " " + std::to_string(Step) + "/" + std::to_string(Steps));
+        };
+        clsMergeRun run(Config, host);
+        clsMergeRun::Result result = run.Start(Iwad, Dest, Pwads);
+        Palette = run.Palette();
+        return result;
+    }
+
+    // The log up to "Finished.", and the summary after it.
+    std::vector<std::string> UntilFinished() const {
+        auto end = std::find(Log.begin(), Log.end(), "Finished.");
+        return std::vector<std::string>(Log.begin(), end == Log.end() ? end : end + 1);
+    }
+    std::vector<std::string> Summary() const {
+        auto end = std::find(Log.begin(), Log.end(), "Finished.");
+        return std::vector<std::string>(end == Log.end() ? end : end + 1, Log.end());
     }
 
     bool Logged(const std::string& Line) const {

@@ -160,11 +160,14 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(picture.Image.pixelIndex(1, 0), 251);  // not covered by a post: the fill colour
     EXPECT_EQ(picture.Image.pixelIndex(1, 1), 4);
     EXPECT_EQ(picture.Image.pixel(0, 2), qRgb(3, 252, 1));
+    EXPECT_EQ(picture.Details, "2 \u00d7 3, offsets 0, 0, " + std::to_string(patch.size()) + " bytes");
 
     clsPreview flat = PreviewFlat(palette, *wad, 1);
     ASSERT_FALSE(flat.Placeholder);
     EXPECT_EQ(flat.Image.size(), QSize(64, 64));
     EXPECT_EQ(flat.Image.pixelIndex(63, 63), 6);
+    EXPECT_EQ(flat.Details, "64 \u00d7 64, 4096 bytes");
+    EXPECT_EQ(PreviewPicture(palette, *wad, 5).Details, "1 byte, too short for a picture");
 
     for (std::int32_t lump : {2, 3, 4, 5}) EXPECT_TRUE(PreviewPicture(palette, *wad, lump).Placeholder) << lump;
     EXPECT_TRUE(PreviewPicture(Filled(700, 0), *wad, 0).Placeholder);  // no usable PLAYPAL
@@ -192,11 +195,51 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(composed.Image.pixelIndex(1, 1), 1);  // the second placement painted over the first's 251
     EXPECT_EQ(composed.Image.pixelIndex(2, 2), 4);
     EXPECT_EQ(composed.Image.pixelIndex(3, 3), 251);
+    EXPECT_EQ(composed.Details, "4 \u00d7 4, 3 patches");
     texture.Width = 1100;
     EXPECT_TRUE(PreviewTexture(palette, texture, patches).Placeholder);
     clsResourceList empty;
     texture.Width = 4;
     EXPECT_EQ(PreviewTexture(palette, texture, empty).Image.pixelIndex(0, 0), 251);
+}
+
+TEST(Preview, WholeZoomWithoutSmoothingAndMarkedDifferences) {
+    struct Fit {
+        QSize Image, Box;
+        int Zoom;
+    } fits[] = {
+        {{2, 2}, {263, 264}, 131}, {{64, 128}, {263, 264}, 2}, {{64, 128}, {526, 528}, 4},  // a scale factor of 2
+        {{300, 10}, {263, 264}, 1},  // larger than its frame: one to one, cut at the edge
+        {{0, 5}, {263, 264}, 1},
+    };
+    for (const Fit& f : fits) EXPECT_EQ(FitZoom(f.Image, f.Box), f.Zoom) << f.Image.width() << "x" << f.Image.height();
+
+    QImage indexed(2, 1, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(10, 20, 30), qRgb(200, 100, 0)});
+    indexed.setPixel(0, 0, 0);
+    indexed.setPixel(1, 0, 1);
+    const QImage zoomed = Zoomed(indexed, 3);
+    ASSERT_EQ(zoomed.size(), QSize(6, 3));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x) EXPECT_EQ(zoomed.pixel(x, y), x < 3 ? qRgb(10, 20, 30) : qRgb(200, 100, 0));
+
+    // Pixels that differ, and those the other picture lacks, are marked.
+    QImage other(1, 2, QImage::Format_RGB32);
+    other.setPixel(0, 0, qRgb(10, 20, 30));
+    other.setPixel(0, 1, qRgb(1, 1, 1));
+    std::int64_t count = -1;
+    const QImage marked = MarkDifferences(indexed, other, qRgb(0, 255, 0), count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(marked.pixel(0, 0), qRgb(10, 20, 30));
+    EXPECT_EQ(marked.pixel(1, 0), qRgb(0, 255, 0));
+    MarkDifferences(other, indexed, qRgb(0, 255, 0), count);
+    EXPECT_EQ(count, 1);
+    MarkDifferences(indexed, indexed, qRgb(0, 255, 0), count);
+    EXPECT_EQ(count, 0);
+    // The mark is a colour neither picture shows.
+    EXPECT_EQ(DifferenceColor(indexed, other), qRgb(255, 0, 255));
+    other.setPixel(0, 1, qRgb(255, 0, 255));
+    EXPECT_EQ(DifferenceColor(indexed, other), qRgb(0, 255, 0));
 }
 
 namespace {

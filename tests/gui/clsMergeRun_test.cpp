@@ -85,9 +85,13 @@ TEST_F(MergeRun, AllSettingsClearWritesAnEmptyPwad) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("X", Filled(9, 9)).Marker("P_END").Build());
     std::filesystem::copy_file(iwad, dest);  // an existing destination is replaced
     ASSERT_EQ(run.Run(iwad, dest, {a, a}), clsMergeRun::Finished);
-    EXPECT_EQ(run.Log, (std::vector<std::string>{"Loading IWAD...", "  Loading palette...", "Loading WAD " + a + "...",
-                                                 "Loading WAD " + a + "...", "Creating " + dest + "...",
-                                                 "Cleaning up...", "Finished."}));
+    EXPECT_EQ(run.UntilFinished(),
+              (std::vector<std::string>{"Loading IWAD...", "  Loading palette...", "Loading WAD " + a + "...",
+                                        "Loading WAD " + a + "...", "Creating " + dest + "...", "Cleaning up...",
+                                        "Finished."}));
+    // Nothing merged: the summary names only what was left out, the markers aside.
+    const std::string left = "  Not merged: 1 lump of a.wad (patches); the console merger carries them";
+    EXPECT_EQ(run.Summary(), (std::vector<std::string>{"Summary:", left, left}));
     EXPECT_EQ(ReadFile(dest), (WadBuilder("PWAD").Build()));
     // iwad.wad, a.wad and out.wad: no temporary file is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 3);
@@ -112,7 +116,7 @@ TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
                                            .Build());
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
     EXPECT_TRUE(run.Questions.empty());
-    EXPECT_EQ(run.Log, (std::vector<std::string>{
+    EXPECT_EQ(run.UntilFinished(), (std::vector<std::string>{
                            "Auto-pilot enabled.", "Loading IWAD...", "  Loading palette...", "  Loading patches...",
                            "  Loading flats...", "  Loading sprites...", "Loading WAD " + a + "...",
                            "  Loading patches...", "    3 patches", "    Duplicate patch WALL1",
@@ -123,6 +127,11 @@ TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
                            "Creating " + dest + "...", "  Writing patches...", "  Writing flats...",
                            "  Mapping texture patches to indices...", "  Writing patch names...", "Cleaning up...",
                            "Finished."}));
+    EXPECT_EQ(run.Summary(),
+              (std::vector<std::string>{"Summary:",
+                                        "  Patches: 2 new, 1 replaced, 0 kept, 0 renamed, 1 exact duplicate skipped",
+                                        "  Flats: 0 new, 1 replaced, 0 kept, 0 renamed, 0 exact duplicates skipped",
+                                        "  Sprites: 0 new, 0 replaced, 0 kept, 0 renamed, 0 exact duplicates skipped"}));
     auto lumps = ReadLumps(dest);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "NEXT", "PP_END", "FF_START", "FLOOR1",
                                                       "FF_END", "PNAMES"}));
@@ -130,6 +139,55 @@ TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
     EXPECT_EQ(lumps[5].Data, Filled(4096, 8));
     EXPECT_EQ(PnamesOf(lumps[7].Data), (std::vector<std::string>{"WALL1", "WALL2", "NEWP", "NEXT"}));
     EXPECT_EQ(run.Palette, Playpal());
+}
+
+TEST_F(MergeRun, ProgressNamesEachPwadAndKindInTurn) {
+    run.Settings({"AutoPilot", "MergePatches", "MergeSprites", "MergeMaps"});
+    std::string a = dir.Write("a.wad", WadBuilder().Build());
+    ASSERT_EQ(run.Run(iwad, dest, {a, a}), clsMergeRun::Finished);
+    EXPECT_EQ(run.Progress, (std::vector<std::string>{
+                                "IWAD 0/8", "PWAD 1 of 2: patches 1/8", "PWAD 1 of 2: sprites 2/8",
+                                "PWAD 1 of 2: maps 3/8", "PWAD 2 of 2: patches 4/8", "PWAD 2 of 2: sprites 5/8",
+                                "PWAD 2 of 2: maps 6/8", "Writing the destination 7/8"}));
+}
+
+TEST_F(MergeRun, TheSummaryNamesWhatIsNotCarriedAndAMissingPaletteIsWarnedAbout) {
+    run.Settings({"AutoPilot", "MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder()
+                                           .Marker("P_START")
+                                           .Lump("NEWP", Filled(8, 1))
+                                           .Marker("P_END")
+                                           .Marker("S_START")
+                                           .Lump("TROOA1", Filled(8, 2))
+                                           .Marker("S_END")
+                                           .Lump("TEXTURE2", Filled(8, 3))
+                                           .Map("MAP01", 1)
+                                           .Lump("DSPISTOL", Filled(8, 4))
+                                           .Lump("D_RUNNIN", Filled(8, 5))
+                                           .Lump("DEHACKED", Bytes("Patch File"))
+                                           .Lump("PLAYPAL", Playpal())
+                                           .Lump("DEMO1", Filled(8, 6))
+                                           .Lump("ENDOOM", Filled(8, 7))
+                                           .Build());
+    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").Lump("COLORMAP", Filled(8, 0)).Build());
+    ASSERT_EQ(run.Run(noPalette, dest, {a}), clsMergeRun::Finished);
+    EXPECT_EQ(run.Log[2], "  Loading palette...");
+    EXPECT_EQ(run.Log[3], "  Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.");
+    const std::size_t mapLumps = ReadLumps(a).size() - 13;  // the map's marker and lumps
+    EXPECT_EQ(run.Summary(),
+              (std::vector<std::string>{
+                  "Summary:", "  Patches: 1 new, 0 replaced, 0 kept, 0 renamed, 0 exact duplicates skipped",
+                  "  Not merged: " + std::to_string(8 + mapLumps) +
+                      " lumps of a.wad (sprites, TEXTURE2, maps, sounds, music, DEHACKED, palettes, demos, other "
+                      "lumps); the console merger carries them"}));
+    // Merged maps are carried, their MAPINFO with them.
+    RunHarness maps;
+    maps.Settings({"AutoPilot", "MergePatches", "MergeSprites", "MergeMaps"});
+    ASSERT_EQ(maps.Run(iwad, dest, {a}), clsMergeRun::Finished);
+    EXPECT_EQ(maps.Summary().back(),
+              "  Not merged: 7 lumps of a.wad (TEXTURE2, sounds, music, DEHACKED, palettes, demos, other lumps); the "
+              "console merger carries them");
+    EXPECT_EQ(maps.Summary()[3], "  Maps: 1 merged");
 }
 
 TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
@@ -145,24 +203,29 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
         std::function<void(clsDuplicateChoice&)> Answer;
         std::vector<std::string> Written;
         std::uint8_t NewpData;
+        const char* Chose;  // the log line of the answer, or null
+        const char* Tally;  // replaced, kept, renamed
     } cases[] = {
-        {"first", [](clsDuplicateChoice& c) { c.Choose(1); }, {"NEWP", "LATER"}, 5},
-        {"second", [](clsDuplicateChoice& c) { c.Choose(2); }, {"NEWP", "LATER"}, 7},
-        {"rename", [](clsDuplicateChoice& c) { EXPECT_EQ(c.Rename("newp_two"), ""); }, {"NEWP", "NEWP_TWO", "LATER"}, 5},
+        {"first", [](clsDuplicateChoice& c) { c.Choose(1); }, {"NEWP", "LATER"}, 5, "Chose a.wad's version",
+         "0 replaced, 1 kept, 0 renamed"},
+        {"second", [](clsDuplicateChoice& c) { c.Choose(2); }, {"NEWP", "LATER"}, 7, "Chose b.wad's version",
+         "1 replaced, 0 kept, 0 renamed"},
+        {"rename", [](clsDuplicateChoice& c) { EXPECT_EQ(c.Rename("newp_two"), ""); }, {"NEWP", "NEWP_TWO", "LATER"}, 5,
+         nullptr, "0 replaced, 0 kept, 1 renamed"},
         {"rename, pick second, rename wins",
          [](clsDuplicateChoice& c) {
              c.Rename("other");
              c.Choose(2);
          },
          {"NEWP", "OTHER", "LATER"},
-         5},
+         5, nullptr, "0 replaced, 0 kept, 1 renamed"},
         {"rename then restore",
          [](clsDuplicateChoice& c) {
              c.Rename("other");
              c.Restore();
          },
          {"NEWP", "LATER"},
-         5},
+         5, "Chose a.wad's version", "0 replaced, 1 kept, 0 renamed"},
     };
     for (const Case& c : cases) {
         RunHarness h;
@@ -185,6 +248,12 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
         if (renamed) {
             EXPECT_EQ(Find(lumps, c.Written[1]).Data, Filled(20, 7));
         }
+        if (c.Chose != nullptr) {
+            EXPECT_TRUE(h.Logged(std::string("      ") + c.Chose)) << c.What;
+        }
+        EXPECT_EQ(h.Summary(), (std::vector<std::string>{
+                                   "Summary:", std::string("  Patches: 2 new, ") + c.Tally + ", 0 exact duplicates skipped"}))
+            << c.What;
     }
 }
 
@@ -220,6 +289,8 @@ TEST_F(MergeRun, AlwaysAnswersTheRestOfOneKindInOnePwad) {
     EXPECT_EQ(run.Questions[1].Name, "F1");
     EXPECT_EQ(run.Questions[1].Kind, FlatType);
     EXPECT_EQ(run.Questions[2].Name, "F1");
+    EXPECT_TRUE(run.Logged("      Chose b.wad's version, and the same for the rest of the patches of b.wad"));
+    EXPECT_TRUE(run.Logged("      Chose a.wad's version, and the same for the rest of the flats of b.wad"));
     auto lumps = ReadLumps(dest);
     EXPECT_EQ(Find(lumps, "P1").Data, Filled(8, 2));
     EXPECT_EQ(Find(lumps, "P2").Data, Filled(8, 2));

@@ -16,9 +16,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QUrl>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -123,6 +127,7 @@ TEST(Config, MissingFileAndTwiceGivenKeyFail) {
         FAIL() << "no error";
     } catch (const clsError& error) {
         EXPECT_EQ(error.Description, "The setting autoPILOT appears twice in " + path + ".");
+        EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
     }
 }
 
@@ -160,6 +165,29 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
     EXPECT_EQ(p.quits, 1);
     EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
                               "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n");
+}
+
+TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
+    Program p("LastIWAD\t/i.wad\r\nAutoPilot\t1\r\n");
+    p.main->txtDest->setText("/out/merged.wad");
+    for (const char* path : {"/w/a b.wad", "/w/tab\there.wad", "/w/c.wad"}) p.main->lstWADs->addItem(path);
+    p.main->cmdExit_Click();
+    // A path with a TAB cannot be kept in a one-line setting.
+    EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/i.wad\r\nAutoPilot\t1\r\nEpisodeMapNames\t\r\nMergePatches\t\r\n"
+                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
+                              "LastDest\t/out/merged.wad\r\nLastPWADs\t/w/a b.wad\t/w/c.wad\r\n");
+
+    Program next(p.ConfigFile());
+    EXPECT_EQ(next.main->txtDest->text(), "/out/merged.wad");
+    EXPECT_EQ(next.List(), (std::vector<std::string>{"/w/a b.wad", "/w/c.wad"}));
+    // Emptied, the keys stay, empty.
+    next.main->txtDest->clear();
+    next.main->lstWADs->clear();
+    next.main->cmdExit_Click();
+    EXPECT_TRUE(next.ConfigFile().ends_with("MergeMaps\t\r\nLastDest\t\r\nLastPWADs\t\r\n"));
+    Program third(next.ConfigFile());
+    EXPECT_TRUE(third.List().empty());
+    EXPECT_EQ(SplitPWADs("\t/a.wad\t\t/b.wad"), (std::vector<std::string>{"/a.wad", "/b.wad"}));
 }
 
 TEST(MainWindow, ClosingTheWindowWritesTheConfigurationLikeExit) {
@@ -222,6 +250,93 @@ TEST(MainWindow, ListButtons) {
     EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
     p.main->cmdRemWAD_Click();
     EXPECT_TRUE(p.List().empty());
+}
+
+TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
+    Program p;
+    p.main->lstWADs->addItem("/some/folder/mine.wad");
+    p.main->show();
+    QApplication::processEvents();
+    EXPECT_EQ(p.main->size(), QSize(509, 473));  // 7635 x 7095 twips
+    const QSize list = p.main->lstWADs->size(), log = p.main->rtfLog->size(), field = p.main->txtIWAD->size();
+    p.main->resize(900, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(p.main->size(), QSize(900, 800));
+    EXPECT_GT(p.main->lstWADs->width(), list.width() + 350);
+    EXPECT_GT(p.main->lstWADs->height(), list.height());
+    EXPECT_GT(p.main->rtfLog->height(), log.height() + 200);
+    EXPECT_GT(p.main->txtIWAD->width(), field.width() + 350);
+    EXPECT_EQ(p.main->cmdStart->size(), QSize(141, 25));
+    // The list shows file names, and the full path as the item's tooltip.
+    QAbstractItemDelegate* delegate = p.main->lstWADs->itemDelegate();
+    auto* styled = dynamic_cast<QStyledItemDelegate*>(delegate);
+    ASSERT_NE(styled, nullptr);
+    EXPECT_EQ(styled->displayText(p.main->lstWADs->item(0)->text(), QLocale()), "mine.wad");
+    EXPECT_EQ(p.List(), std::vector<std::string>{"/some/folder/mine.wad"});
+}
+
+TEST(MainWindow, SaveLogWritesTheLogsText) {
+    Program p;
+    p.main->WriteLog("a line with a path: /tmp/\xc3\xa9.wad", 1);
+    p.saveAnswer = p.dir.File("run.log");
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(Text(ReadFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
+    EXPECT_TRUE(Text(ReadFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
+    p.saveAnswer = p.dir.File("no/such/folder/run.log");
+    p.main->cmdSaveLog->click();
+    ASSERT_EQ(p.messages.size(), 1u);
+    EXPECT_EQ(p.messages[0].first,
+              "Cannot write the log to " + p.saveAnswer + ": No such file or directory");
+    p.saveAnswer = "";  // cancelled
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(p.messages.size(), 1u);
+}
+
+namespace {
+
+// Drops Paths, as a file manager's drag would, at Position of Target; true when it was taken.
+bool DropFiles(QWidget* Target, const std::vector<std::string>& Paths, QPoint Position = QPoint(2, 2)) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : Paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data.setUrls(urls);
+    QDragEnterEvent enter(Position, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(Position), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Target, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace
+
+TEST(MainWindow, DroppedFilesAndTheDeleteKey) {
+    Program p;
+    p.main->show();
+    const std::string a = p.dir.Write("a.wad", {}), b = p.dir.Write("b.wad", {}), c = p.dir.Write("c.wad", {});
+    QWidget* list = p.main->lstWADs->viewport();
+    // A folder is not a WAD file: it is left out.
+    EXPECT_TRUE(DropFiles(list, {a, p.dir.File(""), b}, QPoint(2, list->height() - 2)));
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, b}));
+    // Dropped on an entry: placed before it.
+    EXPECT_TRUE(DropFiles(list, {c}, p.main->lstWADs->visualItemRect(p.main->lstWADs->item(1)).center()));
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, c, b}));
+    EXPECT_TRUE(DropFiles(p.main->txtIWAD, {b, c}));
+    EXPECT_EQ(p.main->txtIWAD->text().toStdString(), b);
+    EXPECT_TRUE(DropFiles(p.main->txtDest, {p.dir.File("new")}));
+    EXPECT_EQ(p.main->txtDest->text().toStdString(), p.dir.File("new.wad"));
+    // A drag that brings no file is the list's own affair (its entries are moved by dragging).
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_EQ(p.main->lstWADs->dragDropMode(), QAbstractItemView::InternalMove);
+
+    p.main->lstWADs->setCurrentRow(1);
+    QTest::keyClick(p.main->lstWADs, Qt::Key_Delete);
+    EXPECT_EQ(p.List(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(p.main->lstWADs->currentRow(), 0);
 }
 
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
@@ -332,9 +447,30 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_EQ(d.lblName->text(), "NEWP");
         EXPECT_EQ(d.lblName->x(), d.lblTypeName->x() + d.lblTypeName->width());
         EXPECT_TRUE(d.lblWAD1->toolTip().toStdString() == r.a && d.lblWAD2->toolTip().toStdString() == r.b);
-        EXPECT_EQ(d.picWAD1->size(), QSize(2, 2));
-        EXPECT_EQ(d.picWAD2->size(), QSize(3, 1));
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2, 0), qRgb(8, 247, 4));
+        // Each picture at the largest whole zoom that fits its frame, every
+        // zoomed pixel a square of the game's colour.
+        const QSize box = d.picCWAD2->contentsRect().size();
+        const int zoom = std::min(box.width() / 3, box.height() / 1);
+        ASSERT_GT(zoom, 1);
+        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, zoom));
+        EXPECT_EQ(d.picWAD2->pos(), d.picCWAD2->contentsRect().topLeft());
+        const QImage shown = d.picWAD2->pixmap().toImage();
+        for (int y = 0; y < zoom; ++y)
+            for (int x = 2 * zoom; x < 3 * zoom; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
+        const QSize box1 = d.picCWAD1->contentsRect().size();
+        EXPECT_EQ(d.picWAD1->width(), std::min(box1.width(), box1.height()) / 2 * 2);
+        EXPECT_TRUE(d.lblInfo1->text().startsWith(QString::fromUtf8("2 \u00d7 2, offsets 0, 0, ")));
+        EXPECT_TRUE(d.lblInfo2->text().endsWith(" bytes"));
+        // Every pixel of the second picture differs from the first's.
+        d.chkDifferences->click();
+        EXPECT_EQ(d.chkDifferences->text(), "Show differences (3 of 3 pixels)");
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(255, 0, 255));
+        d.chkDifferences->click();
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(8, 247, 4));
+        // A larger dialog, larger pictures.
+        d.resize(d.width() + 300, d.height() + 300);
+        QApplication::processEvents();
+        EXPECT_GT(d.picWAD2->width(), 3 * zoom);
         EXPECT_FALSE(Highlighted(d.picCWAD1) || Highlighted(d.picCWAD2));
         EXPECT_FALSE(d.cmdAccept->isEnabled());
         d.cmdAccept_Click();  // disabled: the dialog stays
@@ -352,7 +488,57 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
     EXPECT_EQ(startDuringRun, "Stop");
     EXPECT_FALSE(r.p.duplicate->isVisible());
     EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
-    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Cleaning up...\nFinished.\n"));
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().contains("Cleaning up...\nFinished.\nSummary:\n"));
+}
+
+TEST(MainWindow, TheLogIsCompleteAtEachQuestionAndTheProgressBarFollowsTheRun) {
+    DuplicateRun r;
+    EXPECT_FALSE(r.p.main->prgRun->isVisible());
+    QString logAtQuestion, progressAtQuestion;
+    WhenShown(r.p.duplicate.get(), [&] {
+        logAtQuestion = r.p.main->rtfLog->toPlainText();
+        progressAtQuestion = r.p.main->prgRun->format();
+        r.p.duplicate->cmdStop->click();
+    });
+    r.p.main->show();
+    r.p.main->cmdStart_Click();
+    // Lines held back for the next batch are shown before the user is asked.
+    EXPECT_TRUE(logAtQuestion.endsWith("Loading WAD " + QString::fromStdString(r.b) +
+                                       "...\n  Loading patches...\n    1 patches\n    Duplicate patch NEWP\n"));
+    EXPECT_EQ(progressAtQuestion, "PWAD 2 of 2: patches");
+    EXPECT_EQ(r.p.main->prgRun->format(), "Merge stopped.");
+    EXPECT_TRUE(r.p.main->prgRun->isVisible());
+
+    r.p.config.Set("AutoPilot", 1);
+    r.p.main->cmdStart_Click();
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().contains("Cleaning up...\nFinished.\nSummary:\n"));
+    EXPECT_EQ(r.p.main->prgRun->format(), "Finished.");
+    EXPECT_EQ(r.p.main->prgRun->value(), r.p.main->prgRun->maximum());
+}
+
+TEST(DuplicateDialog, ByKeyboard) {
+    DuplicateRun r;
+    frmDuplicate& d = *r.p.duplicate;
+    bool stillOpen = false;
+    WhenShown(&d, [&] {
+        QTest::keyClick(&d, Qt::Key_Return);  // nothing chosen yet
+        stillOpen = d.isVisible();
+        QTest::keyClick(&d, Qt::Key_Right);
+        EXPECT_TRUE(Highlighted(d.picCWAD2));
+        QTest::keyClick(d.chkAlways, Qt::Key_1);  // whatever has the focus
+        EXPECT_EQ(d.Choice.Selection, 1);
+        QTest::keyClick(d.cmdStop, Qt::Key_Left);
+        EXPECT_EQ(d.Choice.Selection, 1);
+        QTest::keyClick(&d, Qt::Key_2, Qt::KeypadModifier);
+        EXPECT_EQ(d.Choice.Selection, 2);
+        // Enter on a focused Rename accepts; it does not rename.
+        QTest::keyClick(d.cmdRename, Qt::Key_Return);
+    });
+    r.p.main->cmdStart_Click();
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(r.p.inputProposals.empty());
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
 }
 
 TEST(DuplicateDialog, RenameAndRestoreWhileModal) {

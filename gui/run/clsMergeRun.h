@@ -2,8 +2,14 @@
 //
 // Start checks the inputs, loads the IWAD and every PWAD in list order into
 // merged lists of the kinds the settings select, resolves differing
-// duplicates (auto-pilot, or the duplicate dialog through the host), and
-// writes the destination. Every step is reported through Host.WriteLog.
+// duplicates (auto-pilot, or the duplicate dialog through the host, which
+// returns the user's answer), and
+// writes the destination. Every step is reported through Host.WriteLog, and
+// so is each answer given in the dialog ("Chose b.wad's version"). After
+// "Finished." a summary follows: per kind merged, the entries new, replaced,
+// kept, renamed and skipped as exact duplicates; the number of maps; and per
+// PWAD the lumps this merger does not carry (modSummary). An IWAD without a
+// usable PLAYPAL is warned about after "Loading palette...".
 //
 // Before anything is logged or asked, every input is checked: the three
 // fields, then the destination (not a folder or another kind of file, not
@@ -18,7 +24,8 @@
 // the directory is written and every input is found unchanged since it was
 // opened; a replaced file keeps its permissions. So a run that stops leaves
 // an existing destination as it was, and a destination that is also an
-// input is read whole before it is replaced. An error while the run works
+// input is read whole before it is replaced. The temporary is registered
+// with modTemporary, so a signal that ends the program removes it too. An error while the run works
 // stops it: the temporary file goes, "Merge stopped." is logged,
 // Host.ReportError gets the error's description (naming the destination,
 // never the temporary) and Start returns Stopped. A stop the user asks for
@@ -35,7 +42,7 @@
 // carries that lump again, numbered against its PNAMES.
 #pragma once
 
-#include "clsDuplicateChoice.h"
+#include "clsDuplicateQuestion.h"
 #include "modBytes.h"
 #include "modResourceList.h"
 
@@ -43,6 +50,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class clsConfig;
@@ -51,47 +59,35 @@ class clsTexture;
 class clsTextureList;
 class clsWAD;
 
-// One differing duplicate put to the user: the entry already merged (1) and
-// the newer one (2). Resource kinds name their lumps; textures are given
-// with the merged patch list to compose them from.
-struct clsDuplicateQuestion {
-    static constexpr std::int32_t TextureKind = 3;
-
-    std::int32_t Kind = PatchType;
-    std::string Name;
-    std::string TypeName;  // "Patch", "Flat", "Sprite" or "Texture"
-    std::string WAD1, WAD2;
-    std::shared_ptr<clsWAD> Source1, Source2;
-    std::int32_t Lump1 = 0, Lump2 = 0;
-    std::shared_ptr<clsTexture> Texture1, Texture2;
-    clsResourceList* Patches = nullptr;
-};
-
 struct clsMergeHost {
     std::function<void(const std::string& Message, std::int32_t Indent)> WriteLog;
     // An input check failed: a message box with an exclamation icon.
     std::function<void(const std::string& Text)> ReportInput;
     // An error stopped the run.
     std::function<void(const std::string& Description)> ReportError;
-    // Shows the duplicate dialog modally for Question; the answer is left in
-    // the run's choice, which checks a new name through its NameProblem.
-    std::function<void(const clsDuplicateQuestion& Question)> AskDuplicate;
+    // Shows the duplicate dialog modally for Question and returns the user's answer.
+    std::function<clsDuplicateAnswer(const clsDuplicateQuestion& Question)> AskDuplicate;
     // True when an existing file of that path is to be taken as the IWAD.
     std::function<bool(const std::string& Path)> FileExists;
     // Asked before an existing destination is replaced; false leaves it.
     std::function<bool(const std::string& Dest, const std::string& Question)> ConfirmReplace;
     // Asked after every log line and question; true stops the run.
     std::function<bool()> StopRequested;
+    // Where the run is: Step of Steps done, and what it works on now
+    // ("PWAD 2 of 3: sprites"). Optional.
+    std::function<void(const std::string& What, std::int32_t Step, std::int32_t Steps)> Progress;
 };
 
 class clsMergeRun {
 public:
     enum Result { InputRejected, Finished, Stopped };
 
-    // Config, Choice and Palette belong to the window and outlive the run.
-    clsMergeRun(clsConfig& Config, clsDuplicateChoice& Choice, ByteString& Palette, clsMergeHost Host);
+    // Config belongs to the window and outlives the run.
+    clsMergeRun(clsConfig& Config, clsMergeHost Host);
 
     Result Start(const std::string& IWAD, const std::string& Dest, const std::vector<std::string>& PWADs);
+    // The IWAD's PLAYPAL as the last Start read it; empty when it has none.
+    const ByteString& Palette() const { return Palette_; }
 
 private:
     struct State;
@@ -101,7 +97,7 @@ private:
     bool ConfirmReplace(State& S, const std::string& Dest);
     void Run(State& S, const std::string& Dest);
     void ReplaceDestination(State& S, const std::string& Dest);
-    void Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem);
+    void Ask(clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem);
     static std::string LumpNameInUse(State& S, const std::string& Name);
     static std::string TextureNameInUse(State& S, const std::string& Name);
     void MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind);
@@ -114,12 +110,19 @@ private:
     };
     IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
+    // The user's answer to Question, in the log; Kinds is the plural kind name.
+    void LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds);
+    // The lines logged after "Finished.", with their indents.
+    std::vector<std::pair<std::string, std::int32_t>> Summary(State& S);
+    void Progress(const std::string& What);
     void Log(const std::string& Message, std::int32_t Indent);
 
     clsConfig& Config_;
-    clsDuplicateChoice& Choice_;
-    ByteString& Palette_;
     clsMergeHost Host_;
+    ByteString Palette_;
+    // The answer last given, which auto-pilot presets and "always" repeats.
+    clsDuplicateAnswer Answer_;
+    std::int32_t Step_ = 0, Steps_ = 0;
 };
 
 // Kind names with the first letter in upper case: "Patch", "Flat", "Sprite".

@@ -12,6 +12,14 @@ void clsDuplicateChoice::Setup(const std::string& Name, const std::string& TypeN
     RenamePending = false;
     Stopped = false;
     Selection = 0;
+    NameProblem = nullptr;
+}
+
+void clsDuplicateChoice::Setup(const clsDuplicateQuestion& Question) {
+    Setup(Question.Name, Question.TypeName);
+    NameProblem = Question.NameProblem;
+    // The run asks only while "always" is not in force, so the box starts clear.
+    AlwaysTicked = false;
 }
 
 void clsDuplicateChoice::Choose(std::int32_t Which) {

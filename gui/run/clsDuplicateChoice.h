@@ -1,17 +1,18 @@
 // clsDuplicateChoice: the state of the duplicate dialog, without the window.
 //
-// The dialog (frmDuplicate) shows this state and forwards its clicks here;
-// the merge run reads the answer (Selection, Renamed) and the tick of
-// "Always choose this WAD until the next one" (AlwaysTicked) from it, and
-// presets the answer for auto-pilot. Selection is 0 (nothing chosen), 1 (the
-// entry already merged, left) or 2 (the newer entry, right); the chosen
-// frame is the highlighted one. Stopped is set when the user stops the merge
-// from the dialog. The answer stays until the next Setup.
+// The dialog (frmDuplicate) shows this state and forwards its clicks and
+// keys here; when it closes, Answer() is what it hands back to the merge run.
+// Selection is 0 (nothing chosen), 1 (the entry already merged, left) or 2
+// (the newer entry, right); the chosen frame is the highlighted one.
+// AlwaysTicked is the box "Always choose this WAD until the next one"; a
+// question of the run starts with it clear. Stopped is set when the user stops the merge from the dialog.
 //
 // Rename takes a new name only when it is a lump name (1 to 8 characters),
-// not the entry's own, and free in the merge (NameProblem, which the run
-// sets while it asks); otherwise it says why and nothing changes.
+// not the entry's own, and free in the merge (NameProblem, given with the
+// question); otherwise it says why and nothing changes.
 #pragma once
+
+#include "clsDuplicateQuestion.h"
 
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ public:
     std::function<std::string(const std::string& Name)> NameProblem;
 
     void Setup(const std::string& Name, const std::string& TypeName);
+    // Setup for a question of the run, with its name check and the box clear.
+    void Setup(const clsDuplicateQuestion& Question);
     // A click on the first (1) or second (2) frame or picture.
     void Choose(std::int32_t Which);
     // What the rename button does with the input box's answer: the new name
@@ -45,4 +48,6 @@ public:
     const char* RenameCaption() const { return RenamePending ? "Restore" : "Rename"; }
     // The frame to highlight: 0 none, 1 or 2.
     std::int32_t Highlighted() const { return Selection; }
+    // What the dialog hands back when it closes.
+    clsDuplicateAnswer Answer() const { return {Selection, Renamed, AlwaysTicked, Stopped}; }
 };

@@ -7,9 +7,10 @@
 #include "clsWAD.h"
 #include "modConfig.h"
 #include "modSHA256.h"
+#include "modSummary.h"
+#include "modTemporary.h"
 #include "modUtil.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +42,7 @@ std::string NewTemporaryFile(const std::string& Target, const std::string& Dest)
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = "." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
         std::string path = (folder / name).string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
+        if (CreateTemporary(path)) return path;
         if (errno != EEXIST) throw clsError(errno, "clsMergeRun.Start", "Cannot create " + Dest + ": " + std::strerror(errno));
     }
     throw clsError(-1, "clsMergeRun.Start", "Cannot create " + Dest + ": no free name for a temporary file beside it.");
@@ -92,6 +89,17 @@ struct clsMergeRun::State {
     std::string Target;
     bool TargetExists = false;
     std::string Temporary;
+    // For the summary: per kind (the three resource kinds, then textures)
+    // what became of each entry; per PWAD which lumps the run took in.
+    std::array<clsKindTally, 4> Tallies;
+    std::vector<std::vector<bool>> Carried;
+    std::int32_t MapsMerged = 0;
+    std::size_t Current = 0;  // the PWAD being merged
+
+    void Carry(std::size_t PWAD, std::int32_t Lump) {
+        auto& carried = Carried[PWAD];
+        if (Lump >= 0 && static_cast<std::size_t>(Lump) < carried.size()) carried[static_cast<std::size_t>(Lump)] = true;
+    }
 
     clsResourceList& List(ResourceType Kind) {
         auto& list = Lists[static_cast<std::size_t>(Kind)];
@@ -103,8 +111,7 @@ struct clsMergeRun::State {
     }
 };
 
-clsMergeRun::clsMergeRun(clsConfig& Config, clsDuplicateChoice& Choice, ByteString& Palette, clsMergeHost Host)
-    : Config_(Config), Choice_(Choice), Palette_(Palette), Host_(std::move(Host)) {}
+clsMergeRun::clsMergeRun(clsConfig& Config, clsMergeHost Host) : Config_(Config), Host_(std::move(Host)) {}
 
 clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::string& Dest,
                                        const std::vector<std::string>& PWADs) {
@@ -122,6 +129,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
     }
 
     std::string temporary;
+    std::vector<std::pair<std::string, std::int32_t>> summary;
     Result result = Finished;
     std::string failure;
     {
@@ -133,7 +141,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             return InputRejected;
         }
         if (!ConfirmReplace(state, Dest)) return InputRejected;
-        Choice_.Stopped = false;
+        Answer_ = clsDuplicateAnswer();
         try {
             Run(state, Dest);
         } catch (const StopAsked&) {
@@ -146,18 +154,21 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             failure = error.what();
         }
         temporary = state.Temporary;
+        if (result == Finished) summary = Summary(state);
         // The state goes here, closing every source file and the temporary one.
     }
     if (result == Stopped) {
         if (!temporary.empty()) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
+            ForgetTemporary();
         }
         Host_.WriteLog("Merge stopped.", 0);
         if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
     }
     Host_.WriteLog("Finished.", 0);
+    for (const auto& [line, indent] : summary) Host_.WriteLog(line, indent);
     return Finished;
 }
 
@@ -202,6 +213,7 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
     try {
         std::string probe = NewTemporaryFile(S.Target, Dest);
         std::filesystem::remove(probe, ec);
+        ForgetTemporary();
     } catch (const clsError& error) {
         return error.Description;
     }
@@ -227,15 +239,12 @@ void clsMergeRun::Log(const std::string& Message, std::int32_t Indent) {
     if (Host_.StopRequested && Host_.StopRequested()) throw StopAsked{};
 }
 
-void clsMergeRun::Ask(const clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
+void clsMergeRun::Ask(clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
     // The dialog checks a new name against the merge while it asks.
-    Choice_.NameProblem = std::move(NameProblem);
-    struct Forget {
-        clsDuplicateChoice& Choice;
-        ~Forget() { Choice.NameProblem = nullptr; }
-    } forget{Choice_};
-    Host_.AskDuplicate(Question);
-    if (Choice_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
+    Question.NameProblem = std::move(NameProblem);
+    Question.Palette = &Palette_;
+    Answer_ = Host_.AskDuplicate(Question);
+    if (Answer_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
 }
 
 std::string clsMergeRun::LumpNameInUse(State& S, const std::string& Name) {
@@ -258,24 +267,65 @@ std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
     return std::string();
 }
 
+void clsMergeRun::LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds) {
+    // A rename logs itself ("Renamed to ") when it is carried out.
+    if (!Answer_.Renamed.empty()) return;
+    const std::string& chosen = Answer_.Selection == 2 ? Question.WAD2 : Question.WAD1;
+    std::string line = "Chose " + std::filesystem::path(chosen).filename().string() + "'s version";
+    if (Answer_.Always)
+        line += ", and the same for the rest of the " + Kinds + " of " +
+                std::filesystem::path(Question.WAD2).filename().string();
+    Log(line, 3);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> clsMergeRun::Summary(State& S) {
+    std::vector<std::pair<std::string, std::int32_t>> lines{{"Summary:", 0}};
+    for (ResourceType kind : Kinds)
+        if (Config_.Flag(MergeKey(kind)))
+            lines.emplace_back(
+                TallyLine(CapitalFirst(S.List(kind).TypeName(true)), S.Tallies[static_cast<std::size_t>(kind)]), 1);
+    if (Config_.Flag("MergeTextures")) lines.emplace_back(TallyLine("Textures", S.Tallies[3]), 1);
+    if (Config_.Flag("MergeMaps")) lines.emplace_back("Maps: " + std::to_string(S.MapsMerged) + " merged", 1);
+    for (std::size_t i = 0; i < S.PWADs.size(); ++i)
+        if (std::string line = NotMergedLine(*S.PWADs[i], S.Carried[i]); !line.empty()) lines.emplace_back(line, 1);
+    return lines;
+}
+
 void clsMergeRun::ResetChoice() {
-    Choice_.AlwaysTicked = false;
+    Answer_.Always = false;
     if (Config_.Flag("AutoPilot")) {
-        Choice_.Selection = 2;
-        Choice_.Renamed.clear();
+        Answer_.Selection = 2;
+        Answer_.Renamed.clear();
     }
 }
 
+void clsMergeRun::Progress(const std::string& What) {
+    if (Host_.Progress) Host_.Progress(What, Step_, Steps_);
+    ++Step_;
+}
+
 void clsMergeRun::Run(State& S, const std::string& Dest) {
+    // One step for the IWAD, one for each kind of each PWAD, one for the destination.
+    std::int32_t kinds = 0;
+    for (ResourceType kind : Kinds) kinds += Config_.Flag(MergeKey(kind)) ? 1 : 0;
+    kinds += (Config_.Flag("MergeTextures") ? 1 : 0) + (Config_.Flag("MergeMaps") ? 1 : 0);
+    Step_ = 0;
+    Steps_ = 2 + kinds * static_cast<std::int32_t>(S.PWADs.size());
     InitSHA256();
     if (Config_.Flag("AutoPilot")) Log("Auto-pilot enabled.", 0);
 
     Log("Loading IWAD...", 0);
+    Progress("IWAD");
 
     Log("Loading palette...", 1);
     // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
     std::int32_t playpal = S.IWAD->NumForName("PLAYPAL");
     Palette_ = playpal == -1 ? ByteString() : S.IWAD->LumpGet(playpal);
+    if (playpal == -1)
+        Log("Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.", 1);
+    else if (Palette_.size() < 768)
+        Log("Warning: the IWAD's PLAYPAL is shorter than one palette (768 bytes); the duplicate dialog shows "
+            "placeholders instead of pictures.", 1);
 
     for (ResourceType kind : Kinds) {
         if (!Config_.Flag(MergeKey(kind))) continue;
@@ -293,15 +343,30 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
     S.MapNumber = 0;
     S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
 
-    for (const auto& pwad : S.PWADs) {
+    S.Carried.clear();
+    for (const auto& pwad : S.PWADs) S.Carried.emplace_back(static_cast<std::size_t>(pwad->NumLumps()), false);
+    for (std::size_t i = 0; i < S.PWADs.size(); ++i) {
+        const auto& pwad = S.PWADs[i];
+        S.Current = i;
+        const std::string which = "PWAD " + std::to_string(i + 1) + " of " + std::to_string(S.PWADs.size()) + ": ";
         Log("Loading WAD " + pwad->WadName() + "...", 0);
         for (ResourceType kind : Kinds)
-            if (Config_.Flag(MergeKey(kind))) MergeKind(S, pwad, kind);
-        if (Config_.Flag("MergeTextures")) MergeTextures(S, pwad);
-        if (Config_.Flag("MergeMaps")) MergeMaps(S, pwad);
+            if (Config_.Flag(MergeKey(kind))) {
+                Progress(which + S.List(kind).TypeName(true));
+                MergeKind(S, pwad, kind);
+            }
+        if (Config_.Flag("MergeTextures")) {
+            Progress(which + "textures");
+            MergeTextures(S, pwad);
+        }
+        if (Config_.Flag("MergeMaps")) {
+            Progress(which + "maps");
+            MergeMaps(S, pwad);
+        }
     }
 
     Log("Creating " + Dest + "...", 0);
+    Progress("Writing the destination");
     S.Temporary = NewTemporaryFile(S.Target, Dest);
     try {
         clsWAD dest;
@@ -331,6 +396,7 @@ void clsMergeRun::ReplaceDestination(State& S, const std::string& Dest) {
     }
     if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
         throw clsError(errno, "clsMergeRun.Start", "Cannot replace " + Dest + ": " + std::strerror(errno));
+    ForgetTemporary();
     S.Temporary.clear();
 }
 
@@ -343,20 +409,24 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
     loaded.LoadFromWAD(PWAD, false);
     Log(std::to_string(loaded.nLumps()) + " " + merged.TypeName(true), 2);
 
+    clsKindTally& tally = S.Tallies[static_cast<std::size_t>(Kind)];
     for (std::int32_t i = 0; i < loaded.nLumps(); ++i) {
         auto lump = loaded.GetLump(i);
+        S.Carry(S.Current, lump->LumpIndex);
         std::int32_t found = merged.NumForName(lump->Name());
         if (found == -1) {
             merged.AddLump()->ReplaceWith(*lump);
+            ++tally.New;
             continue;
         }
         auto existing = merged.GetLump(found);
         Log("Duplicate " + merged.TypeName(false) + " " + lump->Name(), 2);
         if (lump->GetHash() == existing->GetHash()) {
             Log("Exact duplicate, using original version", 3);
+            ++tally.Exact;
             continue;
         }
-        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
             clsDuplicateQuestion question;
             question.Kind = Kind;
             question.Name = lump->Name();
@@ -368,14 +438,19 @@ void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, Resou
             question.Source2 = lump->Source;
             question.Lump2 = lump->LumpIndex;
             Ask(question, [&S](const std::string& Name) { return LumpNameInUse(S, Name); });
+            LogChoice(question, merged.TypeName(true));
         }
-        if (!Choice_.Renamed.empty()) {
+        if (!Answer_.Renamed.empty()) {
             auto renamed = merged.AddLump();
             renamed->ReplaceWith(*lump);
-            renamed->SetName(Choice_.Renamed);
+            renamed->SetName(Answer_.Renamed);
             Log("Renamed to " + renamed->Name(), 3);
-        } else if (Choice_.Selection == 2) {
+            ++tally.Renamed;
+        } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*lump);
+            ++tally.Replaced;
+        } else {
+            ++tally.Kept;
         }
     }
 }
@@ -389,19 +464,26 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     loaded.RemapPatchNames();
     ResetChoice();
 
+    S.Carry(S.Current, PWAD->NumForName("TEXTURE1"));
+    S.Carry(S.Current, PWAD->NumForName("PNAMES"));
+    clsKindTally& tally = S.Tallies[3];
     for (std::int32_t i = 0; i < loaded.nTextures(); ++i) {
         auto texture = loaded.GetTexture(i);
         std::int32_t found = S.Textures.NumForName(texture->Name());
         if (found == -1) {
             S.Textures.AddTexture()->ReplaceWith(*texture);
+            ++tally.New;
             continue;
         }
         auto existing = S.Textures.GetTexture(found);
-        if (texture->IsEqual(*existing)) continue;
+        if (texture->IsEqual(*existing)) {
+            ++tally.Exact;
+            continue;
+        }
         // Texture names keep their 8-byte field; the log and the dialog show them without the zeros.
         const std::string shown = TrimNulls(texture->Name());
         Log("Duplicate Texture " + shown, 2);
-        if (!Config_.Flag("AutoPilot") && !Choice_.AlwaysTicked) {
+        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
             clsDuplicateQuestion question;
             question.Kind = clsDuplicateQuestion::TextureKind;
             question.Name = shown;
@@ -412,15 +494,20 @@ void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
             question.Texture2 = texture;
             question.Patches = &S.List(PatchType);
             Ask(question, [&S](const std::string& Name) { return TextureNameInUse(S, Name); });
+            LogChoice(question, "textures");
         }
-        if (!Choice_.Renamed.empty()) {
+        if (!Answer_.Renamed.empty()) {
             auto renamed = S.Textures.AddTexture();
             renamed->ReplaceWith(*texture);
             // Stored like a name read from a file, so a later texture of that name is found.
-            renamed->SetName(PadNulls(Choice_.Renamed));
+            renamed->SetName(PadNulls(Answer_.Renamed));
             Log("Renamed to " + TrimNulls(renamed->Name()), 3);
-        } else if (Choice_.Selection == 2) {
+            ++tally.Renamed;
+        } else if (Answer_.Selection == 2) {
             existing->ReplaceWith(*texture);
+            ++tally.Replaced;
+        } else {
+            ++tally.Kept;
         }
     }
 }
@@ -431,7 +518,12 @@ void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
     loaded.LoadFromWAD(PWAD);
     Log(std::to_string(loaded.nMaps()) + " maps", 2);
     const bool episodes = Config_.Flag("EpisodeMapNames");
+    S.Carry(S.Current, PWAD->NumForName("MAPINFO"));
     for (std::int32_t i = 0; i < loaded.nMaps(); ++i) {
+        const std::int32_t marker = loaded.GetMap(i)->LumpIndex;
+        S.Carry(S.Current, marker);
+        for (std::int32_t lump : clsMapList::MapLumps(*PWAD, marker)) S.Carry(S.Current, lump);
+        ++S.MapsMerged;
         ++S.MapNumber;
         if (episodes && S.MapNumber > 9) {
             S.MapNumber = 1;

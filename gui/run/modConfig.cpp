@@ -65,7 +65,7 @@ bool clsConfig::ValueIsSet(std::string_view Value) { return Val(Value) != 0; }
 
 clsConfig LoadConfig(const std::string& FileName) {
     std::ifstream in(FileName, std::ios::binary);
-    if (!in) throw clsError::FromErrno("modMain.LoadConfig", FileName);
+    if (!in) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
     clsConfig config;
     std::string line;
     while (std::getline(in, line)) {
@@ -76,19 +76,19 @@ clsConfig LoadConfig(const std::string& FileName) {
         if (tab == std::string_view::npos) continue;
         std::string_view key = text.substr(0, tab);
         if (!config.Add(key, std::string(text.substr(tab + 1))))
-            throw clsError(-1, "modMain.LoadConfig",
+            throw clsError(-1, "modConfig.LoadConfig",
                            "The setting " + std::string(key) + " appears twice in " + FileName + ".");
     }
-    if (in.bad()) throw clsError::FromErrno("modMain.LoadConfig", FileName);
+    if (in.bad()) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
     return config;
 }
 
 void SaveConfig(const clsConfig& Config, const std::string& FileName) {
     std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw clsError::FromErrno("modMain.SaveConfig", FileName);
+    if (!out) throw clsError::FromErrno("modConfig.SaveConfig", FileName);
     for (const auto& [key, value] : Config.Entries()) out << key << '\t' << value << "\r\n";
     out.close();
-    if (!out) throw clsError::FromErrno("modMain.SaveConfig", FileName);
+    if (!out) throw clsError::FromErrno("modConfig.SaveConfig", FileName);
 }
 
 std::string UserConfigFolder(const char* XdgConfigHome, const char* Home) {
@@ -130,7 +130,7 @@ std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector
     if (seed.empty()) {
         std::string places = ProgramFolder;
         for (const std::string& folder : SharedFolders) places += ", " + folder;
-        throw clsError(-1, "modMain.LoadConfig", "No torvanel.cfg to start from in " + places + ".");
+        throw clsError(-1, "modConfig.ChooseConfigFile", "No torvanel.cfg to start from in " + places + ".");
     }
     // Copied under another name and renamed, so an interrupted first start
     // leaves no half-written settings behind.
@@ -143,7 +143,7 @@ std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector
     if (ec) {
         std::string reason = ec.message();
         fs::remove(partial, ec);
-        throw clsError(-1, "modMain.LoadConfig", user + ": " + reason);
+        throw clsError(-1, "modConfig.ChooseConfigFile", user + ": " + reason);
     }
     return user;
 }
