@@ -267,13 +267,13 @@ std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
     return std::string();
 }
 
-void clsMergeRun::LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds) {
+void clsMergeRun::LogChoice(const clsDuplicateQuestion& Question, const std::string& KindName) {
     // A rename logs itself ("Renamed to ") when it is carried out.
     if (!Answer_.Renamed.empty()) return;
     const std::string& chosen = Answer_.Selection == 2 ? Question.WAD2 : Question.WAD1;
     std::string line = "Chose " + std::filesystem::path(chosen).filename().string() + "'s version";
     if (Answer_.Always)
-        line += ", and the same for the rest of the " + Kinds + " of " +
+        line += ", and the same for the rest of the " + KindName + " of " +
                 std::filesystem::path(Question.WAD2).filename().string();
     Log(line, 3);
 }

@@ -111,7 +111,7 @@ private:
     IWADTextures CarryIWADTextures(State& S, std::vector<std::string>& Table, bool WritesTexture1);
     void ResetChoice();
     // The user's answer to Question, in the log; Kinds is the plural kind name.
-    void LogChoice(const clsDuplicateQuestion& Question, const std::string& Kinds);
+    void LogChoice(const clsDuplicateQuestion& Question, const std::string& KindName);
     // The lines logged after "Finished.", with their indents.
     std::vector<std::pair<std::string, std::int32_t>> Summary(State& S);
     void Progress(const std::string& What);
