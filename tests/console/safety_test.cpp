@@ -17,6 +17,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "safetyinputs.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
 
@@ -40,12 +41,9 @@ struct Folder {
     fs::path operator/(const std::string& name) const { return dir / name; }
 };
 
-void writeInputs(const Folder& run) {
-    WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("FF_START").lump("FLAT1", filled(8, 1)).marker("FF_END").write(run / "a.wad");
-    WadBuilder().lump("COLORMAP", filled(4, 2)).marker("FF_START").lump("FLAT2", filled(8, 2)).marker("FF_END").write(run / "b.wad");
-}
+void writeInputs(const Folder& run) { writeSafetyInputs(run.dir.path()); }
 
-const std::vector<std::string> kMerged{"PLAYPAL", "COLORMAP", "FF_START", "FLAT1", "FLAT2", "F_END"};
+const std::vector<std::string>& kMerged = kSafetyMerged;
 
 // Names of the temporary files (".name.xxxx.tmp") in a folder.
 std::vector<std::string> temporaries(const fs::path& folder) {

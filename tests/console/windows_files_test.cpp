@@ -13,6 +13,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "safetyinputs.h"
 #include "wadbuilder.h"
 
 using namespace testwad;
@@ -37,12 +38,9 @@ struct Folder {
 
 std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-void writeInputs(const Folder& run) {
-    WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("FF_START").lump("FLAT1", filled(8, 1)).marker("FF_END").write(run / "a.wad");
-    WadBuilder().lump("COLORMAP", filled(4, 2)).marker("FF_START").lump("FLAT2", filled(8, 2)).marker("FF_END").write(run / "b.wad");
-}
+void writeInputs(const Folder& run) { writeSafetyInputs(run.dir.path()); }
 
-const std::vector<std::string> kMerged{"PLAYPAL", "COLORMAP", "FF_START", "FLAT1", "FLAT2", "F_END"};
+const std::vector<std::string>& kMerged = kSafetyMerged;
 
 // Every name in the folder: no temporary left, no file made for a device.
 std::vector<std::string> namesIn(const fs::path& folder) {
