@@ -42,10 +42,9 @@ struct Merge {
     // The IWAD the output is meant for (--iwad), and the textures it defines.
     std::unique_ptr<WAD> iwad;
     TextureList iwadTextures;
-    // Every input in order, the unread ones with the reason and what their paths named.
+    // Every input in order, the unread ones (no WAD) with the reason.
     std::vector<ReportInput> inputs;
     std::vector<std::unique_ptr<WAD>> wads;
-    std::vector<std::pair<std::string, FileInfo>> unread;
     WAD output{WADType::pwad};
     std::vector<ReportPart> parts; // the part of the output each entry belongs to
     std::vector<CheckFinding> findings;

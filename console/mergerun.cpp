@@ -70,7 +70,6 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         } catch (const WadError& e) {
             console.warn("Cannot read WAD: %s", {e.what()});
             merge.inputs.push_back(ReportInput{path, nullptr, e.what()});
-            merge.unread.emplace_back(path, inspectFile(path));
             continue;
         }
         WAD& wad = *merge.wads.back();
@@ -96,11 +95,14 @@ void refuseToReplaceUnreadInput(const Merge& merge, const std::string& output) {
     FileInfo target = inspectFile(output);
     if (target.kind == FileKind::missing)
         return;
-    for (const auto& [path, info] : merge.unread) {
+    for (const ReportInput& input : merge.inputs) {
+        if (input.wad)
+            continue;
+        const FileInfo info = inspectFile(input.path);
         if (info.kind != FileKind::missing && info.identity == target.identity)
             throw SaveError(format("Cannot write %s: it is the input %s, which could not be read; replacing it "
                                    "would lose it.",
-                                   {output, path}));
+                                   {output, input.path}));
     }
 }
 
@@ -123,14 +125,6 @@ void finish(const Options& options, Merge& merge, Console& console) {
         merge.maps.maps().sortByKey();
     if (options.sortNs)
         merge.namespaces.sortNamespaces();
-}
-
-// Bytes the output would take: header, data, directory.
-uint64_t outputSize(const WAD& output) {
-    uint64_t size = 12 + 16 * static_cast<uint64_t>(output.lumps().length());
-    for (Directory::Position i = 0; i < output.lumps().length(); ++i)
-        size += output.lumps().at(i)->size();
-    return size;
 }
 
 // What a port would trip on in the finished output, each as a "Check: " warning.
@@ -335,7 +329,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         if (options.dryRun)
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),
-                               std::to_string(outputSize(merge.output))});
+                               std::to_string(merge.output.savedSize(options.output))});
         else
             merge.output.save(options.output);
         if (!options.report.empty())

@@ -16,11 +16,13 @@ struct Indexes {
             if (inputs[i].wad && inputs[i].wad->file())
                 byFile.emplace(inputs[i].wad->file(), i);
     }
-    std::string origin(const LumpOrigin& origin) const {
+    // "input": 1, "position": 3 (the input is null for a file that is no input).
+    std::string fields(const LumpOrigin& origin) const {
         auto it = byFile.find(origin.file);
-        return "{\"input\": " + (it == byFile.end() ? std::string("null") : std::to_string(it->second)) +
-               ", \"position\": " + std::to_string(origin.position) + "}";
+        return "\"input\": " + (it == byFile.end() ? std::string("null") : std::to_string(it->second)) +
+               ", \"position\": " + std::to_string(origin.position);
     }
+    std::string origin(const LumpOrigin& origin) const { return "{" + fields(origin) + "}"; }
 };
 
 } // namespace
@@ -91,8 +93,7 @@ std::string reportJson(const ReportContent& content) {
                 continue;
             out += first ? "\n  " : ",\n  ";
             first = false;
-            const std::string at = indexes.origin(drop.lump);
-            out += at.substr(0, at.size() - 1) + ", \"name\": " + jsonString(drop.name) +
+            out += "{" + indexes.fields(drop.lump) + ", \"name\": " + jsonString(drop.name) +
                    ", \"reason\": " + jsonString(drop.reason);
             if (drop.by.file)
                 out += ", \"by\": " + indexes.origin(drop.by);

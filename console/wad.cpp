@@ -285,6 +285,12 @@ void checkSources(const Directory& lumps) {
 
 } // namespace
 
+uint64_t WAD::savedSize(const std::string& path) const {
+    int32_t directoryOffset = 0;
+    layOut(lumps_, path, directoryOffset);
+    return static_cast<uint64_t>(directoryOffset) + kEntrySize * lumps_.length();
+}
+
 void WAD::save(const std::string& path) {
     std::vector<int32_t> offsets = layOut(lumps_, path, directoryOffset_);
     for (Directory::Position i = 0; i < lumps_.length(); ++i)

@@ -178,6 +178,9 @@ public:
     // whose bytes changed while they were being read fails the save too, before the
     // output is put in place: "%s changed while it was being read.".
     void save(const std::string& path);
+    // The bytes `save` would write (header, data, directory), with the same refusal of a
+    // WAD past 2 GiB; nothing is written.
+    uint64_t savedSize(const std::string& path) const;
 
 private:
     WADType type_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #ifndef _WIN32
@@ -86,6 +87,22 @@ bool waitForTemporary(const fs::path& folder) {
 }
 
 constexpr uint32_t kBig = 128u << 20;
+
+#ifndef _WIN32
+// Merges a.wad and a big input over an existing out.wad and calls `during` with the
+// child's process id once its temporary exists (the save has begun). `saving` says
+// whether it did.
+testproc::Result interruptSave(const Folder& run, const std::function<void(int pid)>& during, bool& saving) {
+    writeInputs(run);
+    writeSparseWad(run / "big.wad", kBig);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    saving = false;
+    return testproc::runWhile(run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"}), [&](int pid) {
+        saving = waitForTemporary(run.dir.path());
+        during(pid);
+    });
+}
+#endif
 #endif
 
 } // namespace
@@ -272,14 +289,8 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         Folder run;
-        writeInputs(run);
-        writeSparseWad(run / "big.wad", kBig);
-        writeFile(run / "out.wad", Bytes{1, 2, 3});
-        bool saving = false;
-        auto result = testproc::runWhile(run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"}), [&](int pid) {
-            saving = waitForTemporary(run.dir.path());
-            ::kill(pid, signal);
-        });
+        bool saving;
+        auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving);
         ASSERT_TRUE(saving);
         EXPECT_EQ(result.status, -signal) << result.err;
         EXPECT_TRUE(temporaries(run.dir.path()).empty());
@@ -312,16 +323,12 @@ TEST(SignalSafety, FileSizeLimitIsAWriteError) {
 // crash, and nothing replaced.
 TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
     Folder run;
-    writeInputs(run);
-    writeSparseWad(run / "big.wad", kBig);
-    writeFile(run / "out.wad", Bytes{1, 2, 3});
-    bool saving = false;
-    auto result = testproc::runWhile(run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"}), [&](int pid) {
-        saving = waitForTemporary(run.dir.path());
+    bool saving;
+    auto result = interruptSave(run, [&](int pid) {
         ::kill(pid, SIGSTOP);
         fs::resize_file(run / "big.wad", 12);
         ::kill(pid, SIGCONT);
-    });
+    }, saving);
     ASSERT_TRUE(saving);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: big.wad changed while it was being read.\n");

@@ -83,13 +83,13 @@ inline ByteString Pnames(std::initializer_list<std::string_view> Names) {
 
 // A Doom-layout TEXTURE1 lump.
 inline ByteString Texture1(const std::vector<TextureDef>& Textures) {
-    std::vector<testwad::TextureSpec> specs;
+    std::vector<testwad::TextureSpec> records;
     for (const TextureDef& t : Textures) {
-        testwad::TextureSpec spec{t.Name, t.Width, t.Height, {}};
-        for (const PatchDef& p : t.Patches) spec.patches.push_back({p.X, p.Y, p.Index});
-        specs.push_back(std::move(spec));
+        testwad::TextureSpec record{t.Name, t.Width, t.Height, {}};
+        for (const PatchDef& p : t.Patches) record.patches.push_back({p.X, p.Y, p.Index});
+        records.push_back(std::move(record));
     }
-    return testwad::textureLump(specs, testwad::Layout::doom);
+    return testwad::textureLump(records, testwad::Layout::doom);
 }
 
 // A fresh folder under the system's temporary folder, removed afterwards.
