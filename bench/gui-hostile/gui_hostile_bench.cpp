@@ -120,7 +120,7 @@ void Hash(const Folder& F) {
         clsConfig config;
         for (const char* key : {"AutoPilot", "MergePatches"}) config.Set(key, 1);
         clsMergeHost host;
-        host.WriteLog = [](const std::string&, std::int32_t) {};
+        host.WriteLog = [](const std::string&, std::int32_t, clsLogKind) {};
         host.ReportInput = host.ReportError = [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); };
         host.AskDuplicate = [](const clsDuplicateQuestion&) { return clsDuplicateAnswer(); };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
             config.Set(key, 1);
         clsMergeHost host;
         lines = 0;
-        host.WriteLog = [&](const std::string&, std::int32_t) { ++lines; };
+        host.WriteLog = [&](const std::string&, std::int32_t, clsLogKind) { ++lines; };
         host.ReportInput = host.ReportError = [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); };
         host.AskDuplicate = [](const clsDuplicateQuestion&) { return clsDuplicateAnswer(); };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };

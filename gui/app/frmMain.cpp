@@ -267,7 +267,7 @@ void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
     Duplicate_ = Duplicate;
 }
 
-void frmMain::WriteLog(const std::string& Message, std::int32_t Indent) {
+void frmMain::WriteLog(const std::string& Message, std::int32_t Indent, clsLogKind) {
     PendingLog_ += QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n";
     if (!Running_ || !LogClock_.isValid() || LogClock_.elapsed() >= LogInterval) FlushLog();
 }
@@ -437,7 +437,9 @@ void frmMain::cmdStart_Click() {
     StopAsked_ = false;
     cmdStart->setText("Stop");
     clsMergeHost host;
-    host.WriteLog = [this](const std::string& Message, std::int32_t Indent) { WriteLog(Message, Indent); };
+    host.WriteLog = [this](const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
+        WriteLog(Message, Indent, Kind);
+    };
     host.ReportInput = [this](const std::string& Text) { Platform_.Message(this, Text, MessageKind::Exclamation); };
     host.ReportError = [this](const std::string& Text) {
         FlushLog();

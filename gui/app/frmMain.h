@@ -23,6 +23,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "clsMergeRun.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,7 +61,7 @@ public:
 
     // Outside a run each line shows at once; during a run lines are shown
     // in batches, a few times a second, and the window's events run then.
-    void WriteLog(const std::string& Message, std::int32_t Indent);
+    void WriteLog(const std::string& Message, std::int32_t Indent, clsLogKind Kind = clsLogKind::Step);
     // Shows the lines not shown yet and lets the window's events run.
     void FlushLog();
 

@@ -49,5 +49,12 @@ public:
     // The frame to highlight: 0 none, 1 or 2.
     std::int32_t Highlighted() const { return Selection; }
     // What the dialog hands back when it closes.
-    clsDuplicateAnswer Answer() const { return {Selection, Renamed, AlwaysTicked, Stopped}; }
+    clsDuplicateAnswer Answer() const {
+        clsDuplicateAnswer answer;
+        answer.Selection = Selection;
+        answer.Renamed = Renamed;
+        answer.Always = AlwaysTicked;
+        answer.Stopped = Stopped;
+        return answer;
+    }
 };

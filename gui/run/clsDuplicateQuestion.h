@@ -10,7 +10,13 @@
 // The answer: Selection 0 (nothing chosen, the merged entry stays), 1 (the
 // merged entry) or 2 (the newer one); Renamed, when not empty, adds the newer
 // entry under that name and decides over Selection; Always answers the rest
-// of this kind in this PWAD the same way; Stopped ends the merge.
+// of this kind in this PWAD the same way; RestOfPWAD answers every later
+// duplicate of this PWAD, of any kind, the same way; Back returns to the
+// previous duplicate of this PWAD (when Question.CanGoBack) and decides over
+// everything else but Stopped; Stopped ends the merge.
+//
+// Number is the question's place among this run's questions (1 for the first)
+// and Count their number where it is known, else 0: "37 of 183", or "37".
 #pragma once
 
 #include "modBytes.h"
@@ -38,11 +44,15 @@ struct clsDuplicateQuestion {
     clsResourceList* Patches = nullptr;
     const ByteString* Palette = nullptr;
     std::function<std::string(const std::string& Name)> NameProblem;
+    std::int32_t Number = 0, Count = 0;
+    bool CanGoBack = false;
 };
 
 struct clsDuplicateAnswer {
     std::int32_t Selection = 0;
     std::string Renamed;
     bool Always = false;
+    bool RestOfPWAD = false;
+    bool Back = false;
     bool Stopped = false;
 };

@@ -163,12 +163,12 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             std::filesystem::remove(temporary, ignored);
             ForgetTemporary();
         }
-        Host_.WriteLog("Merge stopped.", 0);
+        Host_.WriteLog("Merge stopped.", 0, clsLogKind::Decision);
         if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
     }
-    Host_.WriteLog("Finished.", 0);
-    for (const auto& [line, indent] : summary) Host_.WriteLog(line, indent);
+    Host_.WriteLog("Finished.", 0, clsLogKind::Decision);
+    for (const auto& [line, indent] : summary) Host_.WriteLog(line, indent, clsLogKind::Decision);
     return Finished;
 }
 
@@ -233,9 +233,9 @@ bool clsMergeRun::ConfirmReplace(State& S, const std::string& Dest) {
                                           ".\nDo you want to replace it?");
 }
 
-void clsMergeRun::Log(const std::string& Message, std::int32_t Indent) {
+void clsMergeRun::Log(const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
     // Every log line lets the window's events run; a stop asked for meanwhile ends the run here.
-    Host_.WriteLog(Message, Indent);
+    Host_.WriteLog(Message, Indent, Kind);
     if (Host_.StopRequested && Host_.StopRequested()) throw StopAsked{};
 }
 

@@ -43,6 +43,7 @@
 #pragma once
 
 #include "clsDuplicateQuestion.h"
+#include "clsDuplicateReview.h"
 #include "modBytes.h"
 #include "modResourceList.h"
 
@@ -59,14 +60,24 @@ class clsTexture;
 class clsTextureList;
 class clsWAD;
 
+// What a log line is, for the window's "Decisions only" view: a Decision is an
+// answer, a warning, an error, a line of the plan or of the summary; a Step is
+// the rest of the work's account.
+enum class clsLogKind { Step, Decision };
+
 struct clsMergeHost {
-    std::function<void(const std::string& Message, std::int32_t Indent)> WriteLog;
+    std::function<void(const std::string& Message, std::int32_t Indent, clsLogKind Kind)> WriteLog;
     // An input check failed: a message box with an exclamation icon.
     std::function<void(const std::string& Text)> ReportInput;
     // An error stopped the run.
     std::function<void(const std::string& Description)> ReportError;
     // Shows the duplicate dialog modally for Question and returns the user's answer.
     std::function<clsDuplicateAnswer(const clsDuplicateQuestion& Question)> AskDuplicate;
+    // With "Review duplicates in a list" on: shows every differing duplicate at
+    // once, after every PWAD is loaded and before any is merged, and returns
+    // false when the user cancels (the run then stops as Stop stops it). The
+    // answers are left in Review.Items.
+    std::function<bool(clsDuplicateReview& Review)> ReviewDuplicates;
     // True when an existing file of that path is to be taken as the IWAD.
     std::function<bool(const std::string& Path)> FileExists;
     // Asked before an existing destination is replaced; false leaves it.
@@ -115,7 +126,7 @@ private:
     // The lines logged after "Finished.", with their indents.
     std::vector<std::pair<std::string, std::int32_t>> Summary(State& S);
     void Progress(const std::string& What);
-    void Log(const std::string& Message, std::int32_t Indent);
+    void Log(const std::string& Message, std::int32_t Indent, clsLogKind Kind = clsLogKind::Step);
 
     clsConfig& Config_;
     clsMergeHost Host_;

@@ -61,7 +61,7 @@ struct RunHarness {
 
     clsMergeRun::Result Run(const std::string& Iwad, const std::string& Dest, const std::vector<std::string>& Pwads) {
         clsMergeHost host;
-        host.WriteLog = [this](const std::string& Message, std::int32_t Indent) {
+        host.WriteLog = [this](const std::string& Message, std::int32_t Indent, clsLogKind) {
             Log.push_back(std::string(2 * static_cast<std::size_t>(Indent), ' ') + Message);
         };
         host.ReportInput = [this](const std::string& Text) { Inputs.push_back(Text); };

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     config.Set("AutoPilot", 1);
     config.Set("MergePatches", 1);
     clsMergeHost host;
-    host.WriteLog = [exits](const std::string& Message, std::int32_t) {
+    host.WriteLog = [exits](const std::string& Message, std::int32_t, clsLogKind) {
         if (Message != "Cleaning up...") return;
         if (exits) std::exit(3);
         std::printf("waiting\n");
