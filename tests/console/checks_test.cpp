@@ -231,11 +231,17 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_EQ(whole.out.find("Check: "), std::string::npos) << whole.out;
     EXPECT_EQ(readWadFile(dir / "whole.wad").names(),
               (std::vector<std::string>{"SS_START", "TROOA0", "TROOB1", "S_END"}));
-    size_t replacedFrames = 0;
+    // TROOA1 and TROOA2A8 of a.wad, each replaced by b.wad's TROOA0.
+    std::vector<json> replacedFrames;
     const json report = json::parse(readFile(dir / "r.json"));
     for (const json& drop : report["dropped"])
-        replacedFrames += drop["reason"] == "replaced-frame";
-    EXPECT_EQ(replacedFrames, 2u); // TROOA1 and TROOA2A8 of a.wad
+        if (drop["reason"] == "replaced-frame")
+            replacedFrames.push_back(drop);
+    EXPECT_EQ(replacedFrames, (std::vector<json>{
+        json::parse(R"({"input": 0, "position": 1, "name": "TROOA1", "reason": "replaced-frame",
+                        "by": {"input": 1, "position": 1}})"),
+        json::parse(R"({"input": 0, "position": 2, "name": "TROOA2A8", "reason": "replaced-frame",
+                        "by": {"input": 1, "position": 1}})")}));
 
     auto byName = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "names.wad", "--sprite-frames=false"});
     ASSERT_EQ(byName.status, 0) << byName.err;
