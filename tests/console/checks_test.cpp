@@ -286,6 +286,28 @@ TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     EXPECT_TRUE(readWadFile(dir / "none.wad").names().empty());
 }
 
+// Over a Strife IWAD, the port reads the output's TEXTURE1 in the Strife layout, so it
+// is written in that layout, whatever the layout of the inputs' own.
+TEST(Iwad, AStrifeIwadsLayoutIsTheOutputs) {
+    TempDir dir;
+    WadBuilder("IWAD")
+        .lump("PNAMES", pnamesLump({"P1"}))
+        .lump("TEXTURE1", textureLump({{"A", 8, 8, {{0, 0, 0}}}}, Layout::strife))
+        .write(dir / "iwad.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"P2"}))
+        .lump("TEXTURE1", textureLump({{"B", 16, 16, {{1, 2, 0}}}}, Layout::doom))
+        .write(dir / "a.wad");
+    WadBuilder().write(dir / "b.wad");
+
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "--iwad=iwad.wad", "-o", "out.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const ReadWad out = readWadFile(dir / "out.wad");
+    ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURE1", "PNAMES"}));
+    EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::strife),
+              (std::vector<TextureSpec>{{"A", 8, 8, {{0, 0, 0}}}, {"B", 16, 16, {{1, 2, 1}}}}));
+}
+
 TEST(Iwad, IsNeverWrittenAndMustBeThere) {
     TempDir dir;
     WadBuilder("IWAD").lump("PLAYPAL", filled(4, 1)).write(dir / "iwad.wad");
