@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "bytestream.h"
+#include "byteview.h"
 
 namespace torvanel {
 
