@@ -23,6 +23,10 @@ std::string StoredName(std::string_view Name) {
     return PadNulls(UpperCase(Name.substr(0, std::min(Name.size(), NameFieldWidth))));
 }
 
+// A file being built is written through a large buffer: a destination of
+// thousands of small lumps then costs few system calls.
+void Buffer(std::FILE* File) { std::setvbuf(File, nullptr, _IOFBF, 1 << 20); }
+
 [[noreturn]] void NotAWad() { throw clsError(-1, "clsWAD.WadOpen", "File is not a valid WAD file."); }
 
 }  // namespace
@@ -72,6 +76,7 @@ std::int64_t clsWAD::FileLength(const char* Source) const {
     if (Input_) return static_cast<std::int64_t>(Input_->bytes().size());
     // Asked of the file each time: a caller may have written through SeekLump.
     if (File_ == nullptr) throw clsError(-1, Source, "No WAD file is open");
+    WritePosition_ = -1;
     if (fseeko(File_, 0, SEEK_END) != 0) throw clsError::FromErrno(Source, FileName_);
     off_t length = ftello(File_);
     if (length < 0) throw clsError::FromErrno(Source, FileName_);
@@ -86,7 +91,10 @@ void clsWAD::CheckUnchanged(const char* Source) const {
 }
 
 ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
-    CheckUnchanged(Source);
+    // Asking the file system on every read of an input would cost a path's
+    // look-up per lump: a read checks the mapping, CheckUnchanged the file.
+    if (!Input_) CheckUnchanged(Source);
+    else if (Input_->cutShort()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
     ByteString bytes(static_cast<std::size_t>(Size), 0);
     std::int64_t length = FileLength(Source);
     // Only the part of [Offset, Offset + Size) that lies inside the file is
@@ -121,6 +129,7 @@ void clsWAD::EnsureWritable(const char* Source) {
     if (rw == nullptr) throw clsError::FromErrno(Source, FileName_);
     if (File_ != nullptr) std::fclose(File_);
     File_ = rw;
+    Buffer(File_);
     Input_.reset();
     Writable_ = true;
     Digests_.clear();
@@ -131,10 +140,15 @@ void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, co
     if (Data.empty()) return;
     if (Offset < 0) throw clsError(-1, Source, FileName_ + ": cannot write before the start of the file");
     errno = 0;
-    if (fseeko(File_, Offset, SEEK_SET) != 0 || std::fwrite(Data.data(), 1, Data.size(), File_) != Data.size()) {
+    // A seek empties the stream's buffer into the file: lumps added one after
+    // another are written on without one, in few large writes.
+    if ((Offset != WritePosition_ && fseeko(File_, Offset, SEEK_SET) != 0) ||
+        std::fwrite(Data.data(), 1, Data.size(), File_) != Data.size()) {
+        WritePosition_ = -1;
         std::clearerr(File_);
         throw clsError::FromErrno(Source, FileName_);
     }
+    WritePosition_ = Offset + static_cast<std::int64_t>(Data.size());
 }
 
 ByteString clsWAD::LumpGet(std::int32_t LumpIndex) const {
@@ -209,6 +223,7 @@ void clsWAD::WadNew(const std::string& FileName) {
     if (file == nullptr && errno == ENOENT) file = std::fopen(FileName.c_str(), "w+b");
     if (file == nullptr) throw clsError::FromErrno("clsWAD.WadNew", FileName);
     File_ = file;
+    Buffer(File_);
     Writable_ = true;
     FileName_ = FileName;
     ID_ = "PWAD";
@@ -265,6 +280,7 @@ void clsWAD::WadOpen(const std::string& FileName) {
 void clsWAD::WadClose() {
     if (File_ != nullptr) std::fclose(File_);
     File_ = nullptr;
+    WritePosition_ = -1;
     Input_.reset();
     Writable_ = false;
     ID_.clear();
@@ -316,6 +332,8 @@ std::FILE* clsWAD::SeekLump(std::int32_t LumpIndex) {
         File_ = std::fopen(FileName_.c_str(), "rb");
         if (File_ == nullptr) throw clsError::FromErrno("clsWAD.SeekLump", FileName_);
     }
+    // The caller moves the position from here on.
+    WritePosition_ = -1;
     if (fseeko(File_, offset, SEEK_SET) != 0) throw clsError::FromErrno("clsWAD.SeekLump", FileName_);
     return File_;
 }

@@ -22,13 +22,14 @@
 // padded key, so a name stored in lower case is never found.
 //
 // Reads never leave the file: a directory or lump that reaches past the end
-// of the file reads its missing bytes as zeros. Once an input is no longer
-// the file that was mapped (its size, modification time or change time
-// moved, or a read met a page the file no longer holds), every read of it
-// (and CheckUnchanged) raises "<file> has changed since it was opened.", so
-// lumps of a file cut short or rewritten meanwhile are never taken as zeros
-// or as someone else's bytes. A file renamed away or replaced by another
-// of its name is still read from the mapping, as it was. WadOpen rejects a
+// of the file reads its missing bytes as zeros. CheckUnchanged raises "<file>
+// has changed since it was opened." once an input is no longer the file that
+// was mapped (its size, modification time or change time moved, or a read met
+// a page the file no longer holds), and every read raises it once a read met
+// such a page; so a caller that checks before it commits what it read never
+// takes the lumps of a file cut short or rewritten meanwhile as zeros or as
+// someone else's bytes. A file renamed away or replaced by another of its
+// name is still read from the mapping, as it was. WadOpen rejects a
 // negative lump count or lump size, and counts or sizes the file cannot hold.
 // A program that maps inputs installs the file layer's signal handlers
 // (torvanel::installSignalHandlers), which turn a read past a shrunk file's
@@ -144,6 +145,8 @@ private:
     // A file being built or written; for an input, only once SeekLump asks.
     std::FILE* File_ = nullptr;
     bool Writable_ = false;
+    // Where the stream stands after this object's last write; -1 when unknown.
+    mutable std::int64_t WritePosition_ = -1;
     std::string FileName_;
 
     // Stored name -> last position with it. Rebuilt lazily after an insert,

@@ -4,6 +4,8 @@
 #include "modUtil.h"
 #include "wadfixture.h"
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -520,8 +522,17 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
         EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
         wad.CheckUnchanged();
         c.Change(path);
-        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
         ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+    }
+    // A read of pages the file no longer holds reads zeros, and raises at once.
+    torvanel::installSignalHandlers();
+    {
+        std::string path = dir.Write("big.wad", WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(20000, 2)).Build());
+        clsWAD wad;
+        wad.WadOpen(path);
+        ASSERT_EQ(::truncate(path.c_str(), 200), 0);
+        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        ExpectError([&] { wad.LumpGet(0); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
     }
     // A file this object writes itself is not an input.
     clsWAD out;
