@@ -346,6 +346,12 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
         }
     }
 
+    // Textures that need more patch names than their 16-bit numbers reach
+    // stop the run here, before the destination is touched.
+    if (Config_.Flag("MergeTextures") && S.Textures.PWADTextures())
+        if (std::string problem = S.Textures.PatchTableOverflow(PatchTable(S)); !problem.empty())
+            throw clsError(-1, "clsMergeRun.Start", problem);
+
     Log("Creating " + Dest + "...", 0);
     Progress("Writing the destination");
     S.Output = OpenDestination(Dest);
@@ -581,6 +587,18 @@ clsMergeRun::IWADTextures clsMergeRun::CarryIWADTextures(State& S, std::vector<s
     return carried;
 }
 
+std::vector<std::string> clsMergeRun::PatchTable(State& S) {
+    std::vector<std::string> table;
+    if (Config_.Flag("MergePatches")) {
+        clsResourceList& patchList = S.List(PatchType);
+        table.reserve(static_cast<std::size_t>(patchList.nLumps()));
+        for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
+    } else {
+        for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
+    }
+    return table;
+}
+
 void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     for (ResourceType kind : Kinds) {
         clsResourceList& list = S.List(kind);
@@ -596,13 +614,7 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     if (textures || (patches && patchList.PWADLumps())) {
         // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
         Log("Mapping texture patches to indices...", 1);
-        std::vector<std::string> table;
-        if (patches) {
-            table.reserve(static_cast<std::size_t>(patchList.nLumps()));
-            for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
-        } else {
-            for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
-        }
+        std::vector<std::string> table = PatchTable(S);
         if (textures) S.Textures.RemapPatchIndices(table);
         IWADTextures carried = CarryIWADTextures(S, table, textures);
         Log("Writing patch names...", 1);

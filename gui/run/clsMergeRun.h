@@ -121,6 +121,9 @@ private:
     void MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void WriteDestination(State& S, clsWAD& Dest);
+    // The names TEXTURE1's patch numbers index before the textures add theirs:
+    // the merged patch list (patches merged) or the IWAD's PNAMES.
+    std::vector<std::string> PatchTable(State& S);
     // The IWAD's texture lumps the destination must carry again; null where not.
     struct IWADTextures {
         std::unique_ptr<clsTextureList> Texture1, Texture2;

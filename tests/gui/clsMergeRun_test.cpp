@@ -650,3 +650,41 @@ TEST_F(MergeRun, ADestinationWithALongNameIsWritten) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
     }
 }
+
+// TEXTURE1's patch numbers are 16 bits: textures that need more names than
+// that stop the run before the destination is touched, naming the count.
+TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 32768; ++i) names.push_back("W" + std::to_string(i));
+    const std::string b = dir.Write("b.wad", WadBuilder()
+                                                 .Lump("PNAMES", testwad::pnamesLump({"NEWPATCH"}))
+                                                 .Lump("TEXTURE1", Texture1({{"NEWTEX", 64, 128, {{0, 0, 0}}}}))
+                                                 .Build());
+    struct Case {
+        std::size_t IwadNames;
+        clsMergeRun::Result Result;
+    } cases[] = {{32767, clsMergeRun::Finished}, {32768, clsMergeRun::Stopped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.IwadNames);
+        const std::vector<std::string> iwadNames(names.begin(), names.begin() + static_cast<long>(c.IwadNames));
+        const std::string big = dir.Write("big.wad", WadBuilder("IWAD")
+                                                         .Lump("PLAYPAL", Playpal())
+                                                         .Lump("PNAMES", testwad::pnamesLump(iwadNames))
+                                                         .Lump("TEXTURE1", Texture1({{"BASE", 64, 128, {{0, 0, 0}}}}))
+                                                         .Build());
+        dir.Write("out.wad", Bytes("an earlier destination"));
+        RunHarness h;
+        h.Settings({"AutoPilot", "MergeTextures"});
+        EXPECT_EQ(h.Run(big, dest, {b}), c.Result);
+        if (c.Result == clsMergeRun::Finished) {
+            EXPECT_EQ(PnamesOf(Find(ReadLumps(dest), "PNAMES").Data).size(), 32768u);
+            continue;
+        }
+        EXPECT_EQ(h.Errors, std::vector<std::string>{"The merged PNAMES cannot hold patch NEWPATCH of texture NEWTEX: it "
+                                                     "would be name number 32769 of 32769, but 16-bit patch numbers "
+                                                     "reach only 32768 names."});
+        EXPECT_TRUE(std::none_of(h.Log.begin(), h.Log.end(),
+                                 [](const std::string& Line) { return Line.starts_with("Creating"); }));
+        EXPECT_EQ(ReadFile(dest), Bytes("an earlier destination"));
+    }
+}
