@@ -26,6 +26,7 @@ enable_testing()
 # The zip holds the program at its top.
 set(CMAKE_INSTALL_BINDIR .)
 
+add_subdirectory(files)
 add_subdirectory(console)
 add_subdirectory(tests/support)
 add_subdirectory(tests/console)

@@ -6,6 +6,7 @@
 #include "frmSettings.h"
 #include "modConfig.h"
 #include "modDialog.h"
+#include "modPath.h"
 #include "modLayout.h"
 
 #include <QGridLayout>
@@ -254,12 +255,26 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     QTextCharFormat grey;
     grey.setForeground(QColor(192, 192, 192));
     all.mergeCharFormat(grey);
-    txtIWAD->setText(QString::fromStdString(Config_.Get("LastIWAD")));
+    // Paths keep their bytes whatever their encoding (modPath). One longer
+    // than any path can be names no file: a damaged settings file's, ignored.
+    auto keptPath = [this](const char* Key, const std::string& Path) {
+        if (Path.size() <= MaxPathBytes) return true;
+        WriteLog(std::string(Key) + ": an entry of " + std::to_string(Path.size()) +
+                     " bytes was ignored: a path is at most " + std::to_string(MaxPathBytes) + " bytes.",
+                 0, clsLogKind::Decision);
+        return false;
+    };
+    if (const std::string& iwad = Config_.Get("LastIWAD"); keptPath("LastIWAD", iwad)) SetPathField(txtIWAD, iwad);
     // The destination and the PWAD list of the last session, when it left them.
-    if (Config_.Exists("LastDest")) txtDest->setText(QString::fromStdString(Config_.Get("LastDest")));
-    if (Config_.Exists("LastPWADs"))
+    if (Config_.Exists("LastDest"))
+        if (const std::string& dest = Config_.Get("LastDest"); keptPath("LastDest", dest)) SetPathField(txtDest, dest);
+    if (Config_.Exists("LastPWADs")) {
+        // Filled in one go, the rows of one height: a list of many thousands
+        // shows as fast as a short one.
+        lstWADs->setUniformItemSizes(true);
         for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs")))
-            lstWADs->addItem(QString::fromStdString(path));
+            if (keptPath("LastPWADs", path)) lstWADs->addItem(NewPathItem(path));
+    }
 }
 
 void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
@@ -288,32 +303,32 @@ void frmMain::FlushLog() {
 
 std::vector<std::string> frmMain::PWADs() const {
     std::vector<std::string> paths;
-    for (int i = 0; i < lstWADs->count(); ++i) paths.push_back(lstWADs->item(i)->text().toStdString());
+    for (int i = 0; i < lstWADs->count(); ++i) paths.push_back(ItemPath(lstWADs->item(i)));
     return paths;
 }
 
 void frmMain::cmdBrowseIWAD_Click() {
-    auto chosen = Platform_.OpenDialog(this, "Select IWAD", WadFilter, txtIWAD->text().toStdString(),
+    auto chosen = Platform_.OpenDialog(this, "Select IWAD", WadFilter, PathField(txtIWAD),
                                        dlgFileMustExist | dlgHideReadOnly);
-    txtIWAD->setText(chosen.empty() ? QString() : QString::fromStdString(chosen.front()));
+    SetPathField(txtIWAD, chosen.empty() ? std::string() : chosen.front());
 }
 
 void frmMain::cmdBrowseDest_Click() {
     int filterIndex = 0;
-    std::string chosen = Platform_.SaveDialog(this, "Select destination WAD", WadFilter, txtDest->text().toStdString(),
+    std::string chosen = Platform_.SaveDialog(this, "Select destination WAD", WadFilter, PathField(txtDest),
                                               dlgLongNames | dlgCreatePrompt | dlgOverwritePrompt, filterIndex);
     // The dialog asked before choosing an existing file, but not about a name
     // that ".wad" was added to afterwards.
     std::error_code ec;
     bool asked = !chosen.empty() && WithWadExtension(chosen) == chosen && std::filesystem::exists(chosen, ec);
     ConfirmedDest_ = asked ? chosen : std::string();
-    txtDest->setText(QString::fromStdString(WithWadExtension(chosen)));
+    SetPathField(txtDest, WithWadExtension(chosen));
 }
 
 void frmMain::cmdAddWAD_Click() {
     auto chosen = Platform_.OpenDialog(this, "Add WAD", WadFilter, "",
                                        dlgExplorer | dlgAllowMultiSelect | dlgFileMustExist | dlgLongNames);
-    for (const auto& path : chosen) lstWADs->addItem(QString::fromStdString(path));
+    for (const auto& path : chosen) lstWADs->addItem(NewPathItem(path));
 }
 
 namespace {
@@ -323,7 +338,8 @@ std::vector<std::string> DroppedFiles(const QMimeData* Data) {
     std::vector<std::string> paths;
     if (Data == nullptr || !Data->hasUrls()) return paths;
     for (const QUrl& url : Data->urls())
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+        // From the URL's own bytes: a name that is not UTF-8 arrives percent-encoded.
+        if (url.isLocalFile()) paths.push_back(PathFromUrlPath(url.path(QUrl::FullyEncoded).toLatin1()));
     return paths;
 }
 
@@ -334,9 +350,9 @@ void frmMain::AddPWADs(const std::vector<std::string>& Paths, int Row) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(path, ec)) continue;
         if (Row < 0 || Row > lstWADs->count()) {
-            lstWADs->addItem(QString::fromStdString(path));
+            lstWADs->addItem(NewPathItem(path));
         } else {
-            lstWADs->insertItem(Row++, QString::fromStdString(path));
+            lstWADs->insertItem(Row++, NewPathItem(path));
         }
     }
 }
@@ -364,9 +380,9 @@ bool frmMain::eventFilter(QObject* Watched, QEvent* Event) {
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
         if (Watched == txtIWAD) {
-            txtIWAD->setText(QString::fromStdString(files.front()));
+            SetPathField(txtIWAD, files.front());
         } else if (Watched == txtDest) {
-            txtDest->setText(QString::fromStdString(WithWadExtension(files.front())));
+            SetPathField(txtDest, WithWadExtension(files.front()));
             ConfirmedDest_.clear();
         } else {
             QListWidgetItem* at = lstWADs->itemAt(drop->position().toPoint());
@@ -432,7 +448,8 @@ void frmMain::cmdStart_Click() {
         return;
     }
     // A typed destination follows the Browse dialog's rule.
-    txtDest->setText(QString::fromStdString(WithWadExtension(txtDest->text().toStdString())));
+    if (const std::string dest = PathField(txtDest); WithWadExtension(dest) != dest)
+        SetPathField(txtDest, WithWadExtension(dest));
     Running_ = true;
     StopAsked_ = false;
     cmdStart->setText("Stop");
@@ -465,7 +482,7 @@ void frmMain::cmdStart_Click() {
     clsMergeRun run(Config_, host);
     LogClock_.invalidate();
     const clsMergeRun::Result result =
-        run.Start(txtIWAD->text().toStdString(), txtDest->text().toStdString(), PWADs());
+        run.Start(PathField(txtIWAD), PathField(txtDest), PWADs());
     Running_ = false;
     FlushLog();
     if (result != clsMergeRun::InputRejected) {
@@ -479,10 +496,15 @@ void frmMain::cmdStart_Click() {
 void frmMain::cmdExit_Click() {
     if (Exiting_) return;
     Exiting_ = true;
-    Config_.Set("LastIWAD", txtIWAD->text().toStdString());
-    RememberFields();
+    Config_.Set("LastIWAD", PathField(txtIWAD));
+    std::vector<std::string> unsaved = RememberFields();
     try {
-        SaveConfig(Config_, Platform_.ConfigFile);
+        for (std::string& line : SaveConfig(Config_, Platform_.ConfigFile)) unsaved.push_back(std::move(line));
+        if (!unsaved.empty()) {
+            std::string text;
+            for (const std::string& line : unsaved) text += (text.empty() ? "" : "\n") + line;
+            Platform_.Message(this, text, MessageKind::Exclamation);
+        }
     } catch (const clsError& error) {
         Platform_.Message(this, error.Description, MessageKind::Critical);
     }
@@ -491,22 +513,31 @@ void frmMain::cmdExit_Click() {
     hide();
 }
 
-void frmMain::RememberFields() {
-    const std::string dest = txtDest->text().toStdString();
+std::vector<std::string> frmMain::RememberFields() {
+    const std::string dest = PathField(txtDest);
     std::string pwads;
-    for (const std::string& path : PWADs())
-        // A setting is one line, its value after the first TAB: a path that
-        // holds a line break or a TAB cannot be kept in it.
-        if (path.find_first_of("\t\r\n") == std::string::npos) pwads += (pwads.empty() ? "" : "\t") + path;
-    const bool keepDest = dest.find_first_of("\r\n") == std::string::npos;
+    std::vector<std::string> unsaved;
+    for (const std::string& path : PWADs()) {
+        // A setting is one line, its value after the first TAB, and the list's
+        // paths are one TAB apart: a path that holds a TAB or a line break
+        // cannot be kept in it.
+        if (path.find_first_of("\t\r\n") == std::string::npos)
+            pwads += (pwads.empty() ? "" : "\t") + path;
+        else
+            unsaved.push_back("The PWAD " + path + " was not kept in the list for the next start: its name holds a " +
+                              (path.find('\t') != std::string::npos ? "TAB." : "line break."));
+    }
+    const bool keepDest = UnsavableValue(dest).empty();
     if (!Config_.Exists("LastDest") && !Config_.Exists("LastPWADs") && (dest.empty() || !keepDest) && pwads.empty())
-        return;
+        return unsaved;
     // The keys of the settings window come first, then these two.
     for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
                             "MergeSprites", "MergeMaps"})
         Config_.Get(key);
-    Config_.Set("LastDest", keepDest ? dest : std::string());
+    // A destination that cannot be kept is named by SaveConfig.
+    Config_.Set("LastDest", dest);
     Config_.Set("LastPWADs", pwads);
+    return unsaved;
 }
 
 void frmMain::closeEvent(QCloseEvent* Event) {

@@ -93,7 +93,8 @@ private:
     clsDuplicateAnswer AskDuplicate(const clsDuplicateQuestion& Question);
     void SwapWith(int Offset);
     // LastDest and LastPWADs for the next session, once there is something to keep.
-    void RememberFields();
+    // The fields kept for the next start; what cannot be kept, in messages.
+    std::vector<std::string> RememberFields();
 
     clsConfig& Config_;
     clsPlatform& Platform_;
@@ -107,6 +108,9 @@ private:
     // The existing file the Browse dialog's own question agreed to replace.
     std::string ConfirmedDest_;
 };
+
+// The longest path the system takes (PATH_MAX, terminator excluded).
+constexpr std::size_t MaxPathBytes = 4095;
 
 // The PWAD paths of the LastPWADs setting, which holds them one TAB apart.
 std::vector<std::string> SplitPWADs(const std::string& Value);

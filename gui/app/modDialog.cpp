@@ -1,5 +1,7 @@
 #include "modDialog.h"
 
+#include "modPath.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -43,7 +45,7 @@ void Prepare(QFileDialog& Dialog, const std::string& Filter, const std::string& 
              const std::string& ProgramFolder) {
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
     Dialog.setNameFilters(DialogFilters(Filter));
-    Dialog.setDirectory(QString::fromStdString(DialogFolder(InitialPath, ProgramFolder)));
+    Dialog.setDirectory(ShownPath(DialogFolder(InitialPath, ProgramFolder)));
     Dialog.setWindowModality(Qt::WindowModal);
 }
 
@@ -63,7 +65,8 @@ std::vector<std::string> ShowOpenDialog(QWidget* Owner, const std::string& Title
     if (dialog.exec() != QDialog::Accepted) return chosen;
     for (const QString& file : dialog.selectedFiles()) {
         QFileInfo info(file);
-        chosen.push_back((info.absolutePath() + "/" + info.fileName()).toStdString());
+        // Qt's names have lost the bytes of a name that is not UTF-8: found again on disk.
+        chosen.push_back(PathFromQt(info.absolutePath() + "/" + info.fileName()));
     }
     return chosen;
 }
@@ -79,13 +82,15 @@ std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::
     for (;;) {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return "";
         QString file = dialog.selectedFiles().first();
-        if ((Flags & dlgCreatePrompt) && !QFileInfo::exists(file)) {
+        const std::string path = PathFromQt(file);
+        std::error_code ec;
+        if ((Flags & dlgCreatePrompt) && !std::filesystem::exists(path, ec)) {
             auto answer = QMessageBox::question(
                 Owner, ProgramTitle, QFileInfo(file).fileName() + " does not exist yet.\nCreate it?");
             if (answer != QMessageBox::Yes) continue;
         }
         FilterIndex = static_cast<int>(DialogFilters(Filter).indexOf(dialog.selectedNameFilter())) + 1;
-        return file.toStdString();
+        return path;
     }
 }
 

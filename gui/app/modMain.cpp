@@ -10,6 +10,8 @@
 #include "modConfig.h"
 #include "modDialog.h"
 
+#include "files.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -29,6 +31,9 @@ void Centre(QWidget& Window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First, so that a signal ignored at start (nohup) is seen as the caller left it:
+    // an ending signal removes a temporary file, a file size limit fails the write.
+    torvanel::installSignalHandlers();
     QApplication app(argc, argv);
     app.setApplicationName(ProgramTitle);
     // The windows are laid out for a small sans-serif face, 11 pixels high.
@@ -41,10 +46,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> shared = SharedDataFolders(folder);
     std::string configFile;
     clsConfig config;
+    // Lines of a damaged file that were ignored: said in the log once the window is there.
+    std::vector<std::string> ignored;
     try {
         configFile = ChooseConfigFile(folder, shared,
                                       UserConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
-        config = LoadConfig(configFile);
+        config = LoadConfig(configFile, &ignored);
     } catch (const clsError& error) {
         // Said on the standard error too, for a start from a terminal or a script.
         std::fprintf(stderr, "torvanel-gui: %s\n", error.Description.c_str());
@@ -62,6 +69,10 @@ int main(int argc, char** argv) {
     frmSettings settings(config, &main);
     frmDuplicate duplicate(platform, &main);
     main.SetWindows(&settings, &duplicate);
+    for (const std::string& line : ignored) {
+        std::fprintf(stderr, "torvanel-gui: %s\n", line.c_str());
+        main.WriteLog(line, 0, clsLogKind::Decision);
+    }
     Centre(main);
     main.show();
     return app.exec();

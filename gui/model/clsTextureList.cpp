@@ -176,6 +176,30 @@ void clsTextureList::RemapPatchIndices(std::vector<std::string>& PatchTable) {
         }
 }
 
+std::string clsTextureList::PatchTableOverflow(const std::vector<std::string>& PatchTable) const {
+    constexpr std::size_t Reach = std::size_t{std::numeric_limits<std::int16_t>::max()} + 1;
+    std::unordered_map<std::string, std::size_t> first;
+    first.reserve(PatchTable.size());
+    for (std::size_t i = 0; i < PatchTable.size(); ++i) first.emplace(PatchTable[i], i);
+    std::size_t names = PatchTable.size();
+    std::string patch, texture;
+    std::size_t number = 0;
+    for (const auto& t : Textures_)
+        for (const auto& placement : t->Placements_) {
+            auto [at, added] = first.emplace(placement->PatchName, names);
+            if (added) ++names;
+            if (at->second >= Reach && patch.empty()) {
+                patch = placement->PatchName;
+                texture = TrimNulls(t->Name());
+                number = at->second + 1;
+            }
+        }
+    if (patch.empty()) return std::string();
+    return "The merged PNAMES cannot hold patch " + patch + " of texture " + texture + ": it would be name number " +
+           std::to_string(number) + " of " + std::to_string(names) + ", but 16-bit patch numbers reach only " +
+           std::to_string(Reach) + " names.";
+}
+
 void clsTextureList::SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>& PatchTable) {
     clsByteWriter pnames;
     pnames.WriteS32(static_cast<std::int32_t>(PatchTable.size()));

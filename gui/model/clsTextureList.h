@@ -64,6 +64,10 @@ public:
     // a name the table lacks is appended first. Raises clsError when a number
     // would not fit the record's 16 bits.
     void RemapPatchIndices(std::vector<std::string>& PatchTable);
+    // Empty when numbering against PatchTable (as RemapPatchIndices numbers)
+    // fits every placement's 16 bits; else a message naming the first patch
+    // that would not fit and how many names PNAMES would hold. Changes nothing.
+    std::string PatchTableOverflow(const std::vector<std::string>& PatchTable) const;
     // A PNAMES lump naming the table's entries in order, added to WAD.
     static void SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>& PatchTable);
     void Clear();

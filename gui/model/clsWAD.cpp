@@ -4,7 +4,7 @@
 #include "modSHA256.h"
 #include "modUtil.h"
 
-#include <sys/stat.h>
+#include "files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +22,10 @@ constexpr std::int64_t MaxOffset = std::numeric_limits<std::int32_t>::max();
 std::string StoredName(std::string_view Name) {
     return PadNulls(UpperCase(Name.substr(0, std::min(Name.size(), NameFieldWidth))));
 }
+
+// A file being built is written through a large buffer: a destination of
+// thousands of small lumps then costs few system calls.
+void Buffer(std::FILE* File) { std::setvbuf(File, nullptr, _IOFBF, 1 << 20); }
 
 [[noreturn]] void NotAWad() { throw clsError(-1, "clsWAD.WadOpen", "File is not a valid WAD file."); }
 
@@ -69,8 +73,10 @@ const DirectoryEntry& clsWAD::Entry(std::int32_t LumpIndex) const {
 }
 
 std::int64_t clsWAD::FileLength(const char* Source) const {
+    if (Input_) return static_cast<std::int64_t>(Input_->bytes().size());
     // Asked of the file each time: a caller may have written through SeekLump.
     if (File_ == nullptr) throw clsError(-1, Source, "No WAD file is open");
+    WritePosition_ = -1;
     if (fseeko(File_, 0, SEEK_END) != 0) throw clsError::FromErrno(Source, FileName_);
     off_t length = ftello(File_);
     if (length < 0) throw clsError::FromErrno(Source, FileName_);
@@ -78,15 +84,17 @@ std::int64_t clsWAD::FileLength(const char* Source) const {
 }
 
 void clsWAD::CheckUnchanged(const char* Source) const {
-    if (File_ == nullptr || Writable_) return;
-    struct stat now {};
-    if (::fstat(fileno(File_), &now) != 0) throw clsError::FromErrno(Source, FileName_);
-    if (now.st_size != OpenedSize_ || now.st_mtim.tv_sec != OpenedSeconds_ || now.st_mtim.tv_nsec != OpenedNanoseconds_)
-        throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+    // The file layer compares the file with what was mapped: its identity,
+    // size, modification and change times, and whether a read met a page the
+    // file no longer holds.
+    if (Input_ && Input_->changed()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
 }
 
 ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
-    CheckUnchanged(Source);
+    // Asking the file system on every read of an input would cost a path's
+    // look-up per lump: a read checks the mapping, CheckUnchanged the file.
+    if (!Input_) CheckUnchanged(Source);
+    else if (Input_->cutShort()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
     ByteString bytes(static_cast<std::size_t>(Size), 0);
     std::int64_t length = FileLength(Source);
     // Only the part of [Offset, Offset + Size) that lies inside the file is
@@ -95,6 +103,13 @@ ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* So
     std::int64_t begin = std::max<std::int64_t>(Offset, 0);
     std::int64_t end = std::min<std::int64_t>(Offset + Size, length);
     if (begin >= end) return bytes;
+    if (Input_) {
+        const std::uint8_t* from = Input_->bytes().data() + begin;
+        std::copy(from, from + (end - begin), bytes.begin() + (begin - Offset));
+        // A file cut short while it was copied reads as zeros from the cut on.
+        if (Input_->cutShort()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+        return bytes;
+    }
     if (fseeko(File_, begin, SEEK_SET) != 0) throw clsError::FromErrno(Source, FileName_);
     std::size_t want = static_cast<std::size_t>(end - begin);
     errno = 0;
@@ -106,14 +121,16 @@ ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* So
 }
 
 void clsWAD::EnsureWritable(const char* Source) {
-    if (File_ == nullptr) throw clsError(-1, Source, "No WAD file is open");
+    if (File_ == nullptr && !Input_) throw clsError(-1, Source, "No WAD file is open");
     if (Writable_) return;
-    // Inputs are opened for reading only; only a caller that really writes
-    // pays for write access, and a failure leaves the read handle in place.
+    // Inputs are mapped for reading only; only a caller that really writes
+    // pays for write access, and a failure leaves the mapping in place.
     std::FILE* rw = std::fopen(FileName_.c_str(), "r+b");
     if (rw == nullptr) throw clsError::FromErrno(Source, FileName_);
-    std::fclose(File_);
+    if (File_ != nullptr) std::fclose(File_);
     File_ = rw;
+    Buffer(File_);
+    Input_.reset();
     Writable_ = true;
     Digests_.clear();
 }
@@ -123,10 +140,15 @@ void clsWAD::WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, co
     if (Data.empty()) return;
     if (Offset < 0) throw clsError(-1, Source, FileName_ + ": cannot write before the start of the file");
     errno = 0;
-    if (fseeko(File_, Offset, SEEK_SET) != 0 || std::fwrite(Data.data(), 1, Data.size(), File_) != Data.size()) {
+    // A seek empties the stream's buffer into the file: lumps added one after
+    // another are written on without one, in few large writes.
+    if ((Offset != WritePosition_ && fseeko(File_, Offset, SEEK_SET) != 0) ||
+        std::fwrite(Data.data(), 1, Data.size(), File_) != Data.size()) {
+        WritePosition_ = -1;
         std::clearerr(File_);
         throw clsError::FromErrno(Source, FileName_);
     }
+    WritePosition_ = Offset + static_cast<std::int64_t>(Data.size());
 }
 
 ByteString clsWAD::LumpGet(std::int32_t LumpIndex) const {
@@ -201,6 +223,7 @@ void clsWAD::WadNew(const std::string& FileName) {
     if (file == nullptr && errno == ENOENT) file = std::fopen(FileName.c_str(), "w+b");
     if (file == nullptr) throw clsError::FromErrno("clsWAD.WadNew", FileName);
     File_ = file;
+    Buffer(File_);
     Writable_ = true;
     FileName_ = FileName;
     ID_ = "PWAD";
@@ -209,21 +232,22 @@ void clsWAD::WadNew(const std::string& FileName) {
 }
 
 void clsWAD::WadOpen(const std::string& FileName) {
-    std::error_code ec;
-    if (!std::filesystem::exists(FileName, ec) || std::filesystem::is_directory(FileName, ec))
+    const torvanel::FileKind kind = torvanel::inspectFile(FileName).kind;
+    if (kind == torvanel::FileKind::missing || kind == torvanel::FileKind::folder)
         throw clsError(-1, "clsWAD.WadOpen", "File does not exist");
+    // A pipe or a device could block the program for good, or never end.
+    if (kind != torvanel::FileKind::regular) throw clsError(-1, "clsWAD.WadOpen", "File is not a regular file.");
     WadClose();
     FileName_ = FileName;
-    File_ = std::fopen(FileName.c_str(), "rb");
-    struct stat opened {};
-    if (File_ == nullptr || ::fstat(fileno(File_), &opened) != 0) {
-        clsError error = clsError::FromErrno("clsWAD.WadOpen", FileName);
+    // Mapped, and its descriptor closed at once: thousands of inputs stay
+    // open under a small limit of open files.
+    try {
+        Input_ = torvanel::InputFile::open(FileName);
+    } catch (const torvanel::WadError& error) {
+        const int code = errno != 0 ? errno : EIO;
         WadClose();
-        throw error;
+        throw clsError(code, "clsWAD.WadOpen", error.what());
     }
-    OpenedSize_ = opened.st_size;
-    OpenedSeconds_ = opened.st_mtim.tv_sec;
-    OpenedNanoseconds_ = opened.st_mtim.tv_nsec;
     try {
         std::int64_t length = FileLength("clsWAD.WadOpen");
         ByteString header = ReadAt(0, HeaderSize, "clsWAD.WadOpen");
@@ -256,6 +280,8 @@ void clsWAD::WadOpen(const std::string& FileName) {
 void clsWAD::WadClose() {
     if (File_ != nullptr) std::fclose(File_);
     File_ = nullptr;
+    WritePosition_ = -1;
+    Input_.reset();
     Writable_ = false;
     ID_.clear();
     DirOffset_ = 0;
@@ -299,6 +325,15 @@ std::FILE* clsWAD::SeekLump(std::int32_t LumpIndex) {
     CheckIndex(LumpIndex, "clsWAD.SeekLump");
     std::int32_t offset = Directory_[LumpIndex].Offset;
     if (offset < 0) throw clsError(-1, "clsWAD.SeekLump", FileName_ + ": lump offset lies before the start of the file");
+    if (File_ == nullptr && Input_) {
+        // An input hands out a handle only when asked for one, read-only, and
+        // only while it is still the file that was mapped.
+        CheckUnchanged("clsWAD.SeekLump");
+        File_ = std::fopen(FileName_.c_str(), "rb");
+        if (File_ == nullptr) throw clsError::FromErrno("clsWAD.SeekLump", FileName_);
+    }
+    // The caller moves the position from here on.
+    WritePosition_ = -1;
     if (fseeko(File_, offset, SEEK_SET) != 0) throw clsError::FromErrno("clsWAD.SeekLump", FileName_);
     return File_;
 }

@@ -1,15 +1,19 @@
-// clsWAD: one WAD file kept open, its lumps read on demand.
+// clsWAD: one WAD file, its lumps read on demand.
 //
 // Only the header fields and the directory are held in memory (and, for an
-// input, the digests LumpHash has made). LumpGet reads a lump's bytes from the
-// file on every call; LumpAdd, LumpReplace and
-// LumpInsert write new data into the file at once, where the directory used
-// to start, and Update writes the header and the directory at the end.
+// input, the digests LumpHash has made). An input opened with WadOpen is
+// mapped read-only by the file layer (files.h), which keeps no descriptor
+// open, so a run holds thousands of inputs under a small limit of open
+// files; LumpGet copies a lump's bytes out of the mapping on every call.
+// LumpAdd, LumpReplace and LumpInsert write new data into the file at once,
+// where the directory used to start, and Update writes the header and the
+// directory at the end.
 //
-// An input opened with WadOpen is opened for reading only and is never
-// written unless a writing member (LumpAdd, LumpReplace, LumpInsert, Update)
-// is called on it, which reopens it for reading and writing first. WadNew
-// opens or creates a file for building (an existing file is not emptied).
+// An input is never written unless a writing member (LumpAdd, LumpReplace,
+// LumpInsert, Update) is called on it, which reopens it for reading and
+// writing first. WadNew opens or creates a file for building (an existing
+// file is not emptied). WadOpen refuses a pipe, a device or a socket before
+// reading anything ("File is not a regular file.").
 //
 // Names: every name this class stores is upper-cased and padded with zero
 // bytes to 8 characters; names read from a file keep their stored case and
@@ -18,18 +22,25 @@
 // padded key, so a name stored in lower case is never found.
 //
 // Reads never leave the file: a directory or lump that reaches past the end
-// of the file reads its missing bytes as zeros. An input remembers its size
-// and modification time from WadOpen; once either differs, every read of it
-// (and CheckUnchanged) raises "<file> has changed since it was opened.", so
-// lumps of a file cut short or rewritten meanwhile are never taken as zeros
-// or as someone else's bytes. WadOpen rejects a negative
-// lump count or lump size, and counts or sizes the file cannot hold.
+// of the file reads its missing bytes as zeros. CheckUnchanged raises "<file>
+// has changed since it was opened." once an input is no longer the file that
+// was mapped (its size, modification time or change time moved, or a read met
+// a page the file no longer holds), and every read raises it once a read met
+// such a page; so a caller that checks before it commits what it read never
+// takes the lumps of a file cut short or rewritten meanwhile as zeros or as
+// someone else's bytes. A file renamed away or replaced by another of its
+// name is still read from the mapping, as it was. WadOpen rejects a
+// negative lump count or lump size, and counts or sizes the file cannot hold.
+// A program that maps inputs installs the file layer's signal handlers
+// (torvanel::installSignalHandlers), which turn a read past a shrunk file's
+// end into zeros instead of a crash.
 //
 // Errors are clsError. The model's own carry the number -1:
 //   "clsWAD.ID"         "Invalid ID, only IWAD or PWAD supported" (ID unchanged)
 //   "clsWAD.LumpInsert" "Cannot insert lump, index out of bounds" (nothing changed)
 //   "clsWAD.WadOpen"    "File does not exist" (an earlier file stays open)
 //   "clsWAD.WadOpen"    "File is not a valid WAD file." (object closed and empty)
+//   "clsWAD.WadOpen"    "File is not a regular file." (an earlier file stays open)
 //   "clsWAD.<member>"   "Lump index out of bounds" for any other position
 //                       outside 0 to NumLumps() - 1
 // File system failures carry the system's error number and name the file.
@@ -41,6 +52,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +66,10 @@ struct DirectoryEntry {
     std::int32_t Size = 0;
     std::string Name;
 };
+
+namespace torvanel {
+class InputFile;
+}
 
 class clsWAD {
 public:
@@ -107,7 +123,7 @@ public:
     void CheckUnchanged(const char* Source = "clsWAD.CheckUnchanged") const;
     // Where Update writes the directory; for a file being built, where the next lump's data goes.
     std::int32_t DirOffset() const { return DirOffset_; }
-    bool IsOpen() const { return File_ != nullptr; }
+    bool IsOpen() const { return File_ != nullptr || Input_ != nullptr; }
     // True once the file is open for reading and writing (WadNew, or a write after WadOpen).
     bool IsWritable() const { return Writable_; }
 
@@ -124,10 +140,13 @@ private:
     std::string ID_;
     std::int32_t DirOffset_ = 0;
     std::vector<DirectoryEntry> Directory_;
+    // An input's bytes, mapped by the file layer without a descriptor.
+    std::shared_ptr<const torvanel::InputFile> Input_;
+    // A file being built or written; for an input, only once SeekLump asks.
     std::FILE* File_ = nullptr;
     bool Writable_ = false;
-    // Size and modification time at WadOpen (seconds, nanoseconds).
-    std::int64_t OpenedSize_ = 0, OpenedSeconds_ = 0, OpenedNanoseconds_ = 0;
+    // Where the stream stands after this object's last write; -1 when unknown.
+    mutable std::int64_t WritePosition_ = -1;
     std::string FileName_;
 
     // Stored name -> last position with it. Rebuilt lazily after an insert,

@@ -8,17 +8,12 @@
 #include "modConfig.h"
 #include "modSHA256.h"
 #include "modSummary.h"
-#include "modTemporary.h"
 #include "modUtil.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "files.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <random>
 #include <set>
 
 namespace {
@@ -33,19 +28,17 @@ const char* MergeKey(ResourceType Kind) {
     }
 }
 
-// A new, empty file beside Target that no other program has. Failures name
-// Dest, the file the user asked for, never the hidden temporary.
-std::string NewTemporaryFile(const std::string& Target, const std::string& Dest) {
-    std::filesystem::path target(Target);
-    std::filesystem::path folder = target.parent_path();
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = "." + target.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp";
-        std::string path = (folder / name).string();
-        if (CreateTemporary(path)) return path;
-        if (errno != EEXIST) throw clsError(errno, "clsMergeRun.Start", "Cannot create " + Dest + ": " + std::strerror(errno));
+// The way into the destination, through the file layer the console merger
+// uses too: a new temporary beside the file the path leads to (a link is
+// followed and stays a link; a long name is shortened for the temporary),
+// removed by every way out, renamed over the file by Commit. Failures name
+// Dest, never the hidden temporary.
+std::unique_ptr<torvanel::OutputFile> OpenDestination(const std::string& Dest) {
+    try {
+        return std::make_unique<torvanel::OutputFile>(Dest);
+    } catch (const torvanel::SaveError& error) {
+        throw clsError(-1, "clsMergeRun.Start", error.what());
     }
-    throw clsError(-1, "clsMergeRun.Start", "Cannot create " + Dest + ": no free name for a temporary file beside it.");
 }
 
 // An error of the file being built, told about the destination it becomes.
@@ -64,7 +57,11 @@ std::string OpenProblem(const std::string& Path, const clsError& Error) {
     return std::filesystem::path(Path).filename().string() + ": " + Error.Description;
 }
 
-bool SameFile(const struct stat& A, const struct stat& B) { return A.st_dev == B.st_dev && A.st_ino == B.st_ino; }
+// Whatever the spelling or link: the same file is the same device and inode.
+bool SameFile(const torvanel::FileInfo& A, const std::string& Path) {
+    const torvanel::FileInfo b = torvanel::inspectFile(Path);
+    return A.kind != torvanel::FileKind::missing && b.kind != torvanel::FileKind::missing && A.identity == b.identity;
+}
 
 // The user (the Stop button, the duplicate dialog, the program's exit) asked the run to stop.
 struct StopAsked {};
@@ -85,10 +82,10 @@ struct clsMergeRun::State {
     std::vector<std::shared_ptr<clsWAD>> PWADs;
     std::int32_t Episode = 0;
     std::int32_t MapNumber = 0;
-    // The file the destination's path names (a link is followed); whether it exists.
-    std::string Target;
-    bool TargetExists = false;
-    std::string Temporary;
+    // What the destination's path names, links followed.
+    torvanel::FileInfo Target;
+    // The destination being built; gone with the state, its temporary with it.
+    std::unique_ptr<torvanel::OutputFile> Output;
     // For the summary: per kind (the three resource kinds, then textures)
     // what became of each entry; per PWAD which lumps the run took in.
     std::array<clsKindTally, 4> Tallies;
@@ -128,7 +125,10 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
         return InputRejected;
     }
 
-    std::string temporary;
+    // A signal that ends the program removes the temporary destination; a
+    // file size limit fails the write instead of ending the program. (Once:
+    // the program's start-up has usually installed them already.)
+    torvanel::installSignalHandlers();
     std::vector<std::pair<std::string, std::int32_t>> summary;
     Result result = Finished;
     std::string failure;
@@ -153,16 +153,11 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             result = Stopped;
             failure = error.what();
         }
-        temporary = state.Temporary;
         if (result == Finished) summary = Summary(state);
-        // The state goes here, closing every source file and the temporary one.
+        // The state goes here, closing every source file and removing the
+        // temporary destination of a run that stopped.
     }
     if (result == Stopped) {
-        if (!temporary.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            ForgetTemporary();
-        }
         Host_.WriteLog("Merge stopped.", 0, clsLogKind::Decision);
         if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
@@ -175,22 +170,13 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
 std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const std::string& Dest,
                                      const std::vector<std::string>& PWADs) {
     // The destination is written where its path leads: through a link, to the
-    // link's file, so the link stays a link.
-    std::error_code ec;
-    S.Target = Dest;
-    if (std::filesystem::is_symlink(Dest, ec)) {
-        std::filesystem::path target = std::filesystem::canonical(Dest, ec);
-        if (!ec) S.Target = target.string();
-    }
-    struct stat dest {};
-    S.TargetExists = ::stat(S.Target.c_str(), &dest) == 0;
-    if (S.TargetExists) {
-        if (S_ISDIR(dest.st_mode)) return Dest + " is a folder. Choose a destination WAD file.";
-        if (!S_ISREG(dest.st_mode)) return Dest + " is not a regular file. Choose a destination WAD file.";
-        // Whatever the spelling or link: the same file is the same device and inode.
-        struct stat iwad {};
-        if (::stat(IWAD.c_str(), &iwad) == 0 && SameFile(iwad, dest))
-            return "The destination " + Dest + " is the IWAD. Choose another destination WAD.";
+    // link's file (a dangling link's too), so the link stays a link.
+    S.Target = torvanel::inspectFile(Dest);
+    if (S.Target.kind != torvanel::FileKind::missing) {
+        if (S.Target.kind == torvanel::FileKind::folder) return Dest + " is a folder. Choose a destination WAD file.";
+        if (S.Target.kind != torvanel::FileKind::regular)
+            return Dest + " is not a regular file. Choose a destination WAD file.";
+        if (SameFile(S.Target, IWAD)) return "The destination " + Dest + " is the IWAD. Choose another destination WAD.";
     }
 
     try {
@@ -209,11 +195,10 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
         }
     }
 
-    // The folder must take the temporary file the destination is built in.
+    // The folder must take the temporary file the destination is built in
+    // (made and removed again here).
     try {
-        std::string probe = NewTemporaryFile(S.Target, Dest);
-        std::filesystem::remove(probe, ec);
-        ForgetTemporary();
+        OpenDestination(Dest);
     } catch (const clsError& error) {
         return error.Description;
     }
@@ -221,14 +206,10 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
 }
 
 bool clsMergeRun::ConfirmReplace(State& S, const std::string& Dest) {
-    if (!S.TargetExists || !Host_.ConfirmReplace) return true;
-    struct stat dest {};
+    if (S.Target.kind == torvanel::FileKind::missing || !Host_.ConfirmReplace) return true;
     bool isPwad = false;
-    if (::stat(S.Target.c_str(), &dest) == 0)
-        for (const auto& pwad : S.PWADs) {
-            struct stat input {};
-            if (::stat(pwad->WadName().c_str(), &input) == 0 && SameFile(input, dest)) isPwad = true;
-        }
+    for (const auto& pwad : S.PWADs)
+        if (SameFile(S.Target, pwad->WadName())) isPwad = true;
     return Host_.ConfirmReplace(Dest, Dest + " already exists" + (isPwad ? " and is one of the PWADs to merge" : "") +
                                           ".\nDo you want to replace it?");
 }
@@ -365,18 +346,25 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
         }
     }
 
+    // Textures that need more patch names than their 16-bit numbers reach
+    // stop the run here, before the destination is touched.
+    if (Config_.Flag("MergeTextures") && S.Textures.PWADTextures())
+        if (std::string problem = S.Textures.PatchTableOverflow(PatchTable(S)); !problem.empty())
+            throw clsError(-1, "clsMergeRun.Start", problem);
+
     Log("Creating " + Dest + "...", 0);
     Progress("Writing the destination");
-    S.Temporary = NewTemporaryFile(S.Target, Dest);
+    S.Output = OpenDestination(Dest);
+    const std::string& temporary = S.Output->temporaryPath();
     try {
         clsWAD dest;
-        dest.WadNew(S.Temporary);
+        dest.WadNew(temporary);
         WriteDestination(S, dest);
         Log("Cleaning up...", 0);
         dest.Update();
         dest.WadClose();
     } catch (const clsError& error) {
-        throw AboutDestination(error, S.Temporary, Dest);
+        throw AboutDestination(error, temporary, Dest);
     }
     // What was written came from inputs that are still the files they were.
     S.IWAD->CheckUnchanged("clsMergeRun.Start");
@@ -384,20 +372,14 @@ void clsMergeRun::Run(State& S, const std::string& Dest) {
     ReplaceDestination(S, Dest);
 }
 
-void clsMergeRun::ReplaceDestination(State& S, const std::string& Dest) {
-    struct stat old {};
-    if (S.TargetExists && ::stat(S.Target.c_str(), &old) == 0) {
-        // The new file takes the old one's permissions, and its owner where the
-        // system lets us (root replacing a user's file); a new name gets the
-        // usual ones from the umask.
-        if (::chmod(S.Temporary.c_str(), old.st_mode & 07777) != 0)
-            throw clsError(errno, "clsMergeRun.Start", "Cannot keep the permissions of " + Dest + ": " + std::strerror(errno));
-        [[maybe_unused]] const int given = ::chown(S.Temporary.c_str(), old.st_uid, old.st_gid);
+void clsMergeRun::ReplaceDestination(State& S, const std::string&) {
+    // The new file takes the old one's permissions (a new name gets the usual
+    // ones from the umask) and is renamed over it.
+    try {
+        S.Output->commit();
+    } catch (const torvanel::SaveError& error) {
+        throw clsError(-1, "clsMergeRun.Start", error.what());
     }
-    if (::rename(S.Temporary.c_str(), S.Target.c_str()) != 0)
-        throw clsError(errno, "clsMergeRun.Start", "Cannot replace " + Dest + ": " + std::strerror(errno));
-    ForgetTemporary();
-    S.Temporary.clear();
 }
 
 void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind) {
@@ -605,6 +587,18 @@ clsMergeRun::IWADTextures clsMergeRun::CarryIWADTextures(State& S, std::vector<s
     return carried;
 }
 
+std::vector<std::string> clsMergeRun::PatchTable(State& S) {
+    std::vector<std::string> table;
+    if (Config_.Flag("MergePatches")) {
+        clsResourceList& patchList = S.List(PatchType);
+        table.reserve(static_cast<std::size_t>(patchList.nLumps()));
+        for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
+    } else {
+        for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
+    }
+    return table;
+}
+
 void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     for (ResourceType kind : Kinds) {
         clsResourceList& list = S.List(kind);
@@ -620,13 +614,7 @@ void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
     if (textures || (patches && patchList.PWADLumps())) {
         // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
         Log("Mapping texture patches to indices...", 1);
-        std::vector<std::string> table;
-        if (patches) {
-            table.reserve(static_cast<std::size_t>(patchList.nLumps()));
-            for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
-        } else {
-            for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
-        }
+        std::vector<std::string> table = PatchTable(S);
         if (textures) S.Textures.RemapPatchIndices(table);
         IWADTextures carried = CarryIWADTextures(S, table, textures);
         Log("Writing patch names...", 1);

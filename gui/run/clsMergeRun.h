@@ -19,13 +19,19 @@
 // and Start returns InputRejected. An existing destination is then replaced
 // only when Host.ConfirmReplace agrees (a host without it replaces).
 //
-// The destination is built in a new temporary file beside the file its path
-// leads to (a link is followed, and stays a link) and renamed over it once
-// the directory is written and every input is found unchanged since it was
-// opened; a replaced file keeps its permissions. So a run that stops leaves
-// an existing destination as it was, and a destination that is also an
-// input is read whole before it is replaced. The temporary is registered
-// with modTemporary, so a signal that ends the program removes it too. An error while the run works
+// The destination is built through the file layer the console merger uses
+// (files.h): in a new temporary file beside the file its path leads to (a
+// link is followed, and stays a link, a dangling one included; a name too
+// long for a temporary beside it is shortened for the temporary only),
+// renamed over it once the directory is written and every input is found
+// unchanged since it was opened; a replaced file keeps its permissions. So
+// a run that stops leaves an existing destination as it was, and a
+// destination that is also an input is read whole before it is replaced.
+// Start installs the layer's signal handlers (once per program): a signal
+// that ends the program removes the temporary, and a file size limit fails
+// the write ("File too large") instead of ending the program. Inputs are
+// mapped without a descriptor (clsWAD), so thousands of PWADs merge under a
+// small limit of open files. An error while the run works
 // stops it: the temporary file goes, "Merge stopped." is logged,
 // Host.ReportError gets the error's description (naming the destination,
 // never the temporary) and Start returns Stopped. A stop the user asks for
@@ -115,6 +121,9 @@ private:
     void MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD);
     void WriteDestination(State& S, clsWAD& Dest);
+    // The names TEXTURE1's patch numbers index before the textures add theirs:
+    // the merged patch list (patches merged) or the IWAD's PNAMES.
+    std::vector<std::string> PatchTable(State& S);
     // The IWAD's texture lumps the destination must carry again; null where not.
     struct IWADTextures {
         std::unique_ptr<clsTextureList> Texture1, Texture2;

@@ -3,9 +3,12 @@
 #include "clsError.h"
 #include "modUtil.h"
 
+#include "files.h"
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include <unistd.h>
@@ -63,32 +66,63 @@ bool clsConfig::Add(std::string_view Key, std::string Value) {
 
 bool clsConfig::ValueIsSet(std::string_view Value) { return Val(Value) != 0; }
 
-clsConfig LoadConfig(const std::string& FileName) {
+clsConfig LoadConfig(const std::string& FileName, std::vector<std::string>* Ignored) {
     std::ifstream in(FileName, std::ios::binary);
     if (!in) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
-    clsConfig config;
-    std::string line;
-    while (std::getline(in, line)) {
-        // Lines end with CR LF; a CR left by the split is trailing white space.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::string_view text = TrimSpaces(line);
-        std::size_t tab = text.find('\t');
-        if (tab == std::string_view::npos) continue;
-        std::string_view key = text.substr(0, tab);
-        if (!config.Add(key, std::string(text.substr(tab + 1))))
-            throw clsError(-1, "modConfig.LoadConfig",
-                           "The setting " + std::string(key) + " appears twice in " + FileName + ".");
-    }
+    // Read whole and split in one pass: a damaged file of one huge line costs
+    // no more than its bytes.
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
+    clsConfig config;
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++number;
+        // Lines end with CR LF; a CR left by the split is trailing white space.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = TrimSpaces(line);
+        std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, tab);
+        // The first line of a key holds; a later one (a damaged file, a line
+        // break saved by an older version) never stops the start.
+        if (!config.Add(key, std::string(line.substr(tab + 1))) && Ignored != nullptr)
+            Ignored->push_back("Line " + std::to_string(number) + " of " + FileName + " was ignored: the setting " +
+                               std::string(key) + " appears twice.");
+    }
     return config;
 }
 
-void SaveConfig(const clsConfig& Config, const std::string& FileName) {
-    std::ofstream out(FileName, std::ios::binary | std::ios::trunc);
-    if (!out) throw clsError::FromErrno("modConfig.SaveConfig", FileName);
-    for (const auto& [key, value] : Config.Entries()) out << key << '\t' << value << "\r\n";
-    out.close();
-    if (!out) throw clsError::FromErrno("modConfig.SaveConfig", FileName);
+std::string UnsavableValue(std::string_view Value) {
+    if (Value.find_first_of("\r\n") != std::string_view::npos) return "its value holds a line break";
+    if (!Value.empty() && Value.back() == ' ') return "its value ends in a space, which reading it back would drop";
+    return std::string();
+}
+
+std::vector<std::string> SaveConfig(const clsConfig& Config, const std::string& FileName) {
+    std::string text;
+    std::vector<std::string> left;
+    for (const auto& [key, value] : Config.Entries()) {
+        if (std::string problem = UnsavableValue(value); !problem.empty()) {
+            left.push_back("The setting " + key + " was not saved: " + problem + ".");
+            continue;
+        }
+        text += key + '\t' + value + "\r\n";
+    }
+    // Through the file layer the destination uses: a temporary beside the
+    // file (a link's target), renamed over it, so a full disk, a file size
+    // limit or a signal leaves the old settings whole.
+    try {
+        torvanel::OutputFile out(FileName);
+        out.write(torvanel::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        out.commit();
+    } catch (const torvanel::SaveError& error) {
+        throw clsError(-1, "modConfig.SaveConfig", error.what());
+    }
+    return left;
 }
 
 std::string UserConfigFolder(const char* XdgConfigHome, const char* Home) {
@@ -119,7 +153,8 @@ std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector
     std::string beside = ProgramFolder + "/torvanel.cfg";
     bool besideExists = fs::is_regular_file(beside, ec);
     // access() also answers for root, which a read-only mount still stops.
-    if (besideExists && access(beside.c_str(), W_OK) == 0) return beside;
+    // The file is replaced through a temporary beside it, so its folder must take one too.
+    if (besideExists && access(beside.c_str(), W_OK) == 0 && access(ProgramFolder.c_str(), W_OK) == 0) return beside;
     if (UserFolder.empty()) return beside;
     std::string user = UserFolder + "/torvanel.cfg";
     if (fs::exists(user, ec)) return user;

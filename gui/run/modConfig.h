@@ -8,9 +8,18 @@
 //
 // LoadConfig reads one setting per line: leading and trailing spaces go, the
 // text before the first TAB is the key and the rest the value; a line without
-// a TAB is ignored. It raises clsError when the file cannot be opened or a key
-// appears twice. SaveConfig writes key, TAB, value and CR LF for each entry
-// in order, and raises clsError when the file cannot be written.
+// a TAB is ignored. It raises clsError only when the file cannot be opened or
+// read: a key that appears again is ignored there, and the line is named in
+// Ignored, so a damaged file never stops the program from starting. It is
+// linear in the file's size.
+//
+// SaveConfig writes key, TAB, value and CR LF for each entry in order, so that
+// every value reads back as it was; a value that would not (a line break in
+// it, a space at its end) is left out and named in the returned messages. The
+// file is replaced whole through the file layer (files.h): a temporary beside
+// it renamed over it, a link kept a link, its permissions kept, so a failed
+// write leaves the old settings. It raises clsError when the file cannot be
+// written.
 //
 // Where the file lives on Linux (ChooseConfigFile): torvanel.cfg beside the
 // program when it is there and can be written (a build folder, an unpacked
@@ -48,8 +57,10 @@ private:
     std::vector<std::pair<std::string, std::string>> Entries_;
 };
 
-clsConfig LoadConfig(const std::string& FileName);
-void SaveConfig(const clsConfig& Config, const std::string& FileName);
+clsConfig LoadConfig(const std::string& FileName, std::vector<std::string>* Ignored = nullptr);
+std::vector<std::string> SaveConfig(const clsConfig& Config, const std::string& FileName);
+// Why Value cannot be written so that it reads back as it is; empty when it can.
+std::string UnsavableValue(std::string_view Value);
 
 // The per-user folder: $XDG_CONFIG_HOME/torvanel when that is an absolute
 // path, else $HOME/.config/torvanel; empty when neither is known. Arguments

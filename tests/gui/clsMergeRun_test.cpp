@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace fixture;
 
@@ -414,13 +415,17 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     std::filesystem::create_symlink(iwad, dir.File("link.wad"));
     std::filesystem::create_hard_link(iwad, dir.File("hard.wad"));
     const std::string dotted = dir.File("") + "/./iwad.wad";
+    const std::string fifo = dir.File("fifo.wad");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string Pwad, Dest, Message;
     } cases[] = {
         {dir.File("gone.wad"), dest, "gone.wad: File does not exist"},
         {bad, dest, "bad.wad: File is not a valid WAD file."},
-        {a, dir.File("nofolder/out.wad"), "Cannot create " + dir.File("nofolder/out.wad") + ": No such file or directory"},
-        {a, dir.File("bad.wad/out.wad"), "Cannot create " + dir.File("bad.wad/out.wad") + ": Not a directory"},
+        // A named pipe would block the run for good at its first read.
+        {fifo, dest, "fifo.wad: File is not a regular file."},
+        {a, dir.File("nofolder/out.wad"), "Cannot write " + dir.File("nofolder/out.wad") + ": No such file or directory"},
+        {a, dir.File("bad.wad/out.wad"), "Cannot write " + dir.File("bad.wad/out.wad") + ": Not a directory"},
         {a, dir.File("folder.wad"), dir.File("folder.wad") + " is a folder. Choose a destination WAD file."},
         // The IWAD under any spelling or link.
         {a, iwad, "The destination " + iwad + " is the IWAD. Choose another destination WAD."},
@@ -442,8 +447,8 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     EXPECT_EQ(ReadFile(dest), before);
     EXPECT_EQ(ReadFile(iwad), iwadBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
-    // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad: no temporary file is left.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 8);
+    // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 9);
 }
 
 TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
@@ -619,4 +624,67 @@ TEST_F(MergeRun, AReplacedDestinationKeepsItsModeAndItsLink) {
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     // The temporary was made beside the target, and is gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
+
+    // A dangling link: the file it names is created, and the link stays.
+    std::filesystem::create_symlink("real/new.wad", dir.File("dangling.wad"));
+    ASSERT_EQ(run.Run(iwad, dir.File("dangling.wad"), {a}), clsMergeRun::Finished);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling.wad")));
+    EXPECT_EQ(Names(ReadLumps(dir.File("real/new.wad"))), (std::vector<std::string>{"PP_START", "NEWP", "PP_END", "PNAMES"}));
+}
+
+// Names of 244 to 255 bytes leave no room for a temporary's longer name beside
+// them: the temporary's is shortened, the destination keeps its own.
+TEST_F(MergeRun, ADestinationWithALongNameIsWritten) {
+    run.Settings({"AutoPilot", "MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    for (std::size_t length : {244u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        // Letters, then a character of two bytes across the place a cut would fall.
+        std::string name = std::string(length - 6, 'd') + "\xc3\xa9.wad";
+        std::string longDest = dir.File(name);
+        ASSERT_EQ(run.Run(iwad, longDest, {a}), clsMergeRun::Finished) << (run.Errors.empty() ? "" : run.Errors.back());
+        EXPECT_EQ(Names(ReadLumps(longDest)), (std::vector<std::string>{"PP_START", "NEWP", "PP_END", "PNAMES"}));
+        // Replaced too, and nothing is left beside it.
+        ASSERT_EQ(run.Run(iwad, longDest, {a}), clsMergeRun::Finished);
+        std::filesystem::remove(longDest);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
+    }
+}
+
+// TEXTURE1's patch numbers are 16 bits: textures that need more names than
+// that stop the run before the destination is touched, naming the count.
+TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 32768; ++i) names.push_back("W" + std::to_string(i));
+    const std::string b = dir.Write("b.wad", WadBuilder()
+                                                 .Lump("PNAMES", testwad::pnamesLump({"NEWPATCH"}))
+                                                 .Lump("TEXTURE1", Texture1({{"NEWTEX", 64, 128, {{0, 0, 0}}}}))
+                                                 .Build());
+    struct Case {
+        std::size_t IwadNames;
+        clsMergeRun::Result Result;
+    } cases[] = {{32767, clsMergeRun::Finished}, {32768, clsMergeRun::Stopped}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.IwadNames);
+        const std::vector<std::string> iwadNames(names.begin(), names.begin() + static_cast<long>(c.IwadNames));
+        const std::string big = dir.Write("big.wad", WadBuilder("IWAD")
+                                                         .Lump("PLAYPAL", Playpal())
+                                                         .Lump("PNAMES", testwad::pnamesLump(iwadNames))
+                                                         .Lump("TEXTURE1", Texture1({{"BASE", 64, 128, {{0, 0, 0}}}}))
+                                                         .Build());
+        dir.Write("out.wad", Bytes("an earlier destination"));
+        RunHarness h;
+        h.Settings({"AutoPilot", "MergeTextures"});
+        EXPECT_EQ(h.Run(big, dest, {b}), c.Result);
+        if (c.Result == clsMergeRun::Finished) {
+            EXPECT_EQ(PnamesOf(Find(ReadLumps(dest), "PNAMES").Data).size(), 32768u);
+            continue;
+        }
+        EXPECT_EQ(h.Errors, std::vector<std::string>{"The merged PNAMES cannot hold patch NEWPATCH of texture NEWTEX: it "
+                                                     "would be name number 32769 of 32769, but 16-bit patch numbers "
+                                                     "reach only 32768 names."});
+        EXPECT_TRUE(std::none_of(h.Log.begin(), h.Log.end(),
+                                 [](const std::string& Line) { return Line.starts_with("Creating"); }));
+        EXPECT_EQ(ReadFile(dest), Bytes("an earlier destination"));
+    }
 }

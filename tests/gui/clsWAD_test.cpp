@@ -4,6 +4,8 @@
 #include "modUtil.h"
 #include "wadfixture.h"
 
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -392,8 +394,11 @@ TEST(clsWAD, FileSystemFailuresCarryTheSystemErrorNumber) {
     EXPECT_FALSE(wad.IsOpen());
 }
 
-TEST(clsWAD, FilesThatCannotBeOpenedOrWrittenRaiseTheSystemError) {
+TEST(clsWAD, PipesSocketsAndDevicesAreRefusedWithoutBeingRead) {
     TempDir dir;
+    // A named pipe would block the program for good at its first read.
+    std::string fifo = dir.File("fifo.wad");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     // A local socket exists but cannot be opened, root included.
     std::string socketPath = dir.File("sock.wad");
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -404,17 +409,19 @@ TEST(clsWAD, FilesThatCannotBeOpenedOrWrittenRaiseTheSystemError) {
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    clsWAD wad;
-    try {
-        wad.WadOpen(socketPath);
-        ADD_FAILURE() << "no error";
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Number, ENXIO);
-        EXPECT_EQ(error.Source, "clsWAD.WadOpen");
-        EXPECT_NE(error.Description.find("sock.wad"), std::string::npos);
+    std::string earlier = dir.Write("a.wad", WadBuilder().Lump("A", Bytes("abc")).Build());
+    for (const std::string& path : {fifo, socketPath, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        clsWAD wad;
+        wad.WadOpen(earlier);
+        ExpectError([&] { wad.WadOpen(path); }, "clsWAD.WadOpen", "File is not a regular file.");
+        EXPECT_EQ(wad.WadName(), earlier);
+        EXPECT_EQ(wad.LumpGet(0), Bytes("abc"));
     }
-    EXPECT_FALSE(wad.IsOpen());
+}
 
+TEST(clsWAD, AFullDiskRaisesTheSystemError) {
+    TempDir dir;
     // A disk that fills up while a destination is built: the write fails with the
     // system's error, at the latest when Update flushes the file.
     clsWAD out;
@@ -493,6 +500,19 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
              timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};
              ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
          }},
+        // Size and modification time as they were: only the change time tells.
+        {"rewritten in place, its time put back",
+         [](const std::string& Path) {
+             struct stat was {};
+             ASSERT_EQ(::stat(Path.c_str(), &was), 0);
+             std::FILE* raw = std::fopen(Path.c_str(), "r+b");
+             ASSERT_NE(raw, nullptr);
+             std::fseek(raw, 112, SEEK_SET);
+             std::fputs("other bytes", raw);
+             std::fclose(raw);
+             timespec times[2] = {was.st_atim, was.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -502,8 +522,17 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
         EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
         wad.CheckUnchanged();
         c.Change(path);
-        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
         ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+    }
+    // A read of pages the file no longer holds reads zeros, and raises at once.
+    torvanel::installSignalHandlers();
+    {
+        std::string path = dir.Write("big.wad", WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(20000, 2)).Build());
+        clsWAD wad;
+        wad.WadOpen(path);
+        ASSERT_EQ(::truncate(path.c_str(), 200), 0);
+        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        ExpectError([&] { wad.LumpGet(0); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
     }
     // A file this object writes itself is not an input.
     clsWAD out;

@@ -1,13 +1,18 @@
-// A child process for the signal test: runs a merge (auto-pilot, patches)
-// of its arguments IWAD, destination and PWADs, and once the temporary
-// destination exists ("Cleaning up..." is logged after the lumps are written
-// into it and before it is renamed over the destination) waits for a signal,
-// or, with "exit" as its first argument, ends through exit(3).
+// A child process for the destination tests: runs a merge (auto-pilot,
+// patches) of its arguments IWAD, destination and PWADs. Its first argument
+// says what then happens:
+//   wait    once the temporary destination exists ("Cleaning up..." is logged
+//           after the lumps are written into it and before it is renamed over
+//           the destination), waits for a signal
+//   ignore  the same, started with SIGTERM ignored, as a job run by nohup is
+//   exit    ends through exit(3) at that point
+//   run     runs to the end; the status is 0 when the run finished
 #include "clsMergeRun.h"
 #include "modConfig.h"
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,19 +20,16 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    const bool exits = argc > 1 && std::string(argv[1]) == "exit";
-    if (exits) {
-        --argc;
-        ++argv;
-    }
-    if (argc < 4) return 2;
+    if (argc < 5) return 2;
+    const std::string mode = argv[1];
+    if (mode == "ignore") std::signal(SIGTERM, SIG_IGN);
     clsConfig config;
     config.Set("AutoPilot", 1);
     config.Set("MergePatches", 1);
     clsMergeHost host;
-    host.WriteLog = [exits](const std::string& Message, std::int32_t, clsLogKind) {
-        if (Message != "Cleaning up...") return;
-        if (exits) std::exit(3);
+    host.WriteLog = [&mode](const std::string& Message, std::int32_t, clsLogKind) {
+        if (Message != "Cleaning up..." || mode == "run") return;
+        if (mode == "exit") std::exit(3);
         std::printf("waiting\n");
         std::fflush(stdout);
         for (;;) ::pause();
@@ -36,5 +38,5 @@ int main(int argc, char** argv) {
     host.AskDuplicate = [](const clsDuplicateQuestion&) { return clsDuplicateAnswer(); };
     host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
     clsMergeRun run(config, host);
-    return run.Start(argv[1], argv[2], std::vector<std::string>(argv + 3, argv + argc)) == clsMergeRun::Finished ? 0 : 1;
+    return run.Start(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)) == clsMergeRun::Finished ? 0 : 1;
 }

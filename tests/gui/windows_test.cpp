@@ -118,17 +118,21 @@ TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
     EXPECT_TRUE(clsConfig::ValueIsSet("1") && clsConfig::ValueIsSet("-3") && clsConfig::ValueIsSet(" 2"));
 }
 
-TEST(Config, MissingFileAndTwiceGivenKeyFail) {
+TEST(Config, AMissingFileFailsAndAKeyGivenTwiceIsIgnored) {
     TempDir dir;
-    EXPECT_THROW(LoadConfig(dir.File("none.cfg")), clsError);
-    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nautoPILOT\t0\r\n"));
     try {
-        LoadConfig(path);
+        LoadConfig(dir.File("none.cfg"));
         FAIL() << "no error";
     } catch (const clsError& error) {
-        EXPECT_EQ(error.Description, "The setting autoPILOT appears twice in " + path + ".");
         EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
     }
+    // A damaged file never stops the start: the first line of a key holds.
+    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
+    std::vector<std::string> ignored;
+    clsConfig config = LoadConfig(path, &ignored);
+    EXPECT_TRUE(config.Flag("AutoPilot"));
+    EXPECT_TRUE(config.Flag("MergeMaps"));
+    EXPECT_EQ(ignored, std::vector<std::string>{"Line 3 of " + path + " was ignored: the setting autoPILOT appears twice."});
 }
 
 TEST(Dialogs, FiltersFoldersAndDocuments) {

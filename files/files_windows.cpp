@@ -516,6 +516,8 @@ InputFile::~InputFile() {
     g = Guard{};
 }
 
+bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted; }
+
 bool InputFile::changed() const {
     if (!mapped_)
         return false; // a copy in memory cannot change

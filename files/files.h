@@ -1,6 +1,7 @@
-// The console program's one layer over the file system and the process's signals.
-// Everything that differs between systems lives behind this header (files_posix.cpp
-// implements it for Linux and the other Unix systems, files_windows.cpp for Windows):
+// The one layer of both programs over the file system and the process's signals, so
+// that their rules cannot drift apart. Everything that differs between systems lives
+// behind this header (files_posix.cpp implements it for Linux and the other Unix
+// systems, files_windows.cpp for Windows, where only the console program is built):
 // what a path names, reading an input, writing the output, and what happens when a
 // signal (on Windows, the console's Ctrl-C or close event) ends the program.
 //
@@ -8,14 +9,16 @@
 // - An input is mapped read-only, or read whole where it cannot be mapped, and no
 //   descriptor stays open once it is: thousands of inputs merge under a small limit of
 //   open files. An input that another program shrinks while it is mapped reads as
-//   zeros from there on and reports itself changed; it never ends the process.
+//   zeros from there on and reports itself changed; it never ends the process. A file
+//   rewritten in place with its times put back is found by its change time, which no
+//   program can set.
 // - The output replaces a file only when complete: it is written into a new temporary
 //   file beside its target and renamed over it. A symbolic link is followed and its
 //   target replaced in the target's own folder, so the link stays a link. A character
 //   device or a pipe is written into directly, as a shell's ">" would. A folder or a
 //   block device is never written.
-// - Every way out of the program, an ending signal included, removes the temporary
-//   file it was writing. A file size limit makes writes fail ("File too large")
+// - Every way out of the program, an ending signal or exit() included, removes the
+//   temporary files it was writing (a few may be open at once). A file size limit makes writes fail ("File too large")
 //   instead of ending the process.
 #pragma once
 
@@ -26,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "bytestream.h"
+#include "byteview.h"
 
 namespace torvanel {
 
@@ -54,7 +57,8 @@ struct FileInfo {
     FileKind kind = FileKind::missing; // pipe: a named pipe, an unnamed one or a socket
     FileIdentity identity;
     uint64_t size = 0;
-    int64_t modified = 0; // nanoseconds
+    int64_t modified = 0;      // nanoseconds
+    int64_t statusChanged = 0; // nanoseconds; any write, and any change of the times, moves it
 };
 
 // What the path names, following symbolic links (a dangling link is missing).
@@ -84,8 +88,11 @@ public:
     uint64_t offsetOf(ByteView view) const { return static_cast<uint64_t>(view.data() - data_); }
 
     // True when the file is no longer what was read: it shrank under the mapping, or
-    // its size or modification time changed since it was opened.
+    // its size, modification time or change time changed since it was opened.
     bool changed() const;
+    // True once a read of the mapping met a page that the file no longer holds (it
+    // read as zeros). Cheap enough to ask after every read.
+    bool cutShort() const;
 
 private:
     InputFile() = default;
@@ -116,6 +123,10 @@ public:
 
     // False when the bytes go straight into a device or a pipe.
     bool replacesFile() const { return !temporary_.empty(); }
+    // The temporary file, for a writer that must also write at positions of its own (the
+    // windowed merger's WAD file writes its header last); empty for a device or pipe.
+    // Whatever it writes there is in the file that `commit` puts in place.
+    const std::string& temporaryPath() const { return temporary_; }
 
     void write(ByteView bytes);
     // Writes bytes of an input's mapping; where the system can, they are copied from
@@ -145,7 +156,9 @@ private:
 
 // Installs the handlers that remove the output's temporary file when a signal ends the
 // program, and turn the file size limit's signal into an ordinary write error. The
-// ending signal is then raised again, so the program ends as that signal ends it.
+// ending signal is then raised again, so the program ends as that signal ends it. A
+// signal that the program was started with ignored stays ignored. Only the first call
+// installs anything.
 void installSignalHandlers();
 
 } // namespace torvanel

@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -43,6 +44,7 @@ FileInfo infoOf(const struct stat& st) {
     info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     info.size = static_cast<uint64_t>(st.st_size);
     info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    info.statusChanged = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return info;
 }
 
@@ -97,7 +99,26 @@ size_t addGuard(const void* at, size_t size) {
 
 // --- The temporary file that an ending signal removes -----------------------------
 
-std::atomic<const char*> temporaryToRemove{nullptr};
+// A program may have more than one at a time: the windowed merger replaces its
+// settings file while a merge builds its destination.
+constexpr size_t kTemporarySlots = 4;
+std::atomic<const char*> temporariesToRemove[kTemporarySlots];
+
+bool registerTemporary(const char* path) {
+    for (auto& slot : temporariesToRemove) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, path))
+            return true;
+    }
+    return false;
+}
+
+void forgetTemporary(const char* path) {
+    for (auto& slot : temporariesToRemove) {
+        const char* mine = path;
+        slot.compare_exchange_strong(mine, nullptr);
+    }
+}
 
 // Signals are held off while the temporary is created and named for the handler, so
 // that a signal in between cannot leave it behind, nor remove a file that was not ours.
@@ -117,8 +138,9 @@ private:
 };
 
 void removeTemporary() {
-    if (const char* path = temporaryToRemove.load())
-        ::unlink(path);
+    for (auto& slot : temporariesToRemove)
+        if (const char* path = slot.load())
+            ::unlink(path);
 }
 
 void onEndingSignal(int signal) {
@@ -314,6 +336,8 @@ InputFile::~InputFile() {
     ::munmap(const_cast<uint8_t*>(data_), size_);
 }
 
+bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted.load(); }
+
 bool InputFile::changed() const {
     if (!mapped_)
         return false; // a copy in memory cannot change
@@ -322,7 +346,8 @@ bool InputFile::changed() const {
     // Only the file that was mapped matters: a path that names another file now (the
     // old one renamed away or replaced) leaves the mapped bytes as they were.
     FileInfo now = inspectFile(path_);
-    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified);
+    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified ||
+                                              now.statusChanged != info_.statusChanged);
 }
 
 namespace {
@@ -385,7 +410,13 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         }
         fd_ = fd;
         temporary_ = std::move(name);
-        temporaryToRemove = temporary_.c_str();
+        if (!registerTemporary(temporary_.c_str())) {
+            ::close(fd_);
+            fd_ = -1;
+            ::unlink(temporary_.c_str());
+            temporary_.clear();
+            failWrite(path, EMFILE);
+        }
         return;
     }
     failWrite(path, error);
@@ -399,7 +430,7 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) {
         SignalBlock block;
         ::unlink(temporary_.c_str());
-        temporaryToRemove = nullptr;
+        forgetTemporary(temporary_.c_str());
     }
 }
 
@@ -445,7 +476,7 @@ int OutputFile::sourceFor(const InputFile& file) {
     }
     FileInfo now = infoOf(st);
     if (now.identity != file.info().identity || now.size != file.info().size ||
-        now.modified != file.info().modified) {
+        now.modified != file.info().modified || now.statusChanged != file.info().statusChanged) {
         ::close(fd);
         return -1;
     }
@@ -514,11 +545,19 @@ void OutputFile::commit() {
         fail(error);
     }
     SignalBlock block;
-    temporaryToRemove = nullptr;
+    forgetTemporary(temporary_.c_str());
     temporary_.clear();
 }
 
 void installSignalHandlers() {
+    // Once: a second call would take the first one's handlers for the caller's choice.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    // A program that ends through exit() while a temporary is open removes it too.
+    std::atexit(removeTemporary);
+
     // A full disk or a file size limit fails the write with "File too large" instead.
     std::signal(SIGXFSZ, SIG_IGN);
 

@@ -1,0 +1,107 @@
+// The merge run's temporary destination against every way a program ends
+// early: a real child process (signal_helper.cpp), real signals, a real file
+// size limit.
+#include "appfixture.h"
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+using namespace fixture;
+
+namespace {
+
+// The hidden temporaries beside out.wad.
+int Temporaries(const std::string& Folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder))
+        if (entry.path().filename().string().starts_with(".out.wad.")) ++count;
+    return count;
+}
+
+struct Inputs {
+    TempDir dir;
+    std::string iwad = dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    std::string pwad =
+        dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(20000, 1)).Marker("P_END").Build());
+    ByteString before = Bytes("an earlier destination");
+    std::string dest = dir.Write("out.wad", before);
+
+    testproc::Run Child(const char* Mode) const {
+        testproc::Run child;
+        child.args = {TORVANEL_GUI_SIGNAL_HELPER, Mode, iwad, dest, pwad};
+        return child;
+    }
+    // Waits until the child has made its temporary; how many there were.
+    int AwaitTemporary() const {
+        int seen = 0;
+        for (int i = 0; i < 1000 && (seen = Temporaries(dir.File(""))) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return seen;
+    }
+};
+
+}  // namespace
+
+TEST(Destination, AnEndingSignalRemovesTheTemporaryAndStillEndsTheProgram) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2}) {
+        SCOPED_TRACE(strsignal(signal));
+        Inputs in;
+        int seen = 0;
+        testproc::Result result = testproc::runWhile(in.Child("wait"), [&](int pid) {
+            seen = in.AwaitTemporary();
+            ::kill(pid, signal);
+        });
+        EXPECT_EQ(seen, 1);
+        EXPECT_EQ(result.status, -signal) << result.err;
+        EXPECT_EQ(result.out, "waiting\n");
+        EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+        EXPECT_EQ(ReadFile(in.dest), in.before);
+    }
+}
+
+TEST(Destination, ASignalIgnoredAtStartStaysIgnored) {
+    Inputs in;
+    int left = -1;
+    testproc::Result result = testproc::runWhile(in.Child("ignore"), [&](int pid) {
+        ASSERT_EQ(in.AwaitTemporary(), 1);
+        ::kill(pid, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Still running, its temporary still there: SIGTERM did nothing.
+        left = Temporaries(in.dir.File(""));
+        ::kill(pid, SIGINT);
+    });
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(result.status, -SIGINT) << result.err;
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+}
+
+TEST(Destination, ExitRemovesTheTemporaryToo) {
+    Inputs in;
+    std::filesystem::remove(in.dest);
+    testproc::Result result = testproc::run(in.Child("exit"));
+    EXPECT_EQ(result.status, 3) << result.err;
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+    EXPECT_FALSE(std::filesystem::exists(in.dest));
+}
+
+TEST(Destination, AFileSizeLimitFailsTheWriteAndLeavesTheDestination) {
+    // As a shell's `ulimit -f` leaves it: SIGXFSZ would end the program.
+    Inputs in;
+    testproc::Run child = in.Child("run");
+    child.fileSizeLimit = 4096;
+    child.ignoreFileSizeSignal = false;
+    testproc::Result result = testproc::run(child);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find(in.dest + ": File too large"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(".out.wad."), std::string::npos) << result.err;
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+    EXPECT_EQ(ReadFile(in.dest), in.before);
+}

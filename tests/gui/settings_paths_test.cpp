@@ -1,0 +1,176 @@
+// The settings file as the windowed program saves and reads it (values that
+// read back as they were, a file replaced whole, damaged files), and paths
+// whose bytes are not UTF-8 through the main window's fields and list.
+#include "appfixture.h"
+#include "clsError.h"
+#include "frmMain.h"
+#include "modDialog.h"
+#include "modPath.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+using namespace fixture;
+
+namespace {
+
+std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
+
+std::vector<std::string> LumpNames(const std::string& Path) {
+    std::vector<std::string> names;
+    for (const LumpRecord& lump : ReadLumps(Path)) names.push_back(lump.Name);
+    return names;
+}
+
+// The main window over a settings file, its message boxes recorded.
+struct Window {
+    TempDir dir;
+    clsConfig config;
+    clsPlatform platform;
+    std::vector<std::string> messages;
+    std::unique_ptr<frmMain> main;
+
+    explicit Window(const std::string& ConfigText) {
+        dir.Write("torvanel.cfg", Bytes(ConfigText));
+        config = LoadConfig(dir.File("torvanel.cfg"));
+        platform.ProgramFolder = dir.File("");
+        platform.ConfigFile = dir.File("torvanel.cfg");
+        platform.Message = [this](QWidget*, const std::string& Text, MessageKind) { messages.push_back(Text); };
+        platform.Confirm = [](QWidget*, const std::string&) { return true; };
+        platform.Quit = [] {};
+        main = std::make_unique<frmMain>(config, platform);
+    }
+    std::string Log() const { return main->rtfLog->toPlainText().toStdString(); }
+};
+
+}  // namespace
+
+TEST(Settings, AValueThatWouldNotReadBackIsLeftOutAndNamed) {
+    TempDir dir;
+    clsConfig config;
+    config.Set("LastIWAD", "/a/doom2.wad\n/b.wad");
+    config.Set("MergePatches", 1);
+    config.Set("LastDest", "/out/merged.wad ");
+    config.Set("LastPWADs", "/w/a.wad\t/w/b.wad");
+    const std::string path = dir.File("torvanel.cfg");
+    EXPECT_EQ(SaveConfig(config, path), (std::vector<std::string>{
+                                            "The setting LastIWAD was not saved: its value holds a line break.",
+                                            "The setting LastDest was not saved: its value ends in a space, which "
+                                            "reading it back would drop.",
+                                        }));
+    std::vector<std::string> ignored;
+    clsConfig back = LoadConfig(path, &ignored);
+    EXPECT_TRUE(ignored.empty());
+    EXPECT_EQ(back.Entries(), (std::vector<std::pair<std::string, std::string>>{
+                                  {"MergePatches", "1"}, {"LastPWADs", "/w/a.wad\t/w/b.wad"}}));
+}
+
+TEST(Settings, TheFileIsReplacedWholeOrNotAtAll) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string target = dir.Write("real/torvanel.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\n"));
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string link = dir.File("torvanel.cfg");
+    std::filesystem::create_symlink(target, link);
+    clsConfig config = LoadConfig(link);
+    config.Set("LastPWADs", std::string(20000, 'p'));
+
+    // A file size limit: the write fails, the old settings stay whole.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string failure;
+    try {
+        SaveConfig(config, link);
+    } catch (const clsError& error) {
+        failure = error.Description;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(failure, "Cannot write " + link + ": File too large");
+    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\n");
+
+    // Written: the link stays a link, the file keeps its permissions, nothing is left beside it.
+    config.Set("LastPWADs", "/w/a.wad");
+    EXPECT_TRUE(SaveConfig(config, link).empty());
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\nLastPWADs\t/w/a.wad\r\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
+}
+
+// A line break typed or pasted into a field used to be saved as is, and the
+// next start failed on the key it seemed to give twice.
+TEST(MainWindow, AFieldWithALineBreakIsRefusedWithAMessageAndTheNextStartWorks) {
+    Window w("LastIWAD\t/i.wad\r\n");
+    w.main->txtIWAD->setText("/x.wad\nMergePatches\t1");
+    w.main->txtDest->setText("/out.wad");
+    w.main->cmdExit_Click();
+    EXPECT_EQ(w.messages, std::vector<std::string>{"The setting LastIWAD was not saved: its value holds a line break."});
+    std::vector<std::string> ignored;
+    clsConfig next = LoadConfig(w.platform.ConfigFile, &ignored);
+    EXPECT_TRUE(ignored.empty());
+    EXPECT_FALSE(next.Exists("LastIWAD"));
+    EXPECT_EQ(next.Get("LastDest"), "/out.wad");
+}
+
+TEST(MainWindow, OverLongRememberedPathsAreIgnoredWithALine) {
+    const std::string huge(8u << 20, 'p');
+    Window w("LastIWAD\t/" + huge + "\r\nLastPWADs\t/w/a.wad\t/" + huge + "\t/w/b.wad\r\n");
+    EXPECT_EQ(w.main->txtIWAD->text(), "");
+    EXPECT_EQ(w.main->PWADs(), (std::vector<std::string>{"/w/a.wad", "/w/b.wad"}));
+    const std::string line = ": an entry of 8388609 bytes was ignored: a path is at most 4095 bytes.";
+    EXPECT_NE(w.Log().find("LastIWAD" + line), std::string::npos);
+    EXPECT_NE(w.Log().find("LastPWADs" + line), std::string::npos);
+}
+
+TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
+    TempDir dir;
+    // Latin-1: "café" and "dépôt" as one byte per letter.
+    const std::string folder = dir.File("d\xe9p\xf4t");
+    std::filesystem::create_directory(folder);
+    const std::string iwad = folder + "/caf\xe9.wad";
+    dir.Write("d\xe9p\xf4t/caf\xe9.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    const QString shown = ShownPath(iwad);
+    EXPECT_TRUE(shown.endsWith(QString::fromUtf8("d\xef\xbf\xbdp\xef\xbf\xbdt/caf\xef\xbf\xbd.wad")));
+    // From a dialog or a typed text that shows the replacement characters, the name on disk.
+    EXPECT_EQ(PathFromQt(shown), iwad);
+    EXPECT_EQ(PathFromQt(QString::fromUtf8(dir.File("plain.wad"))), dir.File("plain.wad"));
+    EXPECT_EQ(PathFromUrlPath(QByteArray("/tmp/caf%E9.wad")), "/tmp/caf\xe9.wad");
+
+    const std::string pwad = folder + "/\xe0.wad";
+    dir.Write("d\xe9p\xf4t/\xe0.wad",
+              WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    const std::string dest = folder + "/s\xfbr.wad";
+    Window w("LastIWAD\t" + iwad + "\r\nMergePatches\t1\r\nAutoPilot\t1\r\nLastDest\t" + dest +
+             "\r\nLastPWADs\t" + pwad + "\r\n");
+    EXPECT_EQ(w.main->txtIWAD->text(), shown);
+    EXPECT_EQ(PathField(w.main->txtIWAD), iwad);
+    EXPECT_EQ(w.main->PWADs(), std::vector<std::string>{pwad});
+    w.main->cmdStart_Click();
+    EXPECT_TRUE(w.messages.empty()) << w.messages.front();
+    EXPECT_NE(w.Log().find("Finished."), std::string::npos) << w.Log();
+    EXPECT_EQ(LumpNames(dest), (std::vector<std::string>{"PP_START", "NEWP", "PP_END", "PNAMES"}));
+    // Written back as they were.
+    w.main->cmdExit_Click();
+    clsConfig next = LoadConfig(w.platform.ConfigFile);
+    EXPECT_EQ(next.Get("LastIWAD"), iwad);
+    EXPECT_EQ(next.Get("LastDest"), dest);
+    EXPECT_EQ(next.Get("LastPWADs"), pwad);
+    // A field the user edits is the text typed.
+    w.main->txtIWAD->setText(QString::fromUtf8(dir.File("typed.wad")));
+    EXPECT_EQ(PathField(w.main->txtIWAD), dir.File("typed.wad"));
+}
