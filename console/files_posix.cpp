@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -43,6 +44,7 @@ FileInfo infoOf(const struct stat& st) {
     info.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     info.size = static_cast<uint64_t>(st.st_size);
     info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    info.statusChanged = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return info;
 }
 
@@ -95,9 +97,28 @@ size_t addGuard(const void* at, size_t size) {
     return all.size() - 1;
 }
 
-// --- The temporary file that an ending signal removes -----------------------------
+// --- The temporary files that an ending signal removes ----------------------------
+//
+// The output and the report are written at the same time, each into its own temporary.
 
-std::atomic<const char*> temporaryToRemove{nullptr};
+constexpr size_t kTemporarySlots = 4;
+std::array<std::atomic<const char*>, kTemporarySlots> temporariesToRemove{};
+
+// Names the temporary for the handler; -1 when every slot is taken (never, for the two
+// files a run writes).
+int registerTemporary(const char* path) {
+    for (size_t i = 0; i < kTemporarySlots; ++i) {
+        const char* free = nullptr;
+        if (temporariesToRemove[i].compare_exchange_strong(free, path))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot >= 0)
+        temporariesToRemove[static_cast<size_t>(slot)] = nullptr;
+}
 
 // Signals are held off while the temporary is created and named for the handler, so
 // that a signal in between cannot leave it behind, nor remove a file that was not ours.
@@ -117,8 +138,9 @@ private:
 };
 
 void removeTemporary() {
-    if (const char* path = temporaryToRemove.load())
-        ::unlink(path);
+    for (const auto& slot : temporariesToRemove)
+        if (const char* path = slot.load())
+            ::unlink(path);
 }
 
 void onEndingSignal(int signal) {
@@ -235,6 +257,23 @@ bool pathExists(const std::string& path) {
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+bool namesSameFile(const std::string& a, const std::string& b) {
+    const FileInfo first = inspectFile(a);
+    const FileInfo second = inspectFile(b);
+    if (first.kind != FileKind::missing || second.kind != FileKind::missing)
+        return first.kind != FileKind::missing && second.kind != FileKind::missing &&
+               first.identity == second.identity;
+    // Neither is there yet: the same name in the same folder, once links are followed.
+    const std::string targetA = followLinks(a);
+    const std::string targetB = followLinks(b);
+    if (targetA.empty() || targetB.empty() || baseOf(targetA) != baseOf(targetB))
+        return false;
+    const FileInfo folderA = inspectFile(folderOf(targetA));
+    const FileInfo folderB = inspectFile(folderOf(targetB));
+    return folderA.kind == FileKind::folder && folderB.kind == FileKind::folder &&
+           folderA.identity == folderB.identity;
+}
+
 std::optional<FileIdentity> standardOutputIdentity() {
     struct stat st;
     if (::fstat(STDOUT_FILENO, &st) != 0)
@@ -322,7 +361,8 @@ bool InputFile::changed() const {
     // Only the file that was mapped matters: a path that names another file now (the
     // old one renamed away or replaced) leaves the mapped bytes as they were.
     FileInfo now = inspectFile(path_);
-    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified);
+    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified ||
+                                              now.statusChanged != info_.statusChanged);
 }
 
 namespace {
@@ -385,7 +425,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         }
         fd_ = fd;
         temporary_ = std::move(name);
-        temporaryToRemove = temporary_.c_str();
+        slot_ = registerTemporary(temporary_.c_str());
         return;
     }
     failWrite(path, error);
@@ -399,7 +439,7 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) {
         SignalBlock block;
         ::unlink(temporary_.c_str());
-        temporaryToRemove = nullptr;
+        unregisterTemporary(slot_);
     }
 }
 
@@ -445,7 +485,7 @@ int OutputFile::sourceFor(const InputFile& file) {
     }
     FileInfo now = infoOf(st);
     if (now.identity != file.info().identity || now.size != file.info().size ||
-        now.modified != file.info().modified) {
+        now.modified != file.info().modified || now.statusChanged != file.info().statusChanged) {
         ::close(fd);
         return -1;
     }
@@ -488,25 +528,27 @@ void OutputFile::copy(const InputFile& from, ByteView bytes) {
     write(bytes);
 }
 
-void OutputFile::commit() {
-    flush();
-    if (temporary_.empty()) {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            fail(errno);
+void OutputFile::complete() {
+    if (complete_)
         return;
-    }
+    flush();
     // A replaced output keeps the permissions it had. (No fsync: on the common Linux
     // file systems a rename over an existing file already orders the new data before
     // the rename, and forcing it to the disk would cost more than the merge.)
     struct stat old;
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (!temporary_.empty() && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd_, old.st_mode & 07777);
     int fd = fd_;
     fd_ = -1;
+    complete_ = true;
     if (::close(fd) != 0 && errno != EINTR)
         fail(errno);
+}
+
+void OutputFile::commit() {
+    complete();
+    if (temporary_.empty())
+        return;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         int error = errno;
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
@@ -514,7 +556,7 @@ void OutputFile::commit() {
         fail(error);
     }
     SignalBlock block;
-    temporaryToRemove = nullptr;
+    unregisterTemporary(slot_);
     temporary_.clear();
 }
 
