@@ -363,11 +363,13 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         try {
             report->commit();
         } catch (const SaveError& e) {
-            if (options.dryRun)
-                err << "Error: " << printable(e.what()) << '\n';
-            else
-                err << "Error: " << printable(e.what()) << "; the output " << printable(options.output)
-                    << " was written all the same.\n";
+            // The output is in place by now: the message must not let anyone think that
+            // nothing was written.
+            std::string message = e.what();
+            if (!options.dryRun)
+                message += format("%s The output %s was written all the same.",
+                                  {message.ends_with('.') ? "" : ".", options.output});
+            err << "Error: " << printable(message) << '\n';
             return 1;
         }
     }

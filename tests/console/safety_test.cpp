@@ -385,6 +385,60 @@ TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
 }
 #endif
 
+#ifndef _WIN32 // Windows: /dev/full, a folder no one may write in, a file size limit (windows_files_test.cpp has its own)
+// A report that cannot be written is found before the output replaces anything: its
+// folder when the run starts, a write that fails once the output is written whole but
+// not yet in place. The old output stays as it was and nothing is left behind.
+TEST(OutputSafety, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
+    struct Case {
+        std::string report, err;
+        long fileSizeLimit = -1;
+        bool beforeReading = false;
+    };
+    for (const Case& c : {
+             Case{"/dev/full", "Error: Cannot write /dev/full: No space left on device\n"},
+             // Even the superuser may not make a file there.
+             Case{"/sys/r.json", "Error: Cannot write /sys/r.json: Permission denied\n", -1, true},
+             // The output (132 bytes) fits under the limit, the report does not.
+             Case{"r.json", "Error: Cannot write r.json: File too large\n", 512},
+         }) {
+        SCOPED_TRACE(c.report);
+        Folder run;
+        writeInputs(run);
+        writeFile(run / "out.wad", Bytes{1, 2, 3});
+        testproc::Run launch = run.launch({"a.wad", "b.wad", "-o", "out.wad", "-w", "--report=" + c.report});
+        launch.fileSizeLimit = c.fileSizeLimit;
+        launch.ignoreFileSizeSignal = false;
+        auto result = testproc::run(launch);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.find("Done."), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Adding") == std::string::npos, c.beforeReading) << result.out;
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+        EXPECT_FALSE(fs::exists(run / "r.json"));
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    }
+}
+
+// A report that fails even after that, when it is put in place once the output is (a
+// folder took its name meanwhile), says plainly that the output was written.
+TEST(SignalSafety, AReportThatFailsAfterTheOutputSaysTheOutputWasWritten) {
+    Folder run;
+    bool saving;
+    auto result = interruptSave(run, whileStopped([&] {
+        fs::create_directory(run / "r.json");
+        writeFile(run / "r.json" / "kept", Bytes{9});
+    }), saving, {"a.wad", "big.wad"}, {"--report=r.json"});
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Cannot write r.json: it is a folder. The output out.wad was written all the same.\n");
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), (std::vector<std::string>{"PLAYPAL", "BIG", "FF_START", "FLAT1",
+                                                                              "F_END"}));
+    EXPECT_EQ(readFile(run / "r.json" / "kept"), Bytes{9});
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+}
+#endif
+
 #ifndef _WIN32 // Windows: the system refuses to cut a mapped file short (tests/console/windows_files_test.cpp)
 // Reading the bytes of a mapped input that another program has cut short gives zeros
 // and marks the input changed, where it would otherwise end the process (SIGBUS).
