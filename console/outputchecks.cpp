@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstring>
 #include <tuple>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -281,61 +283,106 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
     });
 }
 
-// The names a map's sidedefs give their textures and its sectors their flats: binary
-// SIDEDEFS (30 bytes each, three 8-byte names from byte 4) and SECTORS (26 bytes, two
-// names from byte 4), or a TEXTMAP's texturetop/middle/bottom and texturefloor/ceiling.
-void namesOfMap(const std::vector<LumpRef>& lumps, std::vector<std::pair<std::string, LumpRef>>& textures,
-                std::vector<std::pair<std::string, LumpRef>>& flats) {
+// A name as ports look it up, upper-cased, as one 64-bit key: the bytes in order from
+// the lowest. 0 for a name that no lump, flat or texture can have (empty, longer than 8
+// bytes, or holding a zero byte).
+uint64_t upperKey(std::string_view name) {
+    if (name.empty() || name.size() > 8)
+        return 0;
+    uint64_t key = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return 0;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        key |= static_cast<uint64_t>(c) << (8 * i);
+    }
+    return key;
+}
+
+// The name in an 8-byte field of a map lump: the bytes before the first zero.
+std::string_view fieldName(const uint8_t* field) {
+    size_t n = 0;
+    while (n < 8 && field[n])
+        ++n;
+    return {reinterpret_cast<const char*>(field), n};
+}
+
+// The names a TEXTMAP gives textures (texturetop, texturemiddle, texturebottom) or flats
+// (texturefloor, textureceiling): each key's quoted values in the order of the text,
+// one key after the other.
+std::vector<std::string> textmapNames(const Lump& lump, bool flats) {
+    std::vector<std::string> names;
+    const ByteView data = lump.data();
+    const std::string text(data.begin(), data.end());
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::initializer_list<const char*> textureKeys{"texturetop", "texturemiddle", "texturebottom"};
+    const std::initializer_list<const char*> flatKeys{"texturefloor", "textureceiling"};
+    for (const char* key : flats ? flatKeys : textureKeys) {
+        for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+            size_t i = at + std::strlen(key);
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            if (i >= text.size() || text[i] != '=')
+                continue;
+            ++i;
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+                ++i;
+            // Only a quoted value names anything; looking further for a quote would read
+            // the rest of the text once per key.
+            if (i >= text.size() || text[i] != '"')
+                continue;
+            const size_t close = text.find('"', i + 1);
+            if (close == std::string::npos)
+                continue;
+            names.push_back(text.substr(i + 1, close - i - 1));
+        }
+    }
+    return names;
+}
+
+// Calls `visit(name, lump)` for every name the map's lumps give their textures (or, with
+// `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes each,
+// three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4), or a
+// TEXTMAP's values.
+template <typename Visitor>
+void forEachMapName(const std::vector<LumpRef>& lumps, bool flats, Visitor&& visit) {
     for (const LumpRef& lump : lumps) {
         const std::string& name = lump->name();
-        if (name == "SIDEDEFS" || name == "SECTORS") {
-            const bool sides = name == "SIDEDEFS";
-            const size_t record = sides ? 30 : 26;
+        if (name == (flats ? "SECTORS" : "SIDEDEFS")) {
+            const size_t record = flats ? 26 : 30;
             const ByteView data = lump->data();
-            for (size_t at = 0; at + record <= data.size(); at += record) {
-                ReadStream stream(ByteView(data.data() + at, record));
-                stream.seek(4);
-                for (int k = 0; k < (sides ? 3 : 2); ++k)
-                    (sides ? textures : flats).emplace_back(readName(stream, 8), lump);
-            }
+            for (size_t at = 0; at + record <= data.size(); at += record)
+                for (size_t k = 0; k < (flats ? 2u : 3u); ++k)
+                    visit(fieldName(data.data() + at + 4 + 8 * k), lump);
         } else if (name == "TEXTMAP") {
-            const ByteView data = lump->data();
-            std::string text(data.begin(), data.end());
-            std::string lower = text;
-            for (char& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const char* key : {"texturetop", "texturemiddle", "texturebottom", "texturefloor", "textureceiling"}) {
-                const bool flat = std::string_view(key).ends_with("floor") || std::string_view(key).ends_with("ceiling");
-                for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-                    size_t i = at + std::strlen(key);
-                    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-                        ++i;
-                    if (i >= text.size() || text[i] != '=')
-                        continue;
-                    size_t open = text.find('"', i);
-                    size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-                    if (close == std::string::npos)
-                        continue;
-                    (flat ? flats : textures).emplace_back(text.substr(open + 1, close - open - 1), lump);
-                }
-            }
+            for (const std::string& used : textmapNames(*lump, flats))
+                visit(std::string_view(used), lump);
         }
     }
 }
 
 // Every texture and flat a map of the output names is defined, the way a port resolves
 // it: the output's TEXTURE1 (which, with the IWAD's textures as its base, stands for all
-// of them), else the IWAD's; the output's flats and the IWAD's.
+// of them), else the IWAD's; the output's flats and the IWAD's. Names are compared as
+// 64-bit keys: a map has hundreds of thousands of them.
 void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     if (!out.iwad)
         return;
-    std::unordered_set<std::string> textures;
+    std::unordered_set<uint64_t> textures;
     const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
     if (defined)
-        defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
-    std::unordered_set<std::string> flats = iwadFlats(*out.iwad);
+        defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name)); });
+    std::unordered_set<uint64_t> flats;
+    for (const std::string& flat : iwadFlats(*out.iwad))
+        flats.insert(upperKey(flat));
     for (const LumpRef& flat : members(out, "FF"))
-        flats.insert(upper(flat->name()));
+        flats.insert(upperKey(flat->name()));
+    textures.erase(0);
+    flats.erase(0);
 
     std::map<std::string, std::vector<LumpRef>> maps; // by map, in name order
     const Directory& lumps = out.output->lumps();
@@ -349,21 +396,24 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
         maps[part.group].push_back(lumps.at(i));
     }
     for (const std::string& map : order) {
-        std::vector<std::pair<std::string, LumpRef>> usedTextures, usedFlats;
-        namesOfMap(maps[map], usedTextures, usedFlats);
-        for (const auto& [used, defining, kind, what] :
-             {std::tuple{&usedTextures, &textures, "missing-texture", "texture"},
-              std::tuple{&usedFlats, &flats, "missing-flat", "flat"}}) {
-            std::unordered_set<std::string> told;
-            for (const auto& [name, lump] : *used) {
+        for (const auto& [isFlat, defining, kind, what] :
+             {std::tuple{false, &textures, "missing-texture", "texture"},
+              std::tuple{true, &flats, "missing-flat", "flat"}}) {
+            std::unordered_set<uint64_t> told;
+            std::unordered_set<std::string> toldOther; // names no key can stand for
+            forEachMapName(maps[map], isFlat, [&](std::string_view name, const LumpRef& lump) {
                 // "-" and an empty name stand for no texture.
-                if (name.empty() || name[0] == '-' || defining->contains(upper(name)) || !told.insert(upper(name)).second)
-                    continue;
+                if (name.empty() || name[0] == '-')
+                    return;
+                const uint64_t key = upperKey(name);
+                if (key ? defining->contains(key) || !told.insert(key).second
+                        : !toldOther.insert(upper(std::string(name))).second)
+                    return;
                 findings.push_back({kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
-                                           {map, what, name, out.iwad->file()->path()}),
+                                           {map, what, std::string(name), out.iwad->file()->path()}),
                                     lump->origins()});
-            }
+            });
         }
     }
 }
