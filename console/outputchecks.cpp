@@ -1,8 +1,10 @@
 #include "outputchecks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <tuple>
 #include <initializer_list>
 #include <map>
@@ -133,31 +135,113 @@ const std::vector<AnimateDef>& builtInAnimations() {
     return table;
 }
 
-// The names between the last `first` and the last `last` of an input's directory, both
-// included, markers left out: the frames of the animation as that input had them.
-std::vector<std::string> framesInInput(const Directory& lumps, const std::string& first, const std::string& last) {
-    std::vector<std::string> names;
-    if (!lumps.contains(first) || !lumps.contains(last))
-        return names;
-    const uint32_t from = lumps.get(first)->position();
-    const uint32_t to = lumps.get(last)->position();
-    for (uint32_t i = from; i <= to && i < lumps.length(); ++i) {
-        LumpRef lump = lumps.at(i);
-        if (lump->size() > 0)
-            names.push_back(lump->name());
+// Stretches of two sequences of names compared in constant time each: prefix hashes of
+// the names under two polynomial hashes modulo 2^61 - 1. Hundreds of animations over a
+// namespace of hundreds of thousands of flats then cost one pass over each, not one per
+// animation. (Two different stretches of equal length hash alike under both with a
+// chance of about 2^-120.)
+class NameHashes {
+public:
+    void add(const std::string& name) {
+        uint64_t key = 0; // a lump's name: at most 8 bytes, none of them zero
+        for (size_t i = 0; i < name.size() && i < 8; ++i)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        const uint64_t value = key % kPrime + 1;
+        for (size_t k = 0; k < 2; ++k) {
+            prefix_[k].push_back(addMod(mulMod(prefix_[k].back(), kBase[k]), value));
+            power_[k].push_back(mulMod(power_[k].back(), kBase[k]));
+        }
     }
-    return names;
+    size_t size() const { return prefix_[0].size() - 1; }
+    // The hashes of the `count` names from `from`.
+    std::pair<uint64_t, uint64_t> of(size_t from, size_t count) const {
+        auto one = [&](size_t k) {
+            return addMod(prefix_[k][from + count], kPrime - mulMod(prefix_[k][from], power_[k][count]));
+        };
+        return {one(0), one(1)};
+    }
+
+private:
+    static constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
+    static constexpr uint64_t kBase[2] = {0x1F3D5B79A2C4E68Bull % kPrime, 0x2B7E151628AED2A6ull % kPrime};
+    // a * b modulo 2^61 - 1, for a and b below it, in 64-bit pieces: with a = ah 2^31 + al
+    // and b = bh 2^31 + bl, 2^62 is 2 and 2^61 is 1.
+    static uint64_t mulMod(uint64_t a, uint64_t b) {
+        const uint64_t ah = a >> 31, al = a & ((uint64_t{1} << 31) - 1);
+        const uint64_t bh = b >> 31, bl = b & ((uint64_t{1} << 31) - 1);
+        const uint64_t mid = al * bh + ah * bl;
+        const uint64_t sum = ah * bh * 2 + (mid >> 30) + ((mid & ((uint64_t{1} << 30) - 1)) << 31) + al * bl;
+        const uint64_t folded = (sum >> 61) + (sum & kPrime);
+        return folded >= kPrime ? folded - kPrime : folded;
+    }
+    static uint64_t addMod(uint64_t a, uint64_t b) {
+        const uint64_t sum = a + b;
+        return sum >= kPrime ? sum - kPrime : sum;
+    }
+    std::vector<uint64_t> prefix_[2] = {{0}, {0}};
+    std::vector<uint64_t> power_[2] = {{1}, {1}};
+};
+
+// An input's lumps that hold data, in directory order: the frames an animation has in
+// it are the ones between its first and last frame.
+struct InputFrames {
+    std::vector<uint32_t> before;   // per directory position: how many such lumps come before it
+    std::vector<uint32_t> position; // per such lump: its position
+    NameHashes names;
+};
+
+InputFrames framesOf(const Directory& lumps) {
+    InputFrames frames;
+    frames.before.reserve(lumps.length() + 1);
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        frames.before.push_back(static_cast<uint32_t>(frames.position.size()));
+        LumpRef lump = lumps.at(i);
+        if (lump->size() > 0) {
+            frames.position.push_back(i);
+            frames.names.add(lump->name());
+        }
+    }
+    frames.before.push_back(static_cast<uint32_t>(frames.position.size()));
+    return frames;
+}
+
+// A list of `count` items that the message shows at most `kListed` of, with how many
+// more there are.
+constexpr size_t kListed = 8;
+std::string listed(size_t count, const std::function<std::string(size_t)>& item) {
+    if (count == 0)
+        return "none";
+    std::string text;
+    for (size_t i = 0; i < std::min(count, kListed); ++i)
+        text += (i ? ", " : "") + item(i);
+    if (count > kListed)
+        text += format(" and %s more (%s in all)", {std::to_string(count - kListed), std::to_string(count)});
+    return text;
 }
 
 // An animation runs over the entries of its list from its first frame to its last. Both
 // must be in the list, the last after the first; a flat range must hold the frames that
-// the input of its first frame had between them, as that input had them.
+// the input of its first frame had between them, as that input had them. Each animation
+// gives at most one finding, whatever the length of its range.
 void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<std::string> textureNames;
     if (out.textures)
         out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+    // The first entry of each name.
+    std::unordered_map<std::string, long> flatAt, textureAt;
+    NameHashes flatNames;
+    for (size_t i = 0; i < flats.size(); ++i) {
+        flatAt.emplace(flats[i]->name(), static_cast<long>(i));
+        flatNames.add(flats[i]->name());
+    }
+    for (size_t i = 0; i < textureNames.size(); ++i)
+        textureAt.emplace(textureNames[i], static_cast<long>(i));
+    std::unordered_map<const InputFile*, const WAD*> inputOf;
+    for (const WAD* wad : inputs)
+        inputOf[wad->file()] = wad; // the last of the inputs read from that file, as before
+    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
 
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
@@ -167,16 +251,9 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                                         {isFlat ? "flat" : "texture", animation.startName, animation.endName});
         const std::string listName = isFlat ? "the output's flats" : "the output's TEXTURE1";
         auto position = [&](const std::string& name) -> long {
-            if (isFlat) {
-                for (size_t i = 0; i < flats.size(); ++i)
-                    if (flats[i]->name() == name)
-                        return static_cast<long>(i);
-            } else {
-                for (size_t i = 0; i < textureNames.size(); ++i)
-                    if (textureNames[i] == name)
-                        return static_cast<long>(i);
-            }
-            return -1;
+            const auto& at = isFlat ? flatAt : textureAt;
+            auto it = at.find(name);
+            return it == at.end() ? -1 : it->second;
         };
         const long first = position(animation.startName);
         const long last = position(animation.endName);
@@ -210,26 +287,42 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         if (!isFlat)
             continue;
         const InputFile* defining = flats[static_cast<size_t>(first)]->source();
-        const WAD* input = nullptr;
-        for (const WAD* wad : inputs)
-            if (wad->file() == defining)
-                input = wad;
-        if (!input)
+        auto found = inputOf.find(defining);
+        if (!defining || found == inputOf.end())
             continue;
-        std::vector<std::string> expected = framesInInput(input->lumps(), animation.startName, animation.endName);
-        std::vector<LumpRef> range(flats.begin() + first, flats.begin() + last + 1);
-        std::vector<std::string> actual;
-        for (const LumpRef& lump : range)
-            actual.push_back(lump->name());
-        if (actual != expected) {
-            std::string had;
-            for (size_t i = 0; i < expected.size(); ++i)
-                had += (i ? ", " : "") + expected[i];
-            findings.push_back({"animation-range",
-                                format("%s runs over %s in the output, but %s, which defines it, has %s.",
-                                       {what, describeAll(range), defining->path(), had}),
-                                originsOf(range)});
+        const WAD* input = found->second;
+        const Directory& lumps = input->lumps();
+        // The frames as that input had them: between the last of each name, both included.
+        size_t expectedFrom = 0, expectedCount = 0;
+        if (lumps.contains(animation.startName) && lumps.contains(animation.endName)) {
+            auto made = framesByInput.find(input);
+            if (made == framesByInput.end())
+                made = framesByInput.emplace(input, framesOf(lumps)).first;
+            const InputFrames& frames = made->second;
+            const uint32_t from = lumps.get(animation.startName)->position();
+            const uint32_t to = lumps.get(animation.endName)->position();
+            if (from <= to) {
+                expectedFrom = frames.before[from];
+                expectedCount = frames.before[std::min<size_t>(to + 1, lumps.length())] - expectedFrom;
+            }
         }
+        const size_t rangeCount = static_cast<size_t>(last - first + 1);
+        const InputFrames* frames =
+            framesByInput.contains(input) ? &framesByInput.at(input) : nullptr;
+        if (rangeCount == expectedCount && frames &&
+            flatNames.of(static_cast<size_t>(first), rangeCount) == frames->names.of(expectedFrom, expectedCount))
+            continue;
+        std::vector<LumpRef> shown(flats.begin() + first, flats.begin() + first + static_cast<long>(
+                                                                                      std::min(rangeCount, kListed)));
+        const std::string range =
+            listed(rangeCount, [&](size_t i) { return describe(*flats[static_cast<size_t>(first) + i]); });
+        const std::string had = listed(expectedCount, [&](size_t i) {
+            return lumps.at(frames->position[expectedFrom + i])->name();
+        });
+        findings.push_back({"animation-range",
+                            format("%s runs over %s in the output, but %s, which defines it, has %s.",
+                                   {what, range, defining->path(), had}),
+                            originsOf(shown)});
     }
 }
 

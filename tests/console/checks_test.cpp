@@ -215,6 +215,49 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputChecks, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A long animation range is checked as a whole and told of in one line, whatever its
+// length: the first frames listed, with how many more there are. Here F00-F19 has a
+// flat of b.wad sorted into it; G00-G19, given three times, is whole; H00-H09 are
+// empty lumps, so a.wad has no frames between them.
+TEST(AnimationRanges, LongRangesGiveOneBoundedLineEach) {
+    TempDir dir;
+    WadBuilder a;
+    a.lump("ANIMATED", animatedTable({animatedRecord(0, "F19", "F00", 8), animatedRecord(0, "G19", "G00", 8),
+                                      animatedRecord(0, "G19", "G00", 8), animatedRecord(0, "G19", "G00", 8),
+                                      animatedRecord(0, "H09", "H00", 8)}));
+    a.marker("FF_START");
+    for (const char* prefix : {"F", "G", "H"})
+        for (int i = 0; i < (prefix[0] == 'H' ? 10 : 20); ++i)
+            a.lump(prefix + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                   prefix[0] == 'H' ? Bytes{} : filled(8, static_cast<uint8_t>(i)));
+    a.marker("FF_END").write(dir / "a.wad");
+    WadBuilder().marker("FF_START").lump("F05X", filled(8, 99)).marker("FF_END").write(dir / "b.wad");
+
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--report=r.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    for (size_t at = result.out.find("Check: "); at != std::string::npos; at = result.out.find("Check: ", at + 1))
+        lines.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+    std::string f, h;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "F0" + std::to_string(i + (i > 5 ? -1 : 0));
+        f += (i ? ", " : "") + (i == 6 ? std::string("F05X (b.wad, lump 1)")
+                                       : name + " (a.wad, lump " + std::to_string(2 + i - (i > 6)) + ")");
+        h += (i ? ", " : "") + std::string("H0") + std::to_string(i) + " (a.wad, lump " + std::to_string(42 + i) + ")";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Check: the flat animation from F00 to F19 runs over " + f +
+                             " and 13 more (21 in all) in the output, but a.wad, which defines it, has F00, F01, F02, "
+                             "F03, F04, F05, F06, F07 and 12 more (20 in all).",
+                         "Check: the flat animation from H00 to H09 runs over " + h +
+                             " and 2 more (10 in all) in the output, but a.wad, which defines it, has none.",
+                     }));
+    const json checks = json::parse(readFile(dir / "r.json"))["checks"];
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]["lumps"].size(), 8u);
+    EXPECT_EQ(checks[0]["lumps"][6], json::parse(R"({"input": 1, "position": 1})"));
+}
+
 // With --sprite-frames a later input's frame replaces every earlier lump of that frame,
 // whatever its rotations, so the frame comes out whole and the check has nothing to find;
 // without it, lumps are replaced by name and the mixed frame is pointed out.
