@@ -8,11 +8,13 @@
 #include <tuple>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "format.h"
+#include "namespacelist.h"
 #include "util.h"
 #include "spritenames.h"
 
@@ -66,13 +68,45 @@ void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& finding
                             {}});
 }
 
+struct SpriteFrame {
+    std::array<std::vector<LumpRef>, 9> rotations;
+};
+using SpriteFrames = std::map<std::string, SpriteFrame>; // by sprite and frame letter, in name order
+
+// The lumps of the inputs' sprite namespaces, by the frames and rotations they stand for.
+// Namespaces as the merge reads them: opened by an empty "X_START" (S and SS are the
+// sprites'), closed by any empty "X_END".
+SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
+    SpriteFrames frames;
+    for (const WAD* input : inputs) {
+        std::string open;
+        const Directory& lumps = input->lumps();
+        for (Directory::Position i = 0; i < lumps.length(); ++i) {
+            LumpRef lump = lumps.at(i);
+            const std::string& name = lump->name();
+            const bool empty = lump->size() == 0;
+            if (open.empty()) {
+                const size_t at = empty ? name.find("_START") : std::string::npos;
+                if (at != std::string::npos && at > 0)
+                    open = normalizeNamespace(name.substr(0, at));
+            } else if (const size_t end = empty ? name.find("_END") : std::string::npos;
+                       end != std::string::npos && end > 0) {
+                open.clear();
+            } else if (open == "SS") {
+                for (const SpriteRotation& covered : spriteRotations(name))
+                    frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+            }
+        }
+    }
+    return frames;
+}
+
 // The original engine stops when a sprite frame has both a rotation-0 lump and rotated
-// ones, or when two lumps stand for one rotation.
-void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
-    struct Frame {
-        std::array<std::vector<LumpRef>, 9> rotations;
-    };
-    std::map<std::string, Frame> frames; // by sprite and frame letter, in name order
+// ones, when two lumps stand for one rotation, or when a rotated frame lacks one.
+void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
+                       std::vector<CheckFinding>& findings) {
+    SpriteFrames frames;
+    std::optional<SpriteFrames> inputSprites; // made when first needed
     for (const LumpRef& lump : members(out, "SS"))
         for (const SpriteRotation& covered : spriteRotations(lump->name()))
             frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
@@ -89,6 +123,37 @@ void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& find
                                 format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s).",
                                        {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
                                 originsOf(both)});
+        }
+        // A frame drawn by rotation needs all eight: the original engine stops at one
+        // that lacks any. Told of where the merge lost a rotation that an input had (a
+        // later input's frame takes away a mirrored lump that also stood for a rotation
+        // of this one), not for a frame an input brought incomplete.
+        if (found.rotations[0].empty() && !rotated.empty()) {
+            std::string missing;
+            size_t count = 0;
+            std::vector<LumpRef> lost;
+            for (size_t r = 1; r <= 8; ++r) {
+                if (!found.rotations[r].empty())
+                    continue;
+                if (!inputSprites)
+                    inputSprites = spritesOfInputs(inputs);
+                auto had = inputSprites->find(frame);
+                if (had == inputSprites->end() || had->second.rotations[r].empty())
+                    continue;
+                missing += (count++ ? ", " : "") + std::to_string(r);
+                for (const LumpRef& lump : had->second.rotations[r])
+                    if (std::find(lost.begin(), lost.end(), lump) == lost.end())
+                        lost.push_back(lump);
+            }
+            if (count > 0) {
+                std::vector<LumpRef> about = rotated;
+                about.insert(about.end(), lost.begin(), lost.end());
+                findings.push_back({"sprite-frame",
+                                    format("sprite frame %s has no lump for rotation%s %s, though the inputs had %s: "
+                                           "the original engine refuses a rotated frame that lacks any of the eight.",
+                                           {frame, count > 1 ? "s" : "", missing, describeAll(lost)}),
+                                    originsOf(about)});
+            }
         }
         for (size_t r = 0; r <= 8; ++r) {
             if (found.rotations[r].size() > 1)
@@ -516,7 +581,7 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
 std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
     std::vector<CheckFinding> findings;
     checkLumpCount(out, findings);
-    checkSpriteFrames(out, findings);
+    checkSpriteFrames(out, inputs, findings);
     checkAnimations(out, inputs, findings);
     checkNameClashes(out, findings);
     checkPatches(out, findings);

@@ -287,6 +287,45 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
 }
 
+// A mirrored lump stands for a rotation of two frames: when a later input's frame B
+// takes away TROOB2C8, frame C is left without rotation 8, and the check says so. By
+// name alone, TROOB2C8 stays beside TROOB2, and B's rotation 2 is covered twice. A
+// frame an input brought without some rotations is not the merge's doing.
+TEST(SpriteFrames, AFrameLeftWithoutARotationIsPointedOut) {
+    TempDir dir;
+    WadBuilder a;
+    a.marker("S_START").lump("TROOB1", filled(8, 1)).lump("TROOB2C8", filled(8, 1));
+    for (int r = 3; r <= 8; ++r)
+        a.lump("TROOB" + std::to_string(r), filled(8, 1));
+    for (int r = 1; r <= 7; ++r)
+        a.lump("TROOC" + std::to_string(r), filled(8, 1));
+    a.lump("TROOD1", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+    WadBuilder b;
+    b.marker("S_START");
+    for (int r = 1; r <= 8; ++r)
+        b.lump("TROOB" + std::to_string(r), filled(8, 2));
+    b.marker("S_END").write(dir / "b.wad");
+
+    auto whole = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "whole.wad", "--sprite-frames", "--report=r.json"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> lines;
+    for (size_t at = whole.out.find("Check: "); at != std::string::npos; at = whole.out.find("Check: ", at + 1))
+        lines.push_back(whole.out.substr(at, whole.out.find('\n', at) - at));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Check: sprite frame TROOC has no lump for rotation 8, though the "
+                                               "inputs had TROOB2C8 (a.wad, lump 2): the original engine refuses a "
+                                               "rotated frame that lacks any of the eight."}));
+    const json checks = json::parse(readFile(dir / "r.json"))["checks"];
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]["kind"], "sprite-frame");
+    EXPECT_EQ(checks[0]["lumps"].size(), 8u); // TROOC1-TROOC7 and TROOB2C8
+
+    auto byName = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "names.wad"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_NE(byName.out.find("Check: sprite frame TROOB rotation 2 is covered by more than one lump"), std::string::npos)
+        << byName.out;
+    EXPECT_EQ(byName.out.find("no lump for rotation"), std::string::npos) << byName.out;
+}
+
 // With --iwad, the IWAD's textures are the base the inputs' merge over: each name as a
 // port resolves it (TEXTURE1 before TEXTURE2), an input's definition replacing it, all
 // numbered against the one PNAMES; an empty TEXTURE2 stands in for the IWAD's.
