@@ -467,47 +467,72 @@ std::string_view fieldName(const uint8_t* field) {
     return {reinterpret_cast<const char*>(field), n};
 }
 
-// The names a TEXTMAP gives textures (texturetop, texturemiddle, texturebottom) or flats
+// The names a TEXTMAP gives textures (texturetop, texturemiddle, texturebottom) and flats
 // (texturefloor, textureceiling): each key's quoted values in the order of the text,
-// one key after the other.
-std::vector<std::string> textmapNames(const Lump& lump, bool flats) {
-    std::vector<std::string> names;
+// one key after the other. A key, in any case and wherever it stands, counts when an
+// '=' follows it; so the text is read once, from one '=' to the next.
+struct TextmapNames {
+    std::vector<std::string> textures, flats;
+};
+
+TextmapNames textmapNames(const Lump& lump) {
+    static constexpr std::string_view kKeys[] = {"texturetop", "texturemiddle", "texturebottom", "texturefloor",
+                                                 "textureceiling"};
     const ByteView data = lump.data();
-    const std::string text(data.begin(), data.end());
-    std::string lower = text;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const std::initializer_list<const char*> textureKeys{"texturetop", "texturemiddle", "texturebottom"};
-    const std::initializer_list<const char*> flatKeys{"texturefloor", "textureceiling"};
-    for (const char* key : flats ? flatKeys : textureKeys) {
-        for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-            size_t i = at + std::strlen(key);
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-                ++i;
-            if (i >= text.size() || text[i] != '=')
-                continue;
-            ++i;
-            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-                ++i;
-            // Only a quoted value names anything; looking further for a quote would read
-            // the rest of the text once per key.
-            if (i >= text.size() || text[i] != '"')
-                continue;
-            const size_t close = text.find('"', i + 1);
-            if (close == std::string::npos)
-                continue;
-            names.push_back(text.substr(i + 1, close - i - 1));
+    const char* text = reinterpret_cast<const char*>(data.data());
+    const size_t size = data.size();
+    const auto space = [&](size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
+    // Whether the `word.size()` bytes that end at `end` are the word, in any case.
+    const auto endsWith = [&](size_t end, std::string_view word) {
+        if (word.size() > end)
+            return false;
+        for (size_t k = 0; k < word.size(); ++k) {
+            char c = text[end - word.size() + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[k])
+                return false;
         }
+        return true;
+    };
+    std::vector<std::string> byKey[std::size(kKeys)];
+    for (const char* equals = size ? static_cast<const char*>(std::memchr(text, '=', size)) : nullptr; equals;
+         equals = static_cast<const char*>(std::memchr(equals + 1, '=', static_cast<size_t>(text + size - equals - 1)))) {
+        const size_t at = static_cast<size_t>(equals - text);
+        size_t end = at;
+        while (end > 0 && space(end - 1))
+            --end;
+        size_t key = 0;
+        while (key < std::size(kKeys) && !endsWith(end, kKeys[key]))
+            ++key;
+        if (key == std::size(kKeys))
+            continue;
+        size_t i = at + 1;
+        while (i < size && space(i))
+            ++i;
+        // Only a quoted value names anything; looking further for a quote would read
+        // the rest of the text once per key.
+        if (i >= size || text[i] != '"')
+            continue;
+        const char* close = static_cast<const char*>(std::memchr(text + i + 1, '"', size - i - 1));
+        if (!close)
+            continue;
+        byKey[key].emplace_back(text + i + 1, close);
     }
+    TextmapNames names;
+    for (size_t key = 0; key < std::size(kKeys); ++key)
+        for (std::string& name : byKey[key])
+            (key < 3 ? names.textures : names.flats).push_back(std::move(name));
     return names;
 }
 
 // Calls `visit(name, lump)` for every name the map's lumps give their textures (or, with
 // `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes each,
 // three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4), or a
-// TEXTMAP's values.
+// TEXTMAP's values (read once into `textmaps`).
 template <typename Visitor>
-void forEachMapName(const std::vector<LumpRef>& lumps, bool flats, Visitor&& visit) {
+void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
+                    std::unordered_map<const Lump*, TextmapNames>& textmaps, Visitor&& visit) {
     for (const LumpRef& lump : lumps) {
         const std::string& name = lump->name();
         if (name == (flats ? "SECTORS" : "SIDEDEFS")) {
@@ -517,7 +542,10 @@ void forEachMapName(const std::vector<LumpRef>& lumps, bool flats, Visitor&& vis
                 for (size_t k = 0; k < (flats ? 2u : 3u); ++k)
                     visit(fieldName(data.data() + at + 4 + 8 * k), lump);
         } else if (name == "TEXTMAP") {
-            for (const std::string& used : textmapNames(*lump, flats))
+            auto found = textmaps.find(lump.get());
+            if (found == textmaps.end())
+                found = textmaps.emplace(lump.get(), textmapNames(*lump)).first;
+            for (const std::string& used : flats ? found->second.flats : found->second.textures)
                 visit(std::string_view(used), lump);
         }
     }
@@ -553,13 +581,14 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             order.push_back(part.group);
         maps[part.group].push_back(lumps.at(i));
     }
+    std::unordered_map<const Lump*, TextmapNames> textmaps;
     for (const std::string& map : order) {
         for (const auto& [isFlat, defining, kind, what] :
              {std::tuple{false, &textures, "missing-texture", "texture"},
               std::tuple{true, &flats, "missing-flat", "flat"}}) {
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
-            forEachMapName(maps[map], isFlat, [&](std::string_view name, const LumpRef& lump) {
+            forEachMapName(maps[map], isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
                 // "-" and an empty name stand for no texture.
                 if (name.empty() || name[0] == '-')
                     return;

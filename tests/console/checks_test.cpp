@@ -215,6 +215,31 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputChecks, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A TEXTMAP's names are its keys' quoted values, keys in any case with spaces around the
+// '='; an unquoted value names nothing (and does not take the next quoted one in its
+// place). Textures come first, key by key, then flats; each missing name once per map.
+TEST(MapNames, TextmapValuesAreReadByKey) {
+    TempDir dir;
+    writeIwad(dir);
+    const std::string textmap = "namespace=\"zdoom\";\n"
+                                "sidedef{texturetop=\"STONE\";TextureMiddle = \"GONE1\" ;texturebottom=\"-\";}\n"
+                                "sidedef{texturetop=unquoted;texturemiddle=\"gone2\";texturebottom  =\n\"GONE3\";}\n"
+                                "sector{texturefloor=\"FLOOR1\";TEXTURECEILING=\"NOFLAT\";}\n"
+                                "sector{texturefloor=\"floor1\";textureceiling=\"noflat\";texturetop=\"GONE4\";}\n";
+    WadBuilder().marker("MAP01").lump("TEXTMAP", textmap).marker("ENDMAP").write(dir / "a.wad");
+    WadBuilder().write(dir / "b.wad");
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--iwad=iwad.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    for (size_t at = result.out.find("Check: "); at != std::string::npos; at = result.out.find("Check: ", at + 1))
+        lines.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+    std::vector<std::string> expected;
+    for (const char* used : {"texture GONE4", "texture GONE1", "texture gone2", "texture GONE3", "flat NOFLAT"})
+        expected.push_back("Check: map MAP01 uses the " + std::string(used) +
+                           ", which neither the output nor iwad.wad defines.");
+    EXPECT_EQ(lines, expected);
+}
+
 // A long animation range is checked as a whole and told of in one line, whatever its
 // length: the first frames listed, with how many more there are. Here F00-F19 has a
 // flat of b.wad sorted into it; G00-G19, given three times, is whole; H00-H09 are
