@@ -22,7 +22,7 @@ std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" :
 
 void NamespaceList::addWad(WAD& wad) {
     Namespace* open = nullptr; // a namespace left open never runs on into the next input
-    std::unordered_set<std::string> replacedFrames; // by this input
+    std::unordered_set<uint64_t> replacedFrames; // by this input
     wad.lumps().forEach([&](LumpRef& lump) {
         const std::string& name = lump->name();
         bool empty = lump->size() == 0;
@@ -63,11 +63,13 @@ void NamespaceList::addWad(WAD& wad) {
 }
 
 void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
-                                        std::unordered_set<std::string>& replaced) {
-    for (const SpriteRotation& covered : spriteRotations(lump->name())) {
-        if (!replaced.insert(covered.frame).second)
+                                        std::unordered_set<uint64_t>& replaced) {
+    uint64_t frames[2];
+    const int count = spriteFrameKeys(lump->name(), frames);
+    for (int f = 0; f < count; ++f) {
+        if (!replaced.insert(frames[f]).second)
             continue;
-        auto indexed = spritesByFrame_.find(covered.frame);
+        auto indexed = spritesByFrame_.find(frames[f]);
         if (indexed == spritesByFrame_.end())
             continue;
         std::vector<IndexedSprite> stay, out;
@@ -86,8 +88,9 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
             dropped(*earlier.lump, "replaced-frame", lump.get());
             markedSprites_.insert(earlier.lump.get());
         }
+        const std::string frame = lump->name().substr(0, 4) + lump->name()[4 + 2 * static_cast<size_t>(f)];
         console_.warn("Replacing sprite frame %s from %s",
-                      {covered.frame, lump->source() ? lump->source()->path() : std::string()});
+                      {frame, lump->source() ? lump->source()->path() : std::string()});
     }
 }
 
@@ -103,23 +106,20 @@ void NamespaceList::dropMarkedSprites(Namespace& sprites) {
             kept.append(lump->name(), lump);
     });
     *sprites.lumps = std::move(kept);
-    for (const Lump* gone : markedSprites_)
-        spritePlace_.erase(gone);
     markedSprites_.clear();
 }
 
 void NamespaceList::indexSprite(const LumpRef& lump, const Lump* replacing) {
+    uint64_t frames[2];
+    const int count = spriteFrameKeys(lump->name(), frames);
     uint64_t place = nextSpritePlace_++;
-    if (replacing) {
-        auto was = spritePlace_.find(replacing);
-        if (was != spritePlace_.end()) {
-            place = was->second;
-            spritePlace_.erase(was);
-        }
-    }
-    spritePlace_[lump.get()] = place;
-    for (const SpriteRotation& covered : spriteRotations(lump->name()))
-        spritesByFrame_[covered.frame].push_back({lump, place});
+    // One that replaces a lump of its own name in place covers the same frames.
+    if (replacing && count > 0)
+        for (const IndexedSprite& earlier : spritesByFrame_[frames[0]])
+            if (earlier.lump.get() == replacing)
+                place = earlier.place;
+    for (int f = 0; f < count; ++f)
+        spritesByFrame_[frames[f]].push_back({lump, place});
 }
 
 void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
