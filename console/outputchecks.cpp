@@ -459,6 +459,52 @@ uint64_t upperKey(std::string_view name) {
     return key;
 }
 
+// A set of name keys (never 0) in one flat table: a map's names are looked up by the
+// hundred thousand, and a table of nodes would cost a cache miss for each.
+class KeySet {
+public:
+    void insert(uint64_t key) {
+        if (key == 0)
+            return;
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        if (place(slots_, key))
+            ++count_;
+    }
+    bool contains(uint64_t key) const {
+        if (slots_.empty() || key == 0)
+            return false;
+        for (size_t i = mix(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
+
+private:
+    static size_t mix(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+    static bool place(std::vector<uint64_t>& slots, uint64_t key) {
+        for (size_t i = mix(key) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == key)
+                return false;
+            if (slots[i] == 0) {
+                slots[i] = key;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<uint64_t> bigger(std::max<size_t>(64, slots_.size() * 2), 0);
+        for (uint64_t key : slots_)
+            if (key)
+                place(bigger, key);
+        slots_ = std::move(bigger);
+    }
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+};
+
 // The name in an 8-byte field of a map lump: the bytes before the first zero.
 std::string_view fieldName(const uint8_t* field) {
     size_t n = 0;
@@ -558,17 +604,15 @@ void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
 void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     if (!out.iwad)
         return;
-    std::unordered_set<uint64_t> textures;
+    KeySet textures;
     const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
     if (defined)
         defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name)); });
-    std::unordered_set<uint64_t> flats;
+    KeySet flats;
     for (const std::string& flat : iwadFlats(*out.iwad))
         flats.insert(upperKey(flat));
     for (const LumpRef& flat : members(out, "FF"))
         flats.insert(upperKey(flat->name()));
-    textures.erase(0);
-    flats.erase(0);
 
     std::map<std::string, std::vector<LumpRef>> maps; // by map, in name order
     const Directory& lumps = out.output->lumps();
