@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -143,15 +142,17 @@ void checkFinishedOutput(Merge& merge, Console& console) {
         console.warn("Check: %s", {finding.message});
 }
 
-void writeReport(const Options& options, const Merge& merge, bool written) {
-    ReportContent content{options.output, written, options.dryRun, merge.inputs, &merge.output, merge.parts,
+// Writes the report whole into its own file, which is put in place only by its
+// `commit`: a report that cannot be written is found before the output replaces
+// anything.
+void writeReport(const Options& options, const Merge& merge, OutputFile& report) {
+    ReportContent content{options.output, !options.dryRun, options.dryRun, merge.inputs, &merge.output, merge.parts,
                           &merge.record, {}};
     for (const CheckFinding& finding : merge.findings)
         content.checks.push_back({finding.kind, finding.message, finding.lumps});
     const std::string json = reportJson(content);
-    OutputFile out(options.report);
-    out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
-    out.commit();
+    report.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    report.complete();
 }
 
 // Neither the output nor the report goes over the IWAD.
@@ -165,35 +166,39 @@ void checkNotTheIwad(const Options& options) {
     }
 }
 
-// The report goes to a file of its own: never over the output or an input.
-void checkReportPath(const std::string& report, const std::string& output, const std::vector<std::string>& inputs) {
+// The report goes to a file of its own: never over the output, an input or the IWAD,
+// however it is spelt and whether or not the file exists yet.
+void checkReportPath(const Options& options, const std::vector<std::string>& inputs) {
+    const std::string& report = options.report;
     checkOutputPath(report);
-    // Two spellings of one file that does not exist yet are one path once made absolute.
-    std::error_code ec;
-    const auto absolute = [&](const std::string& path) {
-        return std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    };
-    if (absolute(report) == absolute(output))
+    if (namesSameFile(report, options.output))
         throw SaveError(format("Cannot write the report to %s: it is the output.", {report}));
-    const FileInfo info = inspectFile(report);
-    if (info.kind != FileKind::regular)
-        return;
-    const FileInfo target = inspectFile(output);
-    if (target.kind != FileKind::missing && target.identity == info.identity)
-        throw SaveError(format("Cannot write the report to %s: it is the output.", {report}));
-    for (const std::string& input : inputs) {
-        const FileInfo other = inspectFile(input);
-        if (other.kind != FileKind::missing && other.identity == info.identity)
+    for (const std::string& input : inputs)
+        if (namesSameFile(report, input))
             throw SaveError(format("Cannot write the report to %s: it is the input %s.", {report, input}));
-    }
+    if (!options.iwad.empty() && namesSameFile(report, options.iwad))
+        throw SaveError(format("Cannot write %s: it is the IWAD %s.", {report, options.iwad}));
+}
+
+// Every file the run opened, whether or not it gave the output a lump, is still what
+// was read: an input whose lumps were lost to a change, or whose bytes decided what
+// replaced what, would otherwise leave a merge that misses them without a word.
+void checkInputsUnchanged(const Merge& merge) {
+    if (merge.iwad && merge.iwad->file() && merge.iwad->file()->changed())
+        throw SaveError(format("%s changed while it was being read.", {merge.iwad->file()->path()}));
+    for (const auto& wad : merge.wads)
+        if (wad->file() && wad->file()->changed())
+            throw SaveError(format("%s changed while it was being read.", {wad->file()->path()}));
 }
 
 // A failure that an input's change explains is reported as that change: zeros read
 // from a file that shrank can make any list fail in its own words.
 std::string explain(const std::exception& e, const Merge& merge) {
-    for (const auto& wad : merge.wads)
-        if (wad->file() && wad->file()->changed())
-            return format("%s changed while it was being read.", {wad->file()->path()});
+    try {
+        checkInputsUnchanged(merge);
+    } catch (const SaveError& changed) {
+        return changed.what();
+    }
     return e.what();
 }
 
@@ -297,7 +302,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     try {
         checkOutputPath(options.output);
         if (!options.report.empty())
-            checkReportPath(options.report, options.output, inputs);
+            checkReportPath(options, inputs);
         if (!options.iwad.empty())
             checkNotTheIwad(options);
     } catch (const SaveError& e) {
@@ -318,6 +323,17 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     }
 
     Merge merge(progress, !options.report.empty());
+    // The report's own file is made now, so that a folder it cannot be written in stops
+    // the run before anything is read; it is filled only once the output is written
+    // whole, and put in place after it.
+    std::optional<OutputFile> report;
+    try {
+        if (!options.report.empty())
+            report.emplace(options.report);
+    } catch (const SaveError& e) {
+        err << "Error: " << printable(e.what()) << '\n';
+        return 1;
+    }
     try {
         readInputs(inputs, options, merge, progress);
         refuseToReplaceUnreadInput(merge, options.output);
@@ -326,17 +342,36 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             progress.progress("Writing %s...", {options.output});
         assemble(options, merge, progress);
         checkFinishedOutput(merge, progress);
-        if (options.dryRun)
+        const auto beforeCommit = [&] {
+            if (report)
+                writeReport(options, merge, *report);
+            checkInputsUnchanged(merge);
+        };
+        if (options.dryRun) {
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),
                                std::to_string(merge.output.savedSize(options.output))});
-        else
-            merge.output.save(options.output);
-        if (!options.report.empty())
-            writeReport(options, merge, !options.dryRun);
+            beforeCommit();
+        } else {
+            merge.output.save(options.output, beforeCommit);
+        }
     } catch (const std::exception& e) {
         err << "Error: " << printable(explain(e, merge)) << '\n';
         return 1;
+    }
+    if (report) {
+        try {
+            report->commit();
+        } catch (const SaveError& e) {
+            // The output is in place by now: the message must not let anyone think that
+            // nothing was written.
+            std::string message = e.what();
+            if (!options.dryRun)
+                message += format("%s The output %s was written all the same.",
+                                  {message.ends_with('.') ? "" : ".", options.output});
+            err << "Error: " << printable(message) << '\n';
+            return 1;
+        }
     }
 
     progress.progress("Done.");

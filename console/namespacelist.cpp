@@ -1,5 +1,7 @@
 #include "namespacelist.h"
 
+#include <algorithm>
+
 #include "spritenames.h"
 
 namespace torvanel {
@@ -20,7 +22,7 @@ std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" :
 
 void NamespaceList::addWad(WAD& wad) {
     Namespace* open = nullptr; // a namespace left open never runs on into the next input
-    std::unordered_set<std::string> replacedFrames; // by this input
+    std::unordered_set<uint64_t> replacedFrames; // by this input
     wad.lumps().forEach([&](LumpRef& lump) {
         const std::string& name = lump->name();
         bool empty = lump->size() == 0;
@@ -56,41 +58,84 @@ void NamespaceList::addWad(WAD& wad) {
             replaceSpriteFrames(*open, lump, replacedFrames);
         fileMember(*open, lump);
     });
+    if (!markedSprites_.empty() && namespaces_.contains("SS"))
+        dropMarkedSprites(namespaces_.get("SS"));
 }
 
 void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
-                                        std::unordered_set<std::string>& replaced) {
-    for (const SpriteRotation& covered : spriteRotations(lump->name())) {
-        if (!replaced.insert(covered.frame).second)
+                                        std::unordered_set<uint64_t>& replaced) {
+    uint64_t frames[2];
+    const int count = spriteFrameKeys(lump->name(), frames);
+    for (int f = 0; f < count; ++f) {
+        if (!replaced.insert(frames[f]).second)
             continue;
-        LumpMap kept;
-        bool any = false;
-        sprites.lumps->forEach([&](const LumpRef& earlier) {
-            bool sameFrame = false;
-            for (const SpriteRotation& other : spriteRotations(earlier->name()))
-                sameFrame = sameFrame || other.frame == covered.frame;
-            if (sameFrame && earlier->source() != lump->source()) {
-                any = true;
-                dropped(*earlier, "replaced-frame", lump.get());
-            } else {
-                kept.append(earlier->name(), earlier);
-            }
-        });
-        if (any) {
-            console_.warn("Replacing sprite frame %s from %s",
-                          {covered.frame, lump->source() ? lump->source()->path() : std::string()});
-            *sprites.lumps = std::move(kept);
+        auto indexed = spritesByFrame_.find(frames[f]);
+        if (indexed == spritesByFrame_.end())
+            continue;
+        std::vector<IndexedSprite> stay, out;
+        for (const IndexedSprite& earlier : indexed->second) {
+            if (!keptSprite(sprites, earlier.lump))
+                continue; // replaced or taken out since
+            (earlier.lump->source() != lump->source() ? out : stay).push_back(earlier);
         }
+        indexed->second = std::move(stay);
+        if (out.empty())
+            continue;
+        // In the namespace's order, as a walk over it would meet them.
+        std::sort(out.begin(), out.end(),
+                  [](const IndexedSprite& x, const IndexedSprite& y) { return x.place < y.place; });
+        for (const IndexedSprite& earlier : out) {
+            dropped(*earlier.lump, "replaced-frame", lump.get());
+            markedSprites_.insert(earlier.lump.get());
+        }
+        const std::string frame = lump->name().substr(0, 4) + lump->name()[4 + 2 * static_cast<size_t>(f)];
+        console_.warn("Replacing sprite frame %s from %s",
+                      {frame, lump->source() ? lump->source()->path() : std::string()});
     }
+}
+
+bool NamespaceList::keptSprite(const Namespace& sprites, const LumpRef& lump) const {
+    return !markedSprites_.contains(lump.get()) && sprites.lumps->contains(lump->name()) &&
+           sprites.lumps->get(lump->name()) == lump;
+}
+
+void NamespaceList::dropMarkedSprites(Namespace& sprites) {
+    LumpMap kept;
+    sprites.lumps->forEach([&](const LumpRef& lump) {
+        if (!markedSprites_.contains(lump.get()))
+            kept.append(lump->name(), lump);
+    });
+    *sprites.lumps = std::move(kept);
+    markedSprites_.clear();
+}
+
+void NamespaceList::indexSprite(const LumpRef& lump, const Lump* replacing) {
+    uint64_t frames[2];
+    const int count = spriteFrameKeys(lump->name(), frames);
+    uint64_t place = nextSpritePlace_++;
+    // One that replaces a lump of its own name in place covers the same frames.
+    if (replacing && count > 0)
+        for (const IndexedSprite& earlier : spritesByFrame_[frames[0]])
+            if (earlier.lump.get() == replacing)
+                place = earlier.place;
+    for (int f = 0; f < count; ++f)
+        spritesByFrame_[frames[f]].push_back({lump, place});
 }
 
 void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
     const std::string& name = lump->name();
-    if (!ns.lumps->contains(name)) {
+    const bool sprites = spriteFrames_ && ns.name == "SS";
+    // A sprite taken out for a frame is gone, though still in the map until the end of
+    // the input: the lump comes at the end, as after any lump taken out.
+    if (!ns.lumps->contains(name) || (sprites && markedSprites_.contains(ns.lumps->get(name).get()))) {
         ns.lumps->append(name, lump);
+        if (sprites)
+            indexSprite(lump, nullptr);
     } else if (differs(*ns.lumps->get(name), *lump)) {
         console_.warn("Overwriting %s:%s", {ns.name, name});
         dropped(*ns.lumps->get(name), "replaced", lump.get());
+        if (sprites)
+            indexSprite(lump, ns.lumps->get(name).get());
         ns.lumps->set(name, lump);
     } else {
         dropped(*lump, "identical", ns.lumps->get(name).get());

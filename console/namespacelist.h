@@ -9,7 +9,9 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 #include <string>
 
 #include "console.h"
@@ -55,7 +57,13 @@ private:
     bool differs(const Lump& current, const Lump& lump);
     // Takes out of the sprites every lump of an earlier input that covers a frame the
     // lump covers, once per frame and input, with "Replacing sprite frame %s from %s".
-    void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, std::unordered_set<std::string>& replaced);
+    // The lumps taken out stay in the map, marked, until `dropMarkedSprites` makes it
+    // whole again at the end of the input: each frame costs only its own lumps.
+    void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, std::unordered_set<uint64_t>& replaced);
+    void dropMarkedSprites(Namespace& sprites);
+    // Whether the sprite lump is still one of the namespace's members.
+    bool keptSprite(const Namespace& sprites, const LumpRef& lump) const;
+    void indexSprite(const LumpRef& lump, const Lump* replacing);
 
     void dropped(const Lump& lump, const char* reason, const Lump* by = nullptr) {
         if (record_)
@@ -65,6 +73,17 @@ private:
     Console& console_;
     MergeRecord* record_ = nullptr;
     bool spriteFrames_ = false;
+    // With whole sprite frames: the sprite lumps filed so far by the frames they cover
+    // (spriteFrameKeys), each with its place in the order of the namespace (a lump that
+    // replaces another in place takes its place); those taken out and not yet dropped
+    // from the map.
+    struct IndexedSprite {
+        LumpRef lump;
+        uint64_t place;
+    };
+    std::unordered_map<uint64_t, std::vector<IndexedSprite>> spritesByFrame_;
+    uint64_t nextSpritePlace_ = 0;
+    std::unordered_set<const Lump*> markedSprites_;
     OrderedAA<std::string, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;

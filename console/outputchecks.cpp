@@ -1,14 +1,20 @@
 #include "outputchecks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <tuple>
+#include <initializer_list>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "format.h"
+#include "namespacelist.h"
 #include "util.h"
 #include "spritenames.h"
 
@@ -62,13 +68,45 @@ void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& finding
                             {}});
 }
 
+struct SpriteFrame {
+    std::array<std::vector<LumpRef>, 9> rotations;
+};
+using SpriteFrames = std::map<std::string, SpriteFrame>; // by sprite and frame letter, in name order
+
+// The lumps of the inputs' sprite namespaces, by the frames and rotations they stand for.
+// Namespaces as the merge reads them: opened by an empty "X_START" (S and SS are the
+// sprites'), closed by any empty "X_END".
+SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
+    SpriteFrames frames;
+    for (const WAD* input : inputs) {
+        std::string open;
+        const Directory& lumps = input->lumps();
+        for (Directory::Position i = 0; i < lumps.length(); ++i) {
+            LumpRef lump = lumps.at(i);
+            const std::string& name = lump->name();
+            const bool empty = lump->size() == 0;
+            if (open.empty()) {
+                const size_t at = empty ? name.find("_START") : std::string::npos;
+                if (at != std::string::npos && at > 0)
+                    open = normalizeNamespace(name.substr(0, at));
+            } else if (const size_t end = empty ? name.find("_END") : std::string::npos;
+                       end != std::string::npos && end > 0) {
+                open.clear();
+            } else if (open == "SS") {
+                for (const SpriteRotation& covered : spriteRotations(name))
+                    frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+            }
+        }
+    }
+    return frames;
+}
+
 // The original engine stops when a sprite frame has both a rotation-0 lump and rotated
-// ones, or when two lumps stand for one rotation.
-void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
-    struct Frame {
-        std::array<std::vector<LumpRef>, 9> rotations;
-    };
-    std::map<std::string, Frame> frames; // by sprite and frame letter, in name order
+// ones, when two lumps stand for one rotation, or when a rotated frame lacks one.
+void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
+                       std::vector<CheckFinding>& findings) {
+    SpriteFrames frames;
+    std::optional<SpriteFrames> inputSprites; // made when first needed
     for (const LumpRef& lump : members(out, "SS"))
         for (const SpriteRotation& covered : spriteRotations(lump->name()))
             frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
@@ -85,6 +123,37 @@ void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& find
                                 format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s).",
                                        {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
                                 originsOf(both)});
+        }
+        // A frame drawn by rotation needs all eight: the original engine stops at one
+        // that lacks any. Told of where the merge lost a rotation that an input had (a
+        // later input's frame takes away a mirrored lump that also stood for a rotation
+        // of this one), not for a frame an input brought incomplete.
+        if (found.rotations[0].empty() && !rotated.empty()) {
+            std::string missing;
+            size_t count = 0;
+            std::vector<LumpRef> lost;
+            for (size_t r = 1; r <= 8; ++r) {
+                if (!found.rotations[r].empty())
+                    continue;
+                if (!inputSprites)
+                    inputSprites = spritesOfInputs(inputs);
+                auto had = inputSprites->find(frame);
+                if (had == inputSprites->end() || had->second.rotations[r].empty())
+                    continue;
+                missing += (count++ ? ", " : "") + std::to_string(r);
+                for (const LumpRef& lump : had->second.rotations[r])
+                    if (std::find(lost.begin(), lost.end(), lump) == lost.end())
+                        lost.push_back(lump);
+            }
+            if (count > 0) {
+                std::vector<LumpRef> about = rotated;
+                about.insert(about.end(), lost.begin(), lost.end());
+                findings.push_back({"sprite-frame",
+                                    format("sprite frame %s has no lump for rotation%s %s, though the inputs had %s: "
+                                           "the original engine refuses a rotated frame that lacks any of the eight.",
+                                           {frame, count > 1 ? "s" : "", missing, describeAll(lost)}),
+                                    originsOf(about)});
+            }
         }
         for (size_t r = 0; r <= 8; ++r) {
             if (found.rotations[r].size() > 1)
@@ -131,31 +200,113 @@ const std::vector<AnimateDef>& builtInAnimations() {
     return table;
 }
 
-// The names between the last `first` and the last `last` of an input's directory, both
-// included, markers left out: the frames of the animation as that input had them.
-std::vector<std::string> framesInInput(const Directory& lumps, const std::string& first, const std::string& last) {
-    std::vector<std::string> names;
-    if (!lumps.contains(first) || !lumps.contains(last))
-        return names;
-    const uint32_t from = lumps.get(first)->position();
-    const uint32_t to = lumps.get(last)->position();
-    for (uint32_t i = from; i <= to && i < lumps.length(); ++i) {
-        LumpRef lump = lumps.at(i);
-        if (lump->size() > 0)
-            names.push_back(lump->name());
+// Stretches of two sequences of names compared in constant time each: prefix hashes of
+// the names under two polynomial hashes modulo 2^61 - 1. Hundreds of animations over a
+// namespace of hundreds of thousands of flats then cost one pass over each, not one per
+// animation. (Two different stretches of equal length hash alike under both with a
+// chance of about 2^-120.)
+class NameHashes {
+public:
+    void add(const std::string& name) {
+        uint64_t key = 0; // a lump's name: at most 8 bytes, none of them zero
+        for (size_t i = 0; i < name.size() && i < 8; ++i)
+            key |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+        const uint64_t value = key % kPrime + 1;
+        for (size_t k = 0; k < 2; ++k) {
+            prefix_[k].push_back(addMod(mulMod(prefix_[k].back(), kBase[k]), value));
+            power_[k].push_back(mulMod(power_[k].back(), kBase[k]));
+        }
     }
-    return names;
+    size_t size() const { return prefix_[0].size() - 1; }
+    // The hashes of the `count` names from `from`.
+    std::pair<uint64_t, uint64_t> of(size_t from, size_t count) const {
+        auto one = [&](size_t k) {
+            return addMod(prefix_[k][from + count], kPrime - mulMod(prefix_[k][from], power_[k][count]));
+        };
+        return {one(0), one(1)};
+    }
+
+private:
+    static constexpr uint64_t kPrime = (uint64_t{1} << 61) - 1;
+    static constexpr uint64_t kBase[2] = {0x1F3D5B79A2C4E68Bull % kPrime, 0x2B7E151628AED2A6ull % kPrime};
+    // a * b modulo 2^61 - 1, for a and b below it, in 64-bit pieces: with a = ah 2^31 + al
+    // and b = bh 2^31 + bl, 2^62 is 2 and 2^61 is 1.
+    static uint64_t mulMod(uint64_t a, uint64_t b) {
+        const uint64_t ah = a >> 31, al = a & ((uint64_t{1} << 31) - 1);
+        const uint64_t bh = b >> 31, bl = b & ((uint64_t{1} << 31) - 1);
+        const uint64_t mid = al * bh + ah * bl;
+        const uint64_t sum = ah * bh * 2 + (mid >> 30) + ((mid & ((uint64_t{1} << 30) - 1)) << 31) + al * bl;
+        const uint64_t folded = (sum >> 61) + (sum & kPrime);
+        return folded >= kPrime ? folded - kPrime : folded;
+    }
+    static uint64_t addMod(uint64_t a, uint64_t b) {
+        const uint64_t sum = a + b;
+        return sum >= kPrime ? sum - kPrime : sum;
+    }
+    std::vector<uint64_t> prefix_[2] = {{0}, {0}};
+    std::vector<uint64_t> power_[2] = {{1}, {1}};
+};
+
+// An input's lumps that hold data, in directory order: the frames an animation has in
+// it are the ones between its first and last frame.
+struct InputFrames {
+    std::vector<uint32_t> before;   // per directory position: how many such lumps come before it
+    std::vector<uint32_t> position; // per such lump: its position
+    NameHashes names;
+};
+
+InputFrames framesOf(const Directory& lumps) {
+    InputFrames frames;
+    frames.before.reserve(lumps.length() + 1);
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        frames.before.push_back(static_cast<uint32_t>(frames.position.size()));
+        LumpRef lump = lumps.at(i);
+        if (lump->size() > 0) {
+            frames.position.push_back(i);
+            frames.names.add(lump->name());
+        }
+    }
+    frames.before.push_back(static_cast<uint32_t>(frames.position.size()));
+    return frames;
+}
+
+// A list of `count` items that the message shows at most `kListed` of, with how many
+// more there are.
+constexpr size_t kListed = 8;
+std::string listed(size_t count, const std::function<std::string(size_t)>& item) {
+    if (count == 0)
+        return "none";
+    std::string text;
+    for (size_t i = 0; i < std::min(count, kListed); ++i)
+        text += (i ? ", " : "") + item(i);
+    if (count > kListed)
+        text += format(" and %s more (%s in all)", {std::to_string(count - kListed), std::to_string(count)});
+    return text;
 }
 
 // An animation runs over the entries of its list from its first frame to its last. Both
 // must be in the list, the last after the first; a flat range must hold the frames that
-// the input of its first frame had between them, as that input had them.
+// the input of its first frame had between them, as that input had them. Each animation
+// gives at most one finding, whatever the length of its range.
 void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<std::string> textureNames;
     if (out.textures)
         out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+    // The first entry of each name.
+    std::unordered_map<std::string, long> flatAt, textureAt;
+    NameHashes flatNames;
+    for (size_t i = 0; i < flats.size(); ++i) {
+        flatAt.emplace(flats[i]->name(), static_cast<long>(i));
+        flatNames.add(flats[i]->name());
+    }
+    for (size_t i = 0; i < textureNames.size(); ++i)
+        textureAt.emplace(textureNames[i], static_cast<long>(i));
+    std::unordered_map<const InputFile*, const WAD*> inputOf;
+    for (const WAD* wad : inputs)
+        inputOf[wad->file()] = wad; // the last of the inputs read from that file, as before
+    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
 
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
@@ -165,16 +316,9 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                                         {isFlat ? "flat" : "texture", animation.startName, animation.endName});
         const std::string listName = isFlat ? "the output's flats" : "the output's TEXTURE1";
         auto position = [&](const std::string& name) -> long {
-            if (isFlat) {
-                for (size_t i = 0; i < flats.size(); ++i)
-                    if (flats[i]->name() == name)
-                        return static_cast<long>(i);
-            } else {
-                for (size_t i = 0; i < textureNames.size(); ++i)
-                    if (textureNames[i] == name)
-                        return static_cast<long>(i);
-            }
-            return -1;
+            const auto& at = isFlat ? flatAt : textureAt;
+            auto it = at.find(name);
+            return it == at.end() ? -1 : it->second;
         };
         const long first = position(animation.startName);
         const long last = position(animation.endName);
@@ -208,26 +352,42 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         if (!isFlat)
             continue;
         const InputFile* defining = flats[static_cast<size_t>(first)]->source();
-        const WAD* input = nullptr;
-        for (const WAD* wad : inputs)
-            if (wad->file() == defining)
-                input = wad;
-        if (!input)
+        auto found = inputOf.find(defining);
+        if (!defining || found == inputOf.end())
             continue;
-        std::vector<std::string> expected = framesInInput(input->lumps(), animation.startName, animation.endName);
-        std::vector<LumpRef> range(flats.begin() + first, flats.begin() + last + 1);
-        std::vector<std::string> actual;
-        for (const LumpRef& lump : range)
-            actual.push_back(lump->name());
-        if (actual != expected) {
-            std::string had;
-            for (size_t i = 0; i < expected.size(); ++i)
-                had += (i ? ", " : "") + expected[i];
-            findings.push_back({"animation-range",
-                                format("%s runs over %s in the output, but %s, which defines it, has %s.",
-                                       {what, describeAll(range), defining->path(), had}),
-                                originsOf(range)});
+        const WAD* input = found->second;
+        const Directory& lumps = input->lumps();
+        // The frames as that input had them: between the last of each name, both included.
+        size_t expectedFrom = 0, expectedCount = 0;
+        if (lumps.contains(animation.startName) && lumps.contains(animation.endName)) {
+            auto made = framesByInput.find(input);
+            if (made == framesByInput.end())
+                made = framesByInput.emplace(input, framesOf(lumps)).first;
+            const InputFrames& frames = made->second;
+            const uint32_t from = lumps.get(animation.startName)->position();
+            const uint32_t to = lumps.get(animation.endName)->position();
+            if (from <= to) {
+                expectedFrom = frames.before[from];
+                expectedCount = frames.before[std::min<size_t>(to + 1, lumps.length())] - expectedFrom;
+            }
         }
+        const size_t rangeCount = static_cast<size_t>(last - first + 1);
+        const InputFrames* frames =
+            framesByInput.contains(input) ? &framesByInput.at(input) : nullptr;
+        if (rangeCount == expectedCount && frames &&
+            flatNames.of(static_cast<size_t>(first), rangeCount) == frames->names.of(expectedFrom, expectedCount))
+            continue;
+        std::vector<LumpRef> shown(flats.begin() + first, flats.begin() + first + static_cast<long>(
+                                                                                      std::min(rangeCount, kListed)));
+        const std::string range =
+            listed(rangeCount, [&](size_t i) { return describe(*flats[static_cast<size_t>(first) + i]); });
+        const std::string had = listed(expectedCount, [&](size_t i) {
+            return lumps.at(frames->position[expectedFrom + i])->name();
+        });
+        findings.push_back({"animation-range",
+                            format("%s runs over %s in the output, but %s, which defines it, has %s.",
+                                   {what, range, defining->path(), had}),
+                            originsOf(shown)});
     }
 }
 
@@ -281,61 +441,178 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
     });
 }
 
-// The names a map's sidedefs give their textures and its sectors their flats: binary
-// SIDEDEFS (30 bytes each, three 8-byte names from byte 4) and SECTORS (26 bytes, two
-// names from byte 4), or a TEXTMAP's texturetop/middle/bottom and texturefloor/ceiling.
-void namesOfMap(const std::vector<LumpRef>& lumps, std::vector<std::pair<std::string, LumpRef>>& textures,
-                std::vector<std::pair<std::string, LumpRef>>& flats) {
+// A name as ports look it up, upper-cased, as one 64-bit key: the bytes in order from
+// the lowest. 0 for a name that no lump, flat or texture can have (empty, longer than 8
+// bytes, or holding a zero byte).
+uint64_t upperKey(std::string_view name) {
+    if (name.empty() || name.size() > 8)
+        return 0;
+    uint64_t key = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c == 0)
+            return 0;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        key |= static_cast<uint64_t>(c) << (8 * i);
+    }
+    return key;
+}
+
+// A set of name keys (never 0) in one flat table: a map's names are looked up by the
+// hundred thousand, and a table of nodes would cost a cache miss for each.
+class KeySet {
+public:
+    void insert(uint64_t key) {
+        if (key == 0)
+            return;
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        if (place(slots_, key))
+            ++count_;
+    }
+    bool contains(uint64_t key) const {
+        if (slots_.empty() || key == 0)
+            return false;
+        for (size_t i = mix(key) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == key)
+                return true;
+            if (slots_[i] == 0)
+                return false;
+        }
+    }
+
+private:
+    static size_t mix(uint64_t key) { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20); }
+    static bool place(std::vector<uint64_t>& slots, uint64_t key) {
+        for (size_t i = mix(key) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i] == key)
+                return false;
+            if (slots[i] == 0) {
+                slots[i] = key;
+                return true;
+            }
+        }
+    }
+    void grow() {
+        std::vector<uint64_t> bigger(std::max<size_t>(64, slots_.size() * 2), 0);
+        for (uint64_t key : slots_)
+            if (key)
+                place(bigger, key);
+        slots_ = std::move(bigger);
+    }
+    std::vector<uint64_t> slots_;
+    size_t count_ = 0;
+};
+
+// The name in an 8-byte field of a map lump: the bytes before the first zero.
+std::string_view fieldName(const uint8_t* field) {
+    size_t n = 0;
+    while (n < 8 && field[n])
+        ++n;
+    return {reinterpret_cast<const char*>(field), n};
+}
+
+// The names a TEXTMAP gives textures (texturetop, texturemiddle, texturebottom) and flats
+// (texturefloor, textureceiling): each key's quoted values in the order of the text,
+// one key after the other. A key, in any case and wherever it stands, counts when an
+// '=' follows it; so the text is read once, from one '=' to the next.
+struct TextmapNames {
+    std::vector<std::string> textures, flats;
+};
+
+TextmapNames textmapNames(const Lump& lump) {
+    static constexpr std::string_view kKeys[] = {"texturetop", "texturemiddle", "texturebottom", "texturefloor",
+                                                 "textureceiling"};
+    const ByteView data = lump.data();
+    const char* text = reinterpret_cast<const char*>(data.data());
+    const size_t size = data.size();
+    const auto space = [&](size_t i) { return std::isspace(static_cast<unsigned char>(text[i])) != 0; };
+    // Whether the `word.size()` bytes that end at `end` are the word, in any case.
+    const auto endsWith = [&](size_t end, std::string_view word) {
+        if (word.size() > end)
+            return false;
+        for (size_t k = 0; k < word.size(); ++k) {
+            char c = text[end - word.size() + k];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[k])
+                return false;
+        }
+        return true;
+    };
+    std::vector<std::string> byKey[std::size(kKeys)];
+    for (const char* equals = size ? static_cast<const char*>(std::memchr(text, '=', size)) : nullptr; equals;
+         equals = static_cast<const char*>(std::memchr(equals + 1, '=', static_cast<size_t>(text + size - equals - 1)))) {
+        const size_t at = static_cast<size_t>(equals - text);
+        size_t end = at;
+        while (end > 0 && space(end - 1))
+            --end;
+        size_t key = 0;
+        while (key < std::size(kKeys) && !endsWith(end, kKeys[key]))
+            ++key;
+        if (key == std::size(kKeys))
+            continue;
+        size_t i = at + 1;
+        while (i < size && space(i))
+            ++i;
+        // Only a quoted value names anything; looking further for a quote would read
+        // the rest of the text once per key.
+        if (i >= size || text[i] != '"')
+            continue;
+        const char* close = static_cast<const char*>(std::memchr(text + i + 1, '"', size - i - 1));
+        if (!close)
+            continue;
+        byKey[key].emplace_back(text + i + 1, close);
+    }
+    TextmapNames names;
+    for (size_t key = 0; key < std::size(kKeys); ++key)
+        for (std::string& name : byKey[key])
+            (key < 3 ? names.textures : names.flats).push_back(std::move(name));
+    return names;
+}
+
+// Calls `visit(name, lump)` for every name the map's lumps give their textures (or, with
+// `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes each,
+// three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4), or a
+// TEXTMAP's values (read once into `textmaps`).
+template <typename Visitor>
+void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
+                    std::unordered_map<const Lump*, TextmapNames>& textmaps, Visitor&& visit) {
     for (const LumpRef& lump : lumps) {
         const std::string& name = lump->name();
-        if (name == "SIDEDEFS" || name == "SECTORS") {
-            const bool sides = name == "SIDEDEFS";
-            const size_t record = sides ? 30 : 26;
+        if (name == (flats ? "SECTORS" : "SIDEDEFS")) {
+            const size_t record = flats ? 26 : 30;
             const ByteView data = lump->data();
-            for (size_t at = 0; at + record <= data.size(); at += record) {
-                ReadStream stream(ByteView(data.data() + at, record));
-                stream.seek(4);
-                for (int k = 0; k < (sides ? 3 : 2); ++k)
-                    (sides ? textures : flats).emplace_back(readName(stream, 8), lump);
-            }
+            for (size_t at = 0; at + record <= data.size(); at += record)
+                for (size_t k = 0; k < (flats ? 2u : 3u); ++k)
+                    visit(fieldName(data.data() + at + 4 + 8 * k), lump);
         } else if (name == "TEXTMAP") {
-            const ByteView data = lump->data();
-            std::string text(data.begin(), data.end());
-            std::string lower = text;
-            for (char& c : lower)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const char* key : {"texturetop", "texturemiddle", "texturebottom", "texturefloor", "textureceiling"}) {
-                const bool flat = std::string_view(key).ends_with("floor") || std::string_view(key).ends_with("ceiling");
-                for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
-                    size_t i = at + std::strlen(key);
-                    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-                        ++i;
-                    if (i >= text.size() || text[i] != '=')
-                        continue;
-                    size_t open = text.find('"', i);
-                    size_t close = open == std::string::npos ? open : text.find('"', open + 1);
-                    if (close == std::string::npos)
-                        continue;
-                    (flat ? flats : textures).emplace_back(text.substr(open + 1, close - open - 1), lump);
-                }
-            }
+            auto found = textmaps.find(lump.get());
+            if (found == textmaps.end())
+                found = textmaps.emplace(lump.get(), textmapNames(*lump)).first;
+            for (const std::string& used : flats ? found->second.flats : found->second.textures)
+                visit(std::string_view(used), lump);
         }
     }
 }
 
 // Every texture and flat a map of the output names is defined, the way a port resolves
 // it: the output's TEXTURE1 (which, with the IWAD's textures as its base, stands for all
-// of them), else the IWAD's; the output's flats and the IWAD's.
+// of them), else the IWAD's; the output's flats and the IWAD's. Names are compared as
+// 64-bit keys: a map has hundreds of thousands of them.
 void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     if (!out.iwad)
         return;
-    std::unordered_set<std::string> textures;
+    KeySet textures;
     const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
     if (defined)
-        defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
-    std::unordered_set<std::string> flats = iwadFlats(*out.iwad);
+        defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name)); });
+    KeySet flats;
+    for (const std::string& flat : iwadFlats(*out.iwad))
+        flats.insert(upperKey(flat));
     for (const LumpRef& flat : members(out, "FF"))
-        flats.insert(upper(flat->name()));
+        flats.insert(upperKey(flat->name()));
 
     std::map<std::string, std::vector<LumpRef>> maps; // by map, in name order
     const Directory& lumps = out.output->lumps();
@@ -348,22 +625,26 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             order.push_back(part.group);
         maps[part.group].push_back(lumps.at(i));
     }
+    std::unordered_map<const Lump*, TextmapNames> textmaps;
     for (const std::string& map : order) {
-        std::vector<std::pair<std::string, LumpRef>> usedTextures, usedFlats;
-        namesOfMap(maps[map], usedTextures, usedFlats);
-        for (const auto& [used, defining, kind, what] :
-             {std::tuple{&usedTextures, &textures, "missing-texture", "texture"},
-              std::tuple{&usedFlats, &flats, "missing-flat", "flat"}}) {
-            std::unordered_set<std::string> told;
-            for (const auto& [name, lump] : *used) {
+        for (const auto& [isFlat, defining, kind, what] :
+             {std::tuple{false, &textures, "missing-texture", "texture"},
+              std::tuple{true, &flats, "missing-flat", "flat"}}) {
+            std::unordered_set<uint64_t> told;
+            std::unordered_set<std::string> toldOther; // names no key can stand for
+            forEachMapName(maps[map], isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
                 // "-" and an empty name stand for no texture.
-                if (name.empty() || name[0] == '-' || defining->contains(upper(name)) || !told.insert(upper(name)).second)
-                    continue;
+                if (name.empty() || name[0] == '-')
+                    return;
+                const uint64_t key = upperKey(name);
+                if (key ? defining->contains(key) || !told.insert(key).second
+                        : !toldOther.insert(upper(std::string(name))).second)
+                    return;
                 findings.push_back({kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
-                                           {map, what, name, out.iwad->file()->path()}),
+                                           {map, what, std::string(name), out.iwad->file()->path()}),
                                     lump->origins()});
-            }
+            });
         }
     }
 }
@@ -373,7 +654,7 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
 std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
     std::vector<CheckFinding> findings;
     checkLumpCount(out, findings);
-    checkSpriteFrames(out, findings);
+    checkSpriteFrames(out, inputs, findings);
     checkAnimations(out, inputs, findings);
     checkNameClashes(out, findings);
     checkPatches(out, findings);

@@ -3,6 +3,7 @@
 // the same picture stands for mirrored: TROOA1, TROOA2A8.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,24 @@ inline std::vector<SpriteRotation> spriteRotations(const std::string& name) {
         found.push_back({name.substr(0, 4) + name[at], rotation - '0'});
     }
     return found;
+}
+
+// The frames a sprite lump of that name stands for (none, one or two), each as a 64-bit
+// key of its sprite and frame letter, without allocating: for the merge's own tables,
+// which meet every sprite lump. Returns how many keys it wrote.
+inline int spriteFrameKeys(const std::string& name, uint64_t (&keys)[2]) {
+    if (name.size() != 6 && name.size() != 8)
+        return 0;
+    uint64_t sprite = 0;
+    for (size_t i = 0; i < 4; ++i)
+        sprite |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+    int count = 0;
+    for (size_t at = 4; at + 1 < name.size(); at += 2) {
+        if (name[at + 1] < '0' || name[at + 1] > '8')
+            return 0;
+        keys[count++] = sprite | static_cast<uint64_t>(static_cast<unsigned char>(name[at])) << 32;
+    }
+    return count;
 }
 
 } // namespace torvanel

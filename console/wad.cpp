@@ -130,6 +130,17 @@ void Directory::append(LumpRef lump) {
 
 WAD::WAD(const std::string& path) : type_(WADType::pwad) {
     std::shared_ptr<const InputFile> file = InputFile::open(path);
+    try {
+        read(path, file);
+    } catch (const WadError&) {
+        // Zeros read from a file cut short can look like any fault of a WAD.
+        if (file && file->changed())
+            throw InputChangedError(format("%s changed while it was being read.", {path}));
+        throw;
+    }
+}
+
+void WAD::read(const std::string& path, const std::shared_ptr<const InputFile>& file) {
     const ByteView bytes = file->bytes();
     const uint64_t fileSize = bytes.size();
 
@@ -192,7 +203,7 @@ WAD::WAD(const std::string& path) : type_(WADType::pwad) {
         }
         dir.kept_.resize(static_cast<size_t>(count));
         dir.fileCount_ = static_cast<Directory::Position>(count);
-        dir.file_ = std::move(file);
+        dir.file_ = file;
     } catch (const std::bad_alloc&) {
         throw WadError(format("%s is too large to read into memory.", {path}));
     }
@@ -291,7 +302,7 @@ uint64_t WAD::savedSize(const std::string& path) const {
     return static_cast<uint64_t>(directoryOffset) + kEntrySize * lumps_.length();
 }
 
-void WAD::save(const std::string& path) {
+void WAD::save(const std::string& path, const std::function<void()>& beforeCommit) {
     std::vector<int32_t> offsets = layOut(lumps_, path, directoryOffset_);
     for (Directory::Position i = 0; i < lumps_.length(); ++i)
         lumps_.at(i)->setOffset(offsets[i]);
@@ -303,6 +314,8 @@ void WAD::save(const std::string& path) {
     writeData(lumps_, out);
     out.write(directory);
     checkSources(lumps_);
+    if (beforeCommit)
+        beforeCommit();
     out.commit();
 }
 

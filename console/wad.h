@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -159,7 +160,9 @@ private:
 class WAD {
 public:
     explicit WAD(WADType type) : type_(type) {}
-    // Reads and checks the file; throws WadError with a message naming the path.
+    // Reads and checks the file; throws WadError with a message naming the path. A file
+    // that changed while it was being read throws InputChangedError instead, since what
+    // was read of it says nothing about the file.
     explicit WAD(const std::string& path);
 
     WADType type() const { return type_; }
@@ -176,13 +179,17 @@ public:
 
     // Throws SaveError naming the path; the target is untouched on failure. An input
     // whose bytes changed while they were being read fails the save too, before the
-    // output is put in place: "%s changed while it was being read.".
-    void save(const std::string& path);
+    // output is put in place: "%s changed while it was being read.". `beforeCommit`,
+    // when given, runs once the output is written whole and before it is put in place;
+    // what it throws leaves the target untouched too.
+    void save(const std::string& path, const std::function<void()>& beforeCommit = {});
     // The bytes `save` would write (header, data, directory), with the same refusal of a
     // WAD past 2 GiB; nothing is written.
     uint64_t savedSize(const std::string& path) const;
 
 private:
+    void read(const std::string& path, const std::shared_ptr<const InputFile>& file);
+
     WADType type_;
     int32_t lumpCount_ = 0;
     int32_t directoryOffset_ = 0;

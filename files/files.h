@@ -43,6 +43,12 @@ struct SaveError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// An input that changed while it was being read: nothing read from it can be trusted,
+// so it ends the merge run instead of being skipped.
+struct InputChangedError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Two paths name the same file exactly when their identities are equal, whatever their
 // spelling: "./x", a hard link and a symbolic link to x are all x.
 struct FileIdentity {
@@ -57,8 +63,11 @@ struct FileInfo {
     FileKind kind = FileKind::missing; // pipe: a named pipe, an unnamed one or a socket
     FileIdentity identity;
     uint64_t size = 0;
-    int64_t modified = 0;      // nanoseconds
-    int64_t statusChanged = 0; // nanoseconds; any write, and any change of the times, moves it
+    int64_t modified = 0; // nanoseconds
+    // When the file itself last changed, in nanoseconds: any write, and any setting of
+    // its modification time, moves it (the inode's change time; on Windows the file's
+    // change time). A rewrite that puts the old modification time back still shows here.
+    int64_t statusChanged = 0;
 };
 
 // What the path names, following symbolic links (a dangling link is missing).
@@ -66,6 +75,12 @@ FileInfo inspectFile(const std::string& path);
 
 // Whether the path names anything at all, a dangling symbolic link included.
 bool pathExists(const std::string& path);
+
+// Whether writing to the two paths would reach one and the same file, whether or not it
+// exists yet, by the rules of the system the program runs on: symbolic links followed
+// (a dangling link leads to the file it would create), and on Windows names compared
+// without regard to case and without the dots and spaces that end them.
+bool namesSameFile(const std::string& a, const std::string& b);
 
 // The file the program's standard output goes to, when it is one that has a name.
 std::optional<FileIdentity> standardOutputIdentity();
@@ -88,7 +103,7 @@ public:
     uint64_t offsetOf(ByteView view) const { return static_cast<uint64_t>(view.data() - data_); }
 
     // True when the file is no longer what was read: it shrank under the mapping, or
-    // its size, modification time or change time changed since it was opened.
+    // its size, modification time or change time moved since it was opened.
     bool changed() const;
     // True once a read of the mapping met a page that the file no longer holds (it
     // read as zeros). Cheap enough to ask after every read.
@@ -132,6 +147,9 @@ public:
     // Writes bytes of an input's mapping; where the system can, they are copied from
     // file to file without passing through this process.
     void copy(const InputFile& from, ByteView bytes);
+    // Writes what is left and closes the file, so that every failure to write it has
+    // been met; nothing is put in place yet. Once complete, only `commit` may follow.
+    void complete();
     // Writes what is left, closes the file and puts it in place of the target.
     void commit();
 
@@ -143,6 +161,8 @@ private:
     std::string target_;    // the file the path leads to, links followed
     std::string temporary_; // empty when writing into a device or pipe
     int fd_ = -1;
+    int slot_ = -1; // its place among the temporaries an ending signal removes
+    bool complete_ = false;
     Bytes buffer_;
     bool canCopy_ = true;
     // Inputs opened again for copying from file to file, a few at a time.

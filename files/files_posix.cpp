@@ -2,6 +2,7 @@
 #include "files.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -97,27 +98,27 @@ size_t addGuard(const void* at, size_t size) {
     return all.size() - 1;
 }
 
-// --- The temporary file that an ending signal removes -----------------------------
+// --- The temporary files that an ending signal removes ----------------------------
+//
+// The output and the report are written at the same time, each into its own temporary.
 
-// A program may have more than one at a time: the windowed merger replaces its
-// settings file while a merge builds its destination.
 constexpr size_t kTemporarySlots = 4;
-std::atomic<const char*> temporariesToRemove[kTemporarySlots];
+std::array<std::atomic<const char*>, kTemporarySlots> temporariesToRemove{};
 
-bool registerTemporary(const char* path) {
-    for (auto& slot : temporariesToRemove) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, path))
-            return true;
+// Names the temporary for the handler; -1 when every slot is taken (never, for the two
+// files a run writes).
+int registerTemporary(const char* path) {
+    for (size_t i = 0; i < kTemporarySlots; ++i) {
+        const char* free = nullptr;
+        if (temporariesToRemove[i].compare_exchange_strong(free, path))
+            return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
-void forgetTemporary(const char* path) {
-    for (auto& slot : temporariesToRemove) {
-        const char* mine = path;
-        slot.compare_exchange_strong(mine, nullptr);
-    }
+void unregisterTemporary(int slot) {
+    if (slot >= 0)
+        temporariesToRemove[static_cast<size_t>(slot)] = nullptr;
 }
 
 // Signals are held off while the temporary is created and named for the handler, so
@@ -138,7 +139,7 @@ private:
 };
 
 void removeTemporary() {
-    for (auto& slot : temporariesToRemove)
+    for (const auto& slot : temporariesToRemove)
         if (const char* path = slot.load())
             ::unlink(path);
 }
@@ -255,6 +256,23 @@ FileInfo inspectFile(const std::string& path) {
 bool pathExists(const std::string& path) {
     struct stat st;
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
+}
+
+bool namesSameFile(const std::string& a, const std::string& b) {
+    const FileInfo first = inspectFile(a);
+    const FileInfo second = inspectFile(b);
+    if (first.kind != FileKind::missing || second.kind != FileKind::missing)
+        return first.kind != FileKind::missing && second.kind != FileKind::missing &&
+               first.identity == second.identity;
+    // Neither is there yet: the same name in the same folder, once links are followed.
+    const std::string targetA = followLinks(a);
+    const std::string targetB = followLinks(b);
+    if (targetA.empty() || targetB.empty() || baseOf(targetA) != baseOf(targetB))
+        return false;
+    const FileInfo folderA = inspectFile(folderOf(targetA));
+    const FileInfo folderB = inspectFile(folderOf(targetB));
+    return folderA.kind == FileKind::folder && folderB.kind == FileKind::folder &&
+           folderA.identity == folderB.identity;
 }
 
 std::optional<FileIdentity> standardOutputIdentity() {
@@ -410,13 +428,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         }
         fd_ = fd;
         temporary_ = std::move(name);
-        if (!registerTemporary(temporary_.c_str())) {
-            ::close(fd_);
-            fd_ = -1;
-            ::unlink(temporary_.c_str());
-            temporary_.clear();
-            failWrite(path, EMFILE);
-        }
+        slot_ = registerTemporary(temporary_.c_str());
         return;
     }
     failWrite(path, error);
@@ -430,7 +442,7 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) {
         SignalBlock block;
         ::unlink(temporary_.c_str());
-        forgetTemporary(temporary_.c_str());
+        unregisterTemporary(slot_);
     }
 }
 
@@ -519,25 +531,27 @@ void OutputFile::copy(const InputFile& from, ByteView bytes) {
     write(bytes);
 }
 
-void OutputFile::commit() {
-    flush();
-    if (temporary_.empty()) {
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR)
-            fail(errno);
+void OutputFile::complete() {
+    if (complete_)
         return;
-    }
+    flush();
     // A replaced output keeps the permissions it had. (No fsync: on the common Linux
     // file systems a rename over an existing file already orders the new data before
     // the rename, and forcing it to the disk would cost more than the merge.)
     struct stat old;
-    if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+    if (!temporary_.empty() && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd_, old.st_mode & 07777);
     int fd = fd_;
     fd_ = -1;
+    complete_ = true;
     if (::close(fd) != 0 && errno != EINTR)
         fail(errno);
+}
+
+void OutputFile::commit() {
+    complete();
+    if (temporary_.empty())
+        return;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         int error = errno;
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
@@ -545,7 +559,7 @@ void OutputFile::commit() {
         fail(error);
     }
     SignalBlock block;
-    forgetTemporary(temporary_.c_str());
+    unregisterTemporary(slot_);
     temporary_.clear();
 }
 

@@ -183,6 +183,10 @@ FileInfo infoOf(HANDLE h, const std::wstring& full) {
                      static_cast<uint64_t>(about.nFileIndexHigh) << 32 | about.nFileIndexLow};
     info.size = static_cast<uint64_t>(about.nFileSizeHigh) << 32 | about.nFileSizeLow;
     info.modified = nanosecondsOf(about.ftLastWriteTime);
+    FILE_BASIC_INFO basic;
+    if (::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+        info.statusChanged = nanosecondsOf(FILETIME{static_cast<DWORD>(basic.ChangeTime.LowPart),
+                                                    static_cast<DWORD>(basic.ChangeTime.HighPart)});
     return info;
 }
 
@@ -267,15 +271,40 @@ LONG CALLBACK onFault(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// --- The temporary file that Ctrl-C or a closed window removes ---------------------
+// --- The temporary files that Ctrl-C or a closed window removes --------------------
 //
 // The console's events arrive on a thread of their own. The lock keeps the handler and
 // the main thread from meeting halfway: a temporary is named here as it is created, and
 // the handler, once it holds the lock, ends the process before the main thread could
-// rename what it removed.
+// rename what it removed. The output and the report are written at the same time, each
+// into its own temporary.
 
 SRWLOCK temporaryLock = SRWLOCK_INIT;
-std::wstring temporaryToRemove;
+constexpr size_t kTemporarySlots = 4;
+std::wstring temporariesToRemove[kTemporarySlots];
+
+// Under the lock: names the temporary for the handler; -1 when every slot is taken
+// (never, for the two files a run writes).
+int registerTemporary(std::wstring path) {
+    for (size_t i = 0; i < kTemporarySlots; ++i) {
+        if (temporariesToRemove[i].empty()) {
+            temporariesToRemove[i] = std::move(path);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void unregisterTemporary(int slot) {
+    if (slot >= 0)
+        temporariesToRemove[static_cast<size_t>(slot)].clear();
+}
+
+void removeTemporaries() {
+    for (const std::wstring& path : temporariesToRemove)
+        if (!path.empty())
+            ::DeleteFileW(path.c_str()); // opened for deleting: gone when the process is
+}
 
 struct TemporaryLock {
     TemporaryLock() { ::AcquireSRWLockExclusive(&temporaryLock); }
@@ -284,8 +313,7 @@ struct TemporaryLock {
 
 BOOL WINAPI onConsoleEvent(DWORD) {
     ::AcquireSRWLockExclusive(&temporaryLock);
-    if (!temporaryToRemove.empty())
-        ::DeleteFileW(temporaryToRemove.c_str()); // opened for deleting: gone when the process is
+    removeTemporaries();
     // Every event ends the program, Ctrl-C, Ctrl-Break and a closed window alike, with the
     // status that tells a shell it was interrupted.
     ::ExitProcess(STATUS_CONTROL_C_EXIT);
@@ -294,8 +322,7 @@ BOOL WINAPI onConsoleEvent(DWORD) {
 LONG WINAPI onCrash(EXCEPTION_POINTERS*) {
     // Not one of ours: the process ends as it would, without leaving the temporary.
     if (::TryAcquireSRWLockExclusive(&temporaryLock)) {
-        if (!temporaryToRemove.empty())
-            ::DeleteFileW(temporaryToRemove.c_str());
+        removeTemporaries();
         ::ReleaseSRWLockExclusive(&temporaryLock);
     }
     return EXCEPTION_CONTINUE_SEARCH;
@@ -431,6 +458,40 @@ bool pathExists(const std::string& path) {
            inspectFile(path).kind != FileKind::missing;
 }
 
+bool namesSameFile(const std::string& a, const std::string& b) {
+    const FileInfo first = inspectFile(a);
+    const FileInfo second = inspectFile(b);
+    const bool known = first.identity != FileIdentity{} && second.identity != FileIdentity{};
+    if (first.kind != FileKind::missing && second.kind != FileKind::missing && known)
+        return first.identity == second.identity;
+    if ((first.kind == FileKind::missing) != (second.kind == FileKind::missing))
+        return false;
+    // Neither is there yet (or neither could be opened): the same name in the same
+    // folder, as the system compares names, without regard to case and without the dots
+    // and spaces that end a name, which it drops.
+    const auto trimmed = [](std::wstring name) {
+        while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+            name.pop_back();
+        return name;
+    };
+    const std::string fullA = narrow(fullPath(wide(a)));
+    const std::string fullB = narrow(fullPath(wide(b)));
+    const std::wstring nameA = trimmed(wide(baseOf(fullA)));
+    const std::wstring nameB = trimmed(wide(baseOf(fullB)));
+    if (nameA.empty() || ::CompareStringOrdinal(nameA.data(), static_cast<int>(nameA.size()), nameB.data(),
+                                                static_cast<int>(nameB.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    const FileInfo folderA = inspectFile(folderOf(fullA));
+    const FileInfo folderB = inspectFile(folderOf(fullB));
+    if (folderA.kind != FileKind::folder || folderB.kind != FileKind::folder)
+        return false;
+    if (folderA.identity != FileIdentity{} && folderB.identity != FileIdentity{})
+        return folderA.identity == folderB.identity;
+    const std::wstring pathA = wide(folderOf(fullA)), pathB = wide(folderOf(fullB));
+    return ::CompareStringOrdinal(pathA.data(), static_cast<int>(pathA.size()), pathB.data(),
+                                  static_cast<int>(pathB.size()), TRUE) == CSTR_EQUAL;
+}
+
 std::optional<FileIdentity> standardOutputIdentity() {
     HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (out == INVALID_HANDLE_VALUE || out == nullptr || ::GetFileType(out) != FILE_TYPE_DISK)
@@ -526,7 +587,8 @@ bool InputFile::changed() const {
     // Only the file that was mapped matters: a path that names another file now (the
     // old one renamed away or replaced) leaves the mapped bytes as they were.
     FileInfo now = inspectFile(path_);
-    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified);
+    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified ||
+                                              now.statusChanged != info_.statusChanged);
 }
 
 void checkOutputPath(const std::string& path) {
@@ -572,7 +634,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         }
         fd_ = toField(h);
         temporary_ = narrow(name);
-        temporaryToRemove = std::move(name);
+        slot_ = registerTemporary(std::move(name));
         return;
     }
     fail(static_cast<int>(error));
@@ -584,7 +646,7 @@ OutputFile::~OutputFile() {
     if (!temporary_.empty()) {
         TemporaryLock lock;
         ::DeleteFileW(wide(temporary_).c_str());
-        temporaryToRemove.clear();
+        unregisterTemporary(slot_);
     }
 }
 
@@ -614,22 +676,25 @@ void OutputFile::write(ByteView bytes) {
 
 void OutputFile::copy(const InputFile&, ByteView bytes) { write(bytes); }
 
-void OutputFile::commit() {
+void OutputFile::complete() {
+    if (complete_)
+        return;
     flush();
     HANDLE h = fromField(fd_);
-    if (temporary_.empty()) {
-        fd_ = -1;
-        if (!::CloseHandle(h))
-            fail(static_cast<int>(::GetLastError()));
-        return;
-    }
     // The system does not order a file's data before its new name: without this, a
     // crash soon after the rename could leave the output's name on bytes never written.
-    if (!::FlushFileBuffers(h))
+    if (!temporary_.empty() && !::FlushFileBuffers(h))
         fail(static_cast<int>(::GetLastError()));
     fd_ = -1;
+    complete_ = true;
     if (!::CloseHandle(h))
         fail(static_cast<int>(::GetLastError()));
+}
+
+void OutputFile::commit() {
+    complete();
+    if (temporary_.empty())
+        return;
 
     const std::wstring target = wide(target_);
     const std::wstring temporary = wide(temporary_);
@@ -658,7 +723,7 @@ void OutputFile::commit() {
             throw SaveError(format("Cannot write %s: it is a folder.", {path_}));
         fail(static_cast<int>(error));
     }
-    temporaryToRemove.clear();
+    unregisterTemporary(slot_);
     temporary_.clear();
 }
 

@@ -215,6 +215,74 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
 INSTANTIATE_TEST_SUITE_P(Kinds, OutputChecks, ::testing::ValuesIn(kCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A TEXTMAP's names are its keys' quoted values, keys in any case with spaces around the
+// '='; an unquoted value names nothing (and does not take the next quoted one in its
+// place). Textures come first, key by key, then flats; each missing name once per map.
+TEST(MapNames, TextmapValuesAreReadByKey) {
+    TempDir dir;
+    writeIwad(dir);
+    const std::string textmap = "namespace=\"zdoom\";\n"
+                                "sidedef{texturetop=\"STONE\";TextureMiddle = \"GONE1\" ;texturebottom=\"-\";}\n"
+                                "sidedef{texturetop=unquoted;texturemiddle=\"gone2\";texturebottom  =\n\"GONE3\";}\n"
+                                "sector{texturefloor=\"FLOOR1\";TEXTURECEILING=\"NOFLAT\";}\n"
+                                "sector{texturefloor=\"floor1\";textureceiling=\"noflat\";texturetop=\"GONE4\";}\n";
+    WadBuilder().marker("MAP01").lump("TEXTMAP", textmap).marker("ENDMAP").write(dir / "a.wad");
+    WadBuilder().write(dir / "b.wad");
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--iwad=iwad.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    for (size_t at = result.out.find("Check: "); at != std::string::npos; at = result.out.find("Check: ", at + 1))
+        lines.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+    std::vector<std::string> expected;
+    for (const char* used : {"texture GONE4", "texture GONE1", "texture gone2", "texture GONE3", "flat NOFLAT"})
+        expected.push_back("Check: map MAP01 uses the " + std::string(used) +
+                           ", which neither the output nor iwad.wad defines.");
+    EXPECT_EQ(lines, expected);
+}
+
+// A long animation range is checked as a whole and told of in one line, whatever its
+// length: the first frames listed, with how many more there are. Here F00-F19 has a
+// flat of b.wad sorted into it; G00-G19, given three times, is whole; H00-H09 are
+// empty lumps, so a.wad has no frames between them.
+TEST(AnimationRanges, LongRangesGiveOneBoundedLineEach) {
+    TempDir dir;
+    WadBuilder a;
+    a.lump("ANIMATED", animatedTable({animatedRecord(0, "F19", "F00", 8), animatedRecord(0, "G19", "G00", 8),
+                                      animatedRecord(0, "G19", "G00", 8), animatedRecord(0, "G19", "G00", 8),
+                                      animatedRecord(0, "H09", "H00", 8)}));
+    a.marker("FF_START");
+    for (const char* prefix : {"F", "G", "H"})
+        for (int i = 0; i < (prefix[0] == 'H' ? 10 : 20); ++i)
+            a.lump(prefix + std::string(i < 10 ? "0" : "") + std::to_string(i),
+                   prefix[0] == 'H' ? Bytes{} : filled(8, static_cast<uint8_t>(i)));
+    a.marker("FF_END").write(dir / "a.wad");
+    WadBuilder().marker("FF_START").lump("F05X", filled(8, 99)).marker("FF_END").write(dir / "b.wad");
+
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "--report=r.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> lines;
+    for (size_t at = result.out.find("Check: "); at != std::string::npos; at = result.out.find("Check: ", at + 1))
+        lines.push_back(result.out.substr(at, result.out.find('\n', at) - at));
+    std::string f, h;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "F0" + std::to_string(i + (i > 5 ? -1 : 0));
+        f += (i ? ", " : "") + (i == 6 ? std::string("F05X (b.wad, lump 1)")
+                                       : name + " (a.wad, lump " + std::to_string(2 + i - (i > 6)) + ")");
+        h += (i ? ", " : "") + std::string("H0") + std::to_string(i) + " (a.wad, lump " + std::to_string(42 + i) + ")";
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Check: the flat animation from F00 to F19 runs over " + f +
+                             " and 13 more (21 in all) in the output, but a.wad, which defines it, has F00, F01, F02, "
+                             "F03, F04, F05, F06, F07 and 12 more (20 in all).",
+                         "Check: the flat animation from H00 to H09 runs over " + h +
+                             " and 2 more (10 in all) in the output, but a.wad, which defines it, has none.",
+                     }));
+    const json checks = json::parse(readFile(dir / "r.json"))["checks"];
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]["lumps"].size(), 8u);
+    EXPECT_EQ(checks[0]["lumps"][6], json::parse(R"({"input": 1, "position": 1})"));
+}
+
 // With --sprite-frames a later input's frame replaces every earlier lump of that frame,
 // whatever its rotations, so the frame comes out whole and the check has nothing to find;
 // without it, lumps are replaced by name and the mixed frame is pointed out.
@@ -248,6 +316,45 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_EQ(readWadFile(dir / "names.wad").names(),
               (std::vector<std::string>{"SS_START", "TROOA0", "TROOA1", "TROOA2A8", "TROOB1", "S_END"}));
     EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
+}
+
+// A mirrored lump stands for a rotation of two frames: when a later input's frame B
+// takes away TROOB2C8, frame C is left without rotation 8, and the check says so. By
+// name alone, TROOB2C8 stays beside TROOB2, and B's rotation 2 is covered twice. A
+// frame an input brought without some rotations is not the merge's doing.
+TEST(SpriteFrames, AFrameLeftWithoutARotationIsPointedOut) {
+    TempDir dir;
+    WadBuilder a;
+    a.marker("S_START").lump("TROOB1", filled(8, 1)).lump("TROOB2C8", filled(8, 1));
+    for (int r = 3; r <= 8; ++r)
+        a.lump("TROOB" + std::to_string(r), filled(8, 1));
+    for (int r = 1; r <= 7; ++r)
+        a.lump("TROOC" + std::to_string(r), filled(8, 1));
+    a.lump("TROOD1", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+    WadBuilder b;
+    b.marker("S_START");
+    for (int r = 1; r <= 8; ++r)
+        b.lump("TROOB" + std::to_string(r), filled(8, 2));
+    b.marker("S_END").write(dir / "b.wad");
+
+    auto whole = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "whole.wad", "--sprite-frames", "--report=r.json"});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::vector<std::string> lines;
+    for (size_t at = whole.out.find("Check: "); at != std::string::npos; at = whole.out.find("Check: ", at + 1))
+        lines.push_back(whole.out.substr(at, whole.out.find('\n', at) - at));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Check: sprite frame TROOC has no lump for rotation 8, though the "
+                                               "inputs had TROOB2C8 (a.wad, lump 2): the original engine refuses a "
+                                               "rotated frame that lacks any of the eight."}));
+    const json checks = json::parse(readFile(dir / "r.json"))["checks"];
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0]["kind"], "sprite-frame");
+    EXPECT_EQ(checks[0]["lumps"].size(), 8u); // TROOC1-TROOC7 and TROOB2C8
+
+    auto byName = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "names.wad"});
+    ASSERT_EQ(byName.status, 0) << byName.err;
+    EXPECT_NE(byName.out.find("Check: sprite frame TROOB rotation 2 is covered by more than one lump"), std::string::npos)
+        << byName.out;
+    EXPECT_EQ(byName.out.find("no lump for rotation"), std::string::npos) << byName.out;
 }
 
 // With --iwad, the IWAD's textures are the base the inputs' merge over: each name as a

@@ -222,20 +222,47 @@ TEST(Report, ToTheStandardOutputComesAlone) {
 }
 #endif
 
-TEST(Report, NeverGoesOverTheOutputOrAnInput) {
+// The report never takes the place of the output, an input or the IWAD, however the
+// path is spelt, whether or not the file exists yet, and through links: the output that
+// a dangling link names is the file the link leads to.
+TEST(Report, NeverGoesOverTheOutputAnInputOrTheIwad) {
     Folder run;
     writeInputs(run);
+    fs::copy_file(run / "a.wad", run / "iw.wad");
+    fs::create_directory(run / "sub");
+#ifndef _WIN32 // no symbolic links: the C++ library there cannot make them, nor Wine keep them
+    fs::create_symlink("target.wad", run / "dl.wad");
+    fs::create_symlink("iw.wad", run / "li.wad");
+#endif
     const Bytes a = readFile(run / "a.wad");
-    for (const auto& [report, message] : std::vector<std::pair<std::string, std::string>>{
-             {"out.wad", "Error: Cannot write the report to out.wad: it is the output.\n"},
-             {"./out.wad", "Error: Cannot write the report to ./out.wad: it is the output.\n"},
-             {"a.wad", "Error: Cannot write the report to a.wad: it is the input a.wad.\n"}}) {
-        auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=" + report});
+    struct Case {
+        std::string output, report, err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"out.wad", "out.wad", "Error: Cannot write the report to out.wad: it is the output.\n"},
+             {"out.wad", "./out.wad", "Error: Cannot write the report to ./out.wad: it is the output.\n"},
+             {"out.wad", "sub/../out.wad", "Error: Cannot write the report to sub/../out.wad: it is the output.\n"},
+             {"out.wad", "a.wad", "Error: Cannot write the report to a.wad: it is the input a.wad.\n"},
+             {"out.wad", "iw.wad", "Error: Cannot write iw.wad: it is the IWAD iw.wad.\n"},
+#ifndef _WIN32
+             {"dl.wad", "target.wad", "Error: Cannot write the report to target.wad: it is the output.\n"},
+             {"target.wad", "dl.wad", "Error: Cannot write the report to dl.wad: it is the output.\n"},
+             {"out.wad", "li.wad", "Error: Cannot write li.wad: it is the IWAD iw.wad.\n"},
+#endif
+         }) {
+        SCOPED_TRACE(c.output + " " + c.report);
+        auto result = run({"a.wad", "b.wad", "-o", c.output, "--report=" + c.report, "--iwad=iw.wad"});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, message);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.find("Adding"), std::string::npos) << result.out;
         EXPECT_FALSE(fs::exists(run / "out.wad"));
+        EXPECT_FALSE(fs::exists(run / "target.wad"));
         EXPECT_EQ(readFile(run / "a.wad"), a);
+        EXPECT_EQ(readFile(run / "iw.wad"), a);
     }
+#ifndef _WIN32
+    EXPECT_TRUE(fs::is_symlink(run / "dl.wad"));
+#endif
 }
 
 // A dry run does everything but write: no output, no temporary, no question, and the

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -76,11 +77,13 @@ void writeSparseWad(const fs::path& path, uint32_t size) {
     ::close(fd);
 }
 
-// Waits until the folder holds a temporary file: the child is saving.
-bool waitForTemporary(const fs::path& folder) {
+// Waits until the folder holds a temporary file (of `name`, when given): the child is
+// saving.
+bool waitForTemporary(const fs::path& folder, const std::string& name = "") {
     for (int i = 0; i < 20000; ++i) {
-        if (!temporaries(folder).empty())
-            return true;
+        for (const std::string& found : temporaries(folder))
+            if (found.starts_with("." + name))
+                return true;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return false;
@@ -89,21 +92,34 @@ bool waitForTemporary(const fs::path& folder) {
 constexpr uint32_t kBig = 128u << 20;
 
 #ifndef _WIN32
-// Merges a.wad and a big input over an existing out.wad and calls `during` with the
-// child's process id once its temporary exists (the save has begun). `saving` says
-// whether it did. `ignored` are signals the child is started with ignored.
+// Merges `inputs` (by default a.wad and a big input) over an existing out.wad and calls
+// `during` with the child's process id once the output's temporary exists (the save has
+// begun). `saving` says whether it did. `ignored` are signals the child is started with
+// ignored.
 testproc::Result interruptSave(const Folder& run, const std::function<void(int pid)>& during, bool& saving,
-                               std::vector<int> ignored = {}) {
+                               std::vector<std::string> inputs = {"a.wad", "big.wad"},
+                               const std::vector<std::string>& options = {}, std::vector<int> ignored = {}) {
     writeInputs(run);
     writeSparseWad(run / "big.wad", kBig);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     saving = false;
-    testproc::Run launch = run.launch({"a.wad", "big.wad", "-o", "out.wad", "-w"});
+    inputs.insert(inputs.end(), {"-o", "out.wad", "-w"});
+    inputs.insert(inputs.end(), options.begin(), options.end());
+    testproc::Run launch = run.launch(inputs);
     launch.ignoredSignals = std::move(ignored);
     return testproc::runWhile(launch, [&](int pid) {
-        saving = waitForTemporary(run.dir.path());
+        saving = waitForTemporary(run.dir.path(), "out.wad");
         during(pid);
     });
+}
+
+// Stops the child, does `what` to its files, and lets it go on.
+std::function<void(int)> whileStopped(const std::function<void()>& what) {
+    return [what](int pid) {
+        ::kill(pid, SIGSTOP);
+        what();
+        ::kill(pid, SIGCONT);
+    };
 }
 #endif
 #endif
@@ -317,7 +333,7 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
 TEST(SignalSafety, ASignalIgnoredAtStartStaysIgnored) {
     Folder run;
     bool saving;
-    auto result = interruptSave(run, [&](int pid) { ::kill(pid, SIGHUP); }, saving, {SIGHUP});
+    auto result = interruptSave(run, [&](int pid) { ::kill(pid, SIGHUP); }, saving, {"a.wad", "big.wad"}, {}, {SIGHUP});
     ASSERT_TRUE(saving);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
@@ -351,16 +367,102 @@ TEST(SignalSafety, FileSizeLimitIsAWriteError) {
 TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
     Folder run;
     bool saving;
-    auto result = interruptSave(run, [&](int pid) {
-        ::kill(pid, SIGSTOP);
-        fs::resize_file(run / "big.wad", 12);
-        ::kill(pid, SIGCONT);
-    }, saving);
+    auto result = interruptSave(run, whileStopped([&] { fs::resize_file(run / "big.wad", 12); }), saving);
     ASSERT_TRUE(saving);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Error: big.wad changed while it was being read.\n");
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
     EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+}
+
+// Every input that was opened is checked before the output is put in place, not only
+// those that gave it a lump: c.wad, a copy of a.wad, gives none (a.wad's equal lumps
+// stay), yet a change to it means the merge may lack what it now holds. So does a file
+// rewritten in place with its modification time put back: same size, same time, but
+// another change time.
+TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
+    const auto cutShort = [](const Folder& run) { fs::resize_file(run / "c.wad", 12); };
+    const auto rewrittenInPlace = [](const Folder& run) {
+        struct stat before;
+        ASSERT_EQ(::stat((run / "big.wad").c_str(), &before), 0);
+        int fd = ::open((run / "big.wad").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const Bytes other = filled(4096, 0x55);
+        ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 12 + (64 << 20)), 4096);
+        ::close(fd);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (run / "big.wad").c_str(), times, 0), 0);
+    };
+    for (const auto& [name, change, changed] :
+         {std::tuple{"cut short", std::function<void(const Folder&)>(cutShort), "c.wad"},
+          std::tuple{"rewritten in place", std::function<void(const Folder&)>(rewrittenInPlace), "big.wad"}}) {
+        SCOPED_TRACE(name);
+        Folder run;
+        writeInputs(run);
+        fs::copy_file(run / "a.wad", run / "c.wad");
+        bool saving;
+        auto result = interruptSave(run, whileStopped([&] { change(run); }), saving, {"a.wad", "c.wad", "big.wad"});
+        ASSERT_TRUE(saving);
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_EQ(result.err, std::string("Error: ") + changed + " changed while it was being read.\n");
+        EXPECT_EQ(result.out.find("Done."), std::string::npos);
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+    }
+}
+#endif
+
+#ifndef _WIN32 // Windows: /dev/full, a folder no one may write in, a file size limit (windows_files_test.cpp has its own)
+// A report that cannot be written is found before the output replaces anything: its
+// folder when the run starts, a write that fails once the output is written whole but
+// not yet in place. The old output stays as it was and nothing is left behind.
+TEST(OutputSafety, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
+    struct Case {
+        std::string report, err;
+        long fileSizeLimit = -1;
+        bool beforeReading = false;
+    };
+    for (const Case& c : {
+             Case{"/dev/full", "Error: Cannot write /dev/full: No space left on device\n"},
+             // Even the superuser may not make a file there.
+             Case{"/sys/r.json", "Error: Cannot write /sys/r.json: Permission denied\n", -1, true},
+             // The output (132 bytes) fits under the limit, the report does not.
+             Case{"r.json", "Error: Cannot write r.json: File too large\n", 512},
+         }) {
+        SCOPED_TRACE(c.report);
+        Folder run;
+        writeInputs(run);
+        writeFile(run / "out.wad", Bytes{1, 2, 3});
+        testproc::Run launch = run.launch({"a.wad", "b.wad", "-o", "out.wad", "-w", "--report=" + c.report});
+        launch.fileSizeLimit = c.fileSizeLimit;
+        launch.ignoreFileSizeSignal = false;
+        auto result = testproc::run(launch);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.find("Done."), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("Adding") == std::string::npos, c.beforeReading) << result.out;
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+        EXPECT_FALSE(fs::exists(run / "r.json"));
+        EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    }
+}
+
+// A report that fails even after that, when it is put in place once the output is (a
+// folder took its name meanwhile), says plainly that the output was written.
+TEST(SignalSafety, AReportThatFailsAfterTheOutputSaysTheOutputWasWritten) {
+    Folder run;
+    bool saving;
+    auto result = interruptSave(run, whileStopped([&] {
+        fs::create_directory(run / "r.json");
+        writeFile(run / "r.json" / "kept", Bytes{9});
+    }), saving, {"a.wad", "big.wad"}, {"--report=r.json"});
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "Error: Cannot write r.json: it is a folder. The output out.wad was written all the same.\n");
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), (std::vector<std::string>{"PLAYPAL", "BIG", "FF_START", "FLAT1",
+                                                                              "F_END"}));
+    EXPECT_EQ(readFile(run / "r.json" / "kept"), Bytes{9});
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
 }
 #endif
 

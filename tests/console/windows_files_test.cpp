@@ -192,6 +192,58 @@ TEST(WindowsFiles, AReplacedOutputKeepsItsAttributes) {
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
 }
 
+// The report never takes the output's or an input's place by another spelling of its
+// name: Windows compares names without regard to case and drops the dots and spaces
+// that end them, whether or not the file exists yet.
+TEST(WindowsFiles, TheReportNeverNamesTheOutputOrAnInputByAnotherSpelling) {
+    Folder run;
+    writeInputs(run);
+    const Bytes a = readFile(run / "a.wad");
+    struct Case {
+        std::string output, report, err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"new.wad", "NEW.WAD", "Error: Cannot write the report to NEW.WAD: it is the output.\n"},
+             {"n2.wad", "n2.WAD.", "Error: Cannot write the report to n2.WAD.: it is the output.\n"},
+             {"n3.wad", "N3.wad . ", "Error: Cannot write the report to N3.wad . : it is the output.\n"},
+             {"new.wad", "A.WAD", "Error: Cannot write the report to A.WAD: it is the input a.wad.\n"},
+             {"new.wad", "a.wad.", "Error: Cannot write the report to a.wad.: it is the input a.wad.\n"},
+         }) {
+        SCOPED_TRACE(c.report);
+        auto result = run({"a.wad", "b.wad", "-o", c.output, "--report=" + c.report});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out.find("Adding"), std::string::npos) << result.out;
+        EXPECT_EQ(readFile(run / "a.wad"), a);
+        EXPECT_EQ(namesIn(run.dir.path()), (std::vector<std::string>{"a.wad", "b.wad"}));
+    }
+}
+
+// A report that cannot be written (read-only, or held by another program that does not
+// let it be replaced) is found before anything is read: the existing output stays.
+TEST(WindowsFiles, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
+    Folder run;
+    writeInputs(run);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    writeFile(run / "ro.json", Bytes{4});
+    ASSERT_TRUE(::SetFileAttributesW((run / "ro.json").c_str(), FILE_ATTRIBUTE_READONLY));
+    writeFile(run / "held.json", Bytes{5});
+    HeldOpen lock(run / "held.json", FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_NE(lock.h, INVALID_HANDLE_VALUE);
+    for (const std::string report : {"ro.json", "held.json"}) {
+        SCOPED_TRACE(report);
+        auto result = run({"a.wad", "b.wad", "-o", "out.wad", "-w", "--report=" + report});
+        EXPECT_EQ(result.status, 1);
+        const std::string prefix = "Error: Cannot write " + report + ": ";
+        EXPECT_EQ(result.err.substr(0, prefix.size()), prefix);
+        EXPECT_GT(result.err.size(), prefix.size() + 1) << "the reason";
+        EXPECT_EQ(result.out.find("Adding"), std::string::npos) << result.out;
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+        EXPECT_EQ(namesIn(run.dir.path()),
+                  (std::vector<std::string>{"a.wad", "b.wad", "held.json", "out.wad", "ro.json"}));
+    }
+}
+
 // Names outside the code page, a character outside the basic plane included, in the
 // inputs, the output and a folder, reach the system whole and come back in the
 // messages as UTF-8.
