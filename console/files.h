@@ -118,8 +118,9 @@ public:
     bool replacesFile() const { return !temporary_.empty(); }
 
     void write(ByteView bytes);
-    // Writes bytes of an input's mapping; where the system can, they are copied from
-    // file to file without passing through this process.
+    // Writes bytes of an input's mapping, which must stay mapped until `commit` (the
+    // input outlives its lumps): they go out from the mapping itself, gathered with the
+    // pieces around them into few large writes.
     void copy(const InputFile& from, ByteView bytes);
     // Writes what is left, closes the file and puts it in place of the target.
     void commit();
@@ -127,20 +128,18 @@ public:
 private:
     [[noreturn]] void fail(int error);
     void flush();
+    // Adds bytes that stay valid until the next flush to what it sends.
+    void queue(ByteView bytes);
+    // Sends what is queued from `first` on through a buffer of the process's own.
+    void writeThroughMemory(size_t first);
 
     std::string path_;      // as given, for messages
     std::string target_;    // the file the path leads to, links followed
     std::string temporary_; // empty when writing into a device or pipe
     int fd_ = -1;
-    Bytes buffer_;
-    bool canCopy_ = true;
-    // Inputs opened again for copying from file to file, a few at a time.
-    struct Source {
-        const InputFile* file;
-        int fd;
-    };
-    std::vector<Source> sources_;
-    int sourceFor(const InputFile& file);
+    Bytes buffer_;          // what `write` was given, kept until the next flush
+    std::vector<ByteView> pending_; // what the next flush sends, in order
+    size_t pendingBytes_ = 0;
 };
 
 // Installs the handlers that remove the output's temporary file when a signal ends the
