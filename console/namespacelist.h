@@ -44,7 +44,7 @@ public:
                          const std::function<void(const std::string& ns, Directory::Position first)>& written = {}) const;
 
     // Namespaces in order of first appearance.
-    OrderedAA<std::string, Namespace>& namespaces() { return namespaces_; }
+    OrderedAA<LumpName, Namespace>& namespaces() { return namespaces_; }
     LumpMap& loose() { return loose_; }
 
 private:
@@ -65,7 +65,7 @@ private:
     Console& console_;
     MergeRecord* record_ = nullptr;
     bool spriteFrames_ = false;
-    OrderedAA<std::string, Namespace> namespaces_;
+    OrderedAA<LumpName, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;
 };

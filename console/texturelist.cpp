@@ -238,12 +238,12 @@ void TextureList::rebuildPatchNames() {
 }
 
 void TextureList::sortByName(Console& console) {
-    textures_.sortByKey([&](const std::string& a, const std::string& b) {
-        bool aNull = isNullTexture(a);
-        bool bNull = isNullTexture(b);
+    textures_.sortByKey([&](LumpName a, LumpName b) {
+        bool aNull = isNullTexture(a.str());
+        bool bNull = isNullTexture(b.str());
         if (aNull && bNull) {
             if (a != b)
-                console.warn("Multiple NULL texture names found. Please use only one of %s or %s.", {a, b});
+                console.warn("Multiple NULL texture names found. Please use only one of %s or %s.", {a.str(), b.str()});
             return a < b;
         }
         if (aNull != bNull)

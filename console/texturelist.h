@@ -65,7 +65,7 @@ bool sameTexture(const TextureDef& a, const TextureDef& b);
 
 class TextureList {
 public:
-    using Textures = OrderedAA<std::string, TextureDef>;
+    using Textures = OrderedAA<LumpName, TextureDef>;
 
     // Reads PNAMES, TEXTURE1 and then TEXTURE2 (the last lump of each name) into this
     // fresh list and marks them used. A WAD without PNAMES or without TEXTURE1 is left

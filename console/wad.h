@@ -24,6 +24,7 @@
 
 #include "bytestream.h"
 #include "files.h"
+#include "lumpname.h"
 #include "orderedaa.h"
 
 namespace torvanel {
@@ -55,6 +56,7 @@ public:
     Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position);
 
     const std::string& name() const { return name_; }
+    LumpName key() const { return key_; }
     ByteView data() const { return viewsFile_ ? view_ : ByteView(own_); }
     uint32_t size() const { return static_cast<uint32_t>(data().size()); }
     int32_t offset() const { return offset_; }
@@ -84,6 +86,7 @@ private:
     bool used_ = false;
     bool viewsFile_ = false;
     std::string name_;
+    LumpName key_;
     std::shared_ptr<const InputFile> file_;
     ByteView view_;
     Bytes own_;
@@ -92,7 +95,7 @@ private:
 
 using LumpRef = std::shared_ptr<Lump>;
 // The lists' own maps of lumps by name (namespaces, loose lumps).
-using LumpMap = OrderedAA<std::string, LumpRef>;
+using LumpMap = OrderedAA<LumpName, LumpRef>;
 
 // The directory of one WAD, in directory order, duplicates included. A look-up by name
 // finds the last lump of that name; walks and positional access see every entry.
@@ -107,9 +110,9 @@ public:
 
     Position length() const { return fileCount_ + static_cast<Position>(appended_.size()); }
     LumpRef at(Position position) const;
-    bool contains(const std::string& name) const { return lastByName_.contains(name); }
-    LumpRef get(const std::string& name) const { return at(lastByName_.at(name)); }
-    LumpRef get(const std::string& name, LumpRef fallback) const;
+    bool contains(LumpName name) const { return lastByName_.contains(name); }
+    LumpRef get(LumpName name) const { return at(lastByName_.find(name)); }
+    LumpRef get(LumpName name, LumpRef fallback) const;
 
     template <typename Visitor>
     int forEach(Visitor&& visitor) const {
@@ -153,7 +156,7 @@ private:
     Position fileCount_ = 0;
     mutable std::vector<LumpRef> kept_; // per file entry: its lump object, once taken
     std::vector<LumpRef> appended_;
-    std::unordered_map<std::string, Position> lastByName_;
+    NameIndex<LumpName> lastByName_;
 };
 
 class WAD {
