@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <new>
 #include <random>
 
@@ -83,15 +84,22 @@ std::deque<Guard>& guards() {
 
 std::atomic<size_t> guardCount{0};
 
+// Guards whose mapping is gone, for the next mappings to take: opening an input costs the
+// same however many were opened before. The handler never reads this list.
+std::vector<size_t>& freeGuards() {
+    static auto* free = new std::vector<size_t>; // never destroyed: inputs may outlive statics
+    return *free;
+}
+
 size_t addGuard(const void* at, size_t size) {
     auto& all = guards();
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].end.load() == 0) {
-            all[i].faulted = false;
-            all[i].begin = reinterpret_cast<uintptr_t>(at);
-            all[i].end = reinterpret_cast<uintptr_t>(at) + size;
-            return i;
-        }
+    if (!freeGuards().empty()) {
+        const size_t i = freeGuards().back();
+        freeGuards().pop_back();
+        all[i].faulted = false;
+        all[i].begin = reinterpret_cast<uintptr_t>(at);
+        all[i].end = reinterpret_cast<uintptr_t>(at) + size;
+        return i;
     }
     Guard& g = all.emplace_back();
     g.begin = reinterpret_cast<uintptr_t>(at);
@@ -317,6 +325,7 @@ InputFile::~InputFile() {
     g.begin = 0;
     g.end = 0;
     ::munmap(const_cast<uint8_t*>(data_), size_);
+    freeGuards().push_back(guard_);
 }
 
 bool InputFile::changed() const {

@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <deque>
+#include <vector>
 #include <functional>
 #include <new>
 #include <random>
@@ -208,13 +209,22 @@ std::deque<Guard>& guards() {
     return all;
 }
 
+// Guards whose view is gone, for the next views to take: opening an input costs the same
+// however many were opened before. The handler never reads this list.
+std::vector<size_t>& freeGuards() {
+    static auto* free = new std::vector<size_t>; // never destroyed: inputs may outlive statics
+    return *free;
+}
+
 size_t addGuard(const void* at, size_t size, FileIdentity identity) {
     auto& all = guards();
-    size_t i = 0;
-    while (i < all.size() && all[i].end != 0)
-        ++i;
-    if (i == all.size())
+    size_t i = all.size();
+    if (!freeGuards().empty()) {
+        i = freeGuards().back();
+        freeGuards().pop_back();
+    } else {
         all.emplace_back();
+    }
     all[i] = Guard{};
     all[i].begin = reinterpret_cast<uintptr_t>(at);
     all[i].end = reinterpret_cast<uintptr_t>(at) + size;
@@ -514,6 +524,7 @@ InputFile::~InputFile() {
     else if (!g.lost)
         ::UnmapViewOfFile(base);
     g = Guard{};
+    freeGuards().push_back(guard_);
 }
 
 bool InputFile::changed() const {

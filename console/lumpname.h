@@ -1,7 +1,9 @@
 // LumpName: a name of at most 8 bytes (a lump, texture, map or namespace name) held as
 // one 64-bit key, the first byte highest, so that equal names are equal keys and keys
 // order as the names do byte by byte (a name that is a prefix of another first). A name
-// is the bytes before its first zero byte, as in a directory's name field.
+// is the bytes before its first zero byte, as in a directory's name field. A wider name
+// (none comes from a file: every name field has 8 bytes) is keyed by the 8 bytes its
+// field would hold, so names written the same are one key.
 //
 // NameIndex: a flat open-addressing table from such keys (or any hashable key) to a
 // 32-bit position, sized up front where the count is known; the lists look names up in
@@ -11,7 +13,6 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,7 +26,6 @@ public:
 
     constexpr LumpName() = default;
     // Implicit, so that a list is looked up with the name as the program holds it.
-    // Throws std::invalid_argument for a name wider than 8 bytes.
     constexpr LumpName(std::string_view name) : key_(pack(name)) {}
     LumpName(const std::string& name) : LumpName(std::string_view(name)) {}
     constexpr LumpName(const char* name) : LumpName(std::string_view(name)) {}
@@ -66,10 +66,8 @@ public:
 
 private:
     static constexpr uint64_t pack(std::string_view name) {
-        if (name.size() > width)
-            throw std::invalid_argument("A name has at most 8 bytes: \"" + std::string(name) + "\"");
         uint64_t key = 0;
-        for (size_t i = 0; i < name.size() && name[i] != 0; ++i)
+        for (size_t i = 0; i < name.size() && i < width && name[i] != 0; ++i)
             key |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
         return key;
     }

@@ -80,7 +80,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
             merge.textures.setStrife(true);
             console.notice("Merging textures in Strife mode.");
         }
-        merge.textures.merge(inputTextures, console);
+        merge.textures.merge(std::move(inputTextures), console);
         merge.animated.addWad(wad, path);
         merge.maps.addWad(wad);
         if (options.mergeText)
@@ -153,6 +153,10 @@ void writeReport(const Options& options, const Merge& merge, bool written) {
     out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     out.commit();
 }
+
+// A run whose process ends right after leaves its state here: still reachable, so that
+// no leak checker counts it, and freed by the system with the rest of the process.
+Merge* leftForTheSystem = nullptr;
 
 // Neither the output nor the report goes over the IWAD.
 void checkNotTheIwad(const Options& options) {
@@ -244,7 +248,7 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
     *ns.lumps = std::move(kept);
 }
 
-int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in) {
+int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in, AfterRun after) {
     if (args.size() == 1) {
         printBanner(console);
         console.out() << helpText << '\n';
@@ -317,7 +321,16 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         }
     }
 
-    Merge merge(progress, !options.report.empty());
+    auto owned = std::make_unique<Merge>(progress, !options.report.empty());
+    struct Release {
+        std::unique_ptr<Merge>& merge;
+        AfterRun after;
+        ~Release() {
+            if (after == AfterRun::endsProcess)
+                leftForTheSystem = merge.release();
+        }
+    } release{owned, after};
+    Merge& merge = *owned;
     try {
         readInputs(inputs, options, merge, progress);
         refuseToReplaceUnreadInput(merge, options.output);

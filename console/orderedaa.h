@@ -50,6 +50,9 @@ public:
     }
 
     bool contains(const Key& key) const { return index_.contains(key); }
+    // The position the key refers to, or `none`.
+    static constexpr Position none = UINT32_MAX;
+    Position find(const Key& key) const { return index_.find(key); }
 
     Value& get(const Key& key) { return values_[index_.find(key)]; }
     const Value& get(const Key& key) const { return values_[index_.find(key)]; }

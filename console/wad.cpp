@@ -85,9 +85,22 @@ std::vector<LumpOrigin> Lump::origins() const {
 }
 
 void Lump::addOrigin(const Lump& from) {
-    for (const LumpOrigin& origin : from.origins())
-        if (std::find(madeFrom_.begin(), madeFrom_.end(), origin) == madeFrom_.end())
-            madeFrom_.push_back(origin);
+    constexpr size_t kScanned = 16;
+    for (const LumpOrigin& origin : from.origins()) {
+        if (madeFromSet_) {
+            if (madeFromSet_->emplace(origin, static_cast<uint32_t>(madeFrom_.size())).second)
+                madeFrom_.push_back(origin);
+            continue;
+        }
+        if (std::find(madeFrom_.begin(), madeFrom_.end(), origin) != madeFrom_.end())
+            continue;
+        madeFrom_.push_back(origin);
+        if (madeFrom_.size() == kScanned) {
+            madeFromSet_ = std::make_unique<NameIndex<LumpOrigin, LumpOriginHash>>();
+            for (size_t i = 0; i < madeFrom_.size(); ++i)
+                madeFromSet_->set(madeFrom_[i], static_cast<uint32_t>(i));
+        }
+    }
 }
 
 LumpRef Directory::lumpAt(Position position) const {

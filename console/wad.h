@@ -41,6 +41,12 @@ struct LumpOrigin {
     bool operator==(const LumpOrigin&) const = default;
 };
 
+struct LumpOriginHash {
+    size_t operator()(const LumpOrigin& o) const {
+        return std::hash<const void*>()(o.file) * 31 + o.position;
+    }
+};
+
 class Lump {
 public:
     // A marker: no data. A name wider than its 8-byte field cannot be written, so it is
@@ -91,6 +97,9 @@ private:
     ByteView view_;
     Bytes own_;
     std::vector<LumpOrigin> madeFrom_;
+    // The same origins as a set, once there are many: a TEXTURE1 made of thousands of
+    // inputs' lumps adds each in constant time.
+    std::unique_ptr<NameIndex<LumpOrigin, LumpOriginHash>> madeFromSet_;
 };
 
 using LumpRef = std::shared_ptr<Lump>;
