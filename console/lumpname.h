@@ -87,6 +87,12 @@ template <typename Key>
 struct IndexHash : std::hash<Key> {};
 template <>
 struct IndexHash<LumpName> : LumpNameHash {};
+// The standard hash of an integer is the integer itself, whose low bits alone would pick
+// the slot: offsets that share them would pile up.
+template <>
+struct IndexHash<uint64_t> {
+    size_t operator()(uint64_t v) const { return LumpNameHash{}(LumpName::fromKey(v)); }
+};
 
 template <typename Key, typename Hash = IndexHash<Key>>
 class NameIndex {
@@ -97,7 +103,7 @@ public:
     // Room for `count` keys without growing.
     void reserve(size_t count) {
         size_t capacity = 16;
-        while (capacity < count * 2)
+        while (capacity * 2 < count * 3)
             capacity *= 2;
         if (capacity > slots_.size())
             rehash(capacity);
@@ -146,7 +152,8 @@ private:
 
     // The key's slot; a new key's holds `none`, and the caller stores a position in it.
     Slot& slotFor(const Key& key) {
-        if ((count_ + 1) * 2 > slots_.size())
+        // At most two thirds full: probes stay short.
+        if ((count_ + 1) * 3 > slots_.size() * 2)
             rehash(slots_.empty() ? 16 : slots_.size() * 2);
         size_t i = first(key);
         for (; slots_[i].position != none; i = (i + 1) & mask())

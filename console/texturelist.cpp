@@ -104,7 +104,12 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     std::vector<uint32_t> offsets(static_cast<size_t>(count));
     for (uint32_t& offset : offsets)
         offset = stream.readU32();
-
+    // Sized for every entry, but never for more records than the bytes after the offsets
+    // can hold: offsets that all name one record make one entry.
+    const size_t records = std::min(offsets.size(), stream.remaining() / kStrifeRecordSize + 1);
+    textures_.reserve(textures_.length() + records);
+    originIndex_.reserve(originIndex_.size() + records);
+    origins_.reserve(origins_.size() + records);
     // Several offsets may point at one record, and each record is read once. An offset
     // that comes back to a record stands for its texture again, as if the record were
     // repeated there; that changes nothing when the newest texture of its name is
@@ -113,7 +118,8 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     // may also overlap. A real lump spends at least 18 bytes on every record and 6 on
     // every patch placement, so records and copies that need more bytes than the lump
     // has are refused: a small lump cannot make millions of textures or placements.
-    std::unordered_map<uint64_t, Textures::Position> readAt; // by offset and the list's layout flag
+    NameIndex<uint64_t> readAt; // by offset and the list's layout flag
+    readAt.reserve(records);
     uint64_t needed = 0;
     auto need = [&](size_t patchCount) {
         needed += kStrifeRecordSize + kStrifePatchSize * patchCount;
@@ -130,13 +136,13 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // The layout flag decides the size of patch entries: a record read under the
         // other value of it is another reading.
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
-        if (auto seen = readAt.find(key()); seen != readAt.end()) {
-            const TextureDef& again = textures_.at(seen->second);
+        if (const Textures::Position seen = readAt.find(key()); seen != readAt.none) {
+            const TextureDef& again = textures_.at(seen);
             if (&textures_.get(again.name) == &again)
                 continue;
             need(again.patches.size());
             const std::string name = again.name;
-            seen->second = textures_.append(name, again);
+            readAt.set(key(), textures_.append(name, again));
             continue;
         }
         stream.seek(offsets[entry]);
@@ -258,8 +264,12 @@ void TextureList::merge(TextureList&& other, Console& console) { mergeFrom(std::
 
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
+    size_t placements = 0;
+    textures_.forEach([&](const TextureDef& texture) { placements += texture.patches.size(); });
+    const size_t most = std::min(maxPatchNames, placements);
+    patchNames_.reserve(most);
     NameIndex<LumpName> numbers;
-    numbers.reserve(std::min<size_t>(maxPatchNames, 2 * textures_.length()));
+    numbers.reserve(most);
     textures_.forEach([&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
             const LumpName name = patch.name;
