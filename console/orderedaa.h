@@ -70,10 +70,18 @@ public:
 
     Position length() const { return static_cast<Position>(values_.size()); }
 
+    // Every key once, in the order of the entries they refer to: a sort then meets the
+    // keys in the same order on every run.
     std::vector<Key> keys() const {
+        std::vector<std::pair<Position, Key>> byPosition;
+        byPosition.reserve(index_.size());
+        index_.forEach([&](const Key& key, Position pos) { byPosition.emplace_back(pos, key); });
+        std::sort(byPosition.begin(), byPosition.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<Key> result;
-        result.reserve(index_.size());
-        index_.forEach([&](const Key& key, Position) { result.push_back(key); });
+        result.reserve(byPosition.size());
+        for (auto& [pos, key] : byPosition)
+            result.push_back(std::move(key));
         return result;
     }
 

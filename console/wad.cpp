@@ -123,6 +123,12 @@ void Directory::keepIfTaken(Position position, const LumpRef& lump) const {
         kept_[position] = lump;
 }
 
+LumpName Directory::nameAt(Position position) const {
+    if (position >= fileCount_)
+        return appended_[position - fileCount_]->key();
+    return LumpName::fromField(entries_.data() + static_cast<size_t>(position) * kEntrySize + 8);
+}
+
 LumpRef Directory::at(Position position) const {
     LumpRef lump = lumpAt(position);
     // Whoever asks by position holds on to the lump.

@@ -119,6 +119,9 @@ public:
 
     Position length() const { return fileCount_ + static_cast<Position>(appended_.size()); }
     LumpRef at(Position position) const;
+    // The name of the entry at a position, read from the directory's bytes: a walk that
+    // looks for names makes lump objects only for the entries it takes.
+    LumpName nameAt(Position position) const;
     bool contains(LumpName name) const { return lastByName_.contains(name); }
     LumpRef get(LumpName name) const { return at(lastByName_.find(name)); }
     LumpRef get(LumpName name, LumpRef fallback) const;
