@@ -85,15 +85,15 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
 }
 
 void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
-    const std::string& name = lump->name();
-    if (!ns.lumps->contains(name)) {
-        ns.lumps->append(name, lump);
-    } else if (differs(*ns.lumps->get(name), *lump)) {
-        console_.warn("Overwriting %s:%s", {ns.name, name});
-        dropped(*ns.lumps->get(name), "replaced", lump.get());
-        ns.lumps->set(name, lump);
+    const LumpMap::Position held = ns.lumps->find(lump->key());
+    if (held == LumpMap::none) {
+        ns.lumps->append(lump->key(), lump);
+    } else if (LumpRef& current = ns.lumps->at(held); differs(*current, *lump)) {
+        console_.warn("Overwriting %s:%s", {ns.name, lump->name()});
+        dropped(*current, "replaced", lump.get());
+        current = lump; // in place: the entry keeps its position
     } else {
-        dropped(*lump, "identical", ns.lumps->get(name).get());
+        dropped(*lump, "identical", current.get());
     }
     lump->setUsed(true);
 }
@@ -101,15 +101,15 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
 void NamespaceList::fileLoose(const LumpRef& lump) {
     if (lump->used())
         return; // claimed by another list
-    const std::string& name = lump->name();
-    if (!loose_.contains(name)) {
-        loose_.append(name, lump);
-    } else if (differs(*loose_.get(name), *lump)) {
-        console_.warn("Overwriting loose lump %s", {name});
-        dropped(*loose_.get(name), "replaced", lump.get());
-        loose_.set(name, lump);
+    const LumpMap::Position held = loose_.find(lump->key());
+    if (held == LumpMap::none) {
+        loose_.append(lump->key(), lump);
+    } else if (LumpRef& current = loose_.at(held); differs(*current, *lump)) {
+        console_.warn("Overwriting loose lump %s", {lump->name()});
+        dropped(*current, "replaced", lump.get());
+        current = lump; // in place: the entry keeps its position
     } else {
-        dropped(*lump, "identical", loose_.get(name).get());
+        dropped(*lump, "identical", current.get());
     }
 }
 
