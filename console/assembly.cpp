@@ -1,6 +1,5 @@
 #include "assembly.h"
 
-#include <unordered_map>
 
 #include "format.h"
 #include "util.h"
@@ -8,6 +7,15 @@
 namespace torvanel {
 
 namespace {
+
+// The name as it is written (bytes of 128 and above as "?"), as a key.
+LumpName writtenKey(LumpName name) {
+    uint64_t key = name.key();
+    for (int shift = 0; shift < 64; shift += 8)
+        if ((key >> shift & 0xFF) >= 0x80)
+            key = (key & ~(uint64_t{0xFF} << shift)) | uint64_t{'?'} << shift;
+    return LumpName::fromKey(key);
+}
 
 // Where a lump came from, for messages: "b.wad, lump 3", or "made by the merge".
 std::string origin(const Lump& lump) {
@@ -21,17 +29,17 @@ std::string origin(const Lump& lump) {
 // within one part of the output is pointed out.
 void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directory::Position to,
                             const std::string& part, Console& console) {
-    std::unordered_map<std::string, Directory::Position> firstByWritten;
+    NameIndex<LumpName> firstByWritten;
+    firstByWritten.reserve(to - from);
     for (Directory::Position i = from; i < to; ++i) {
         const LumpRef lump = output.lumps().at(i);
-        std::string written = writtenName(lump->name());
-        auto [it, added] = firstByWritten.emplace(written, i);
+        auto [at, added] = firstByWritten.emplace(writtenKey(lump->key()), i);
         if (added)
             continue;
-        const LumpRef first = output.lumps().at(it->second);
+        const LumpRef first = output.lumps().at(at);
         if (first->name() != lump->name())
             console.warn("Lumps %s (%s) and %s (%s) in %s are both written as %s.",
-                         {first->name(), origin(*first), lump->name(), origin(*lump), part, written});
+                         {first->name(), origin(*first), lump->name(), origin(*lump), part, writtenName(lump->name())});
     }
 }
 
@@ -39,14 +47,15 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
 // and PNAMES, maps, namespaces; each entry's part noted for the report.
 // The same for the textures of TEXTURE1, whose names are written the same way.
 void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console) {
-    std::unordered_map<std::string, std::string> firstByWritten;
-    textures.textures().forEach([&](const TextureDef& texture) {
-        const std::string written = writtenName(texture.name);
-        auto [it, added] = firstByWritten.emplace(written, texture.name);
-        if (!added && it->second != texture.name)
+    NameIndex<LumpName> firstByWritten;
+    firstByWritten.reserve(textures.textures().length());
+    textures.textures().forEachAt([&](const TextureDef& texture, uint32_t position) {
+        auto [at, added] = firstByWritten.emplace(writtenKey(texture.name), position);
+        const std::string& first = textures.textures().at(at).name;
+        if (!added && first != texture.name)
             console.warn("Textures %s (%s) and %s (%s) in TEXTURE1 are both written as %s.",
-                         {it->second, textures.originOf(it->second), texture.name, textures.originOf(texture.name),
-                          written});
+                         {first, textures.originOf(first), texture.name, textures.originOf(texture.name),
+                          writtenName(texture.name)});
     });
 }
 

@@ -37,14 +37,4 @@ size_t ReadStream::readBlock(uint8_t* out, size_t count) {
     return n;
 }
 
-void WriteStream::writeU16(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void WriteStream::writeU32(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes_.push_back(static_cast<uint8_t>(v >> shift));
-}
-
 } // namespace torvanel

@@ -15,7 +15,7 @@ namespace {
 int run(std::vector<std::string> args) {
     torvanel::installSignalHandlers();
     torvanel::Console console = torvanel::initConsole();
-    return torvanel::runMerge(std::move(args), console, std::cerr, std::cin);
+    return torvanel::runMerge(std::move(args), console, std::cerr, std::cin, torvanel::AfterRun::endsProcess);
 }
 
 } // namespace

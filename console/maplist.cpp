@@ -1,5 +1,6 @@
 #include "maplist.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -25,42 +26,50 @@ void MapList::addWad(WAD& wad) {
         }
     };
 
-    lumps.forEachAt([&](LumpRef& lump, Directory::Position i) {
-        const std::string& name = lump->name();
+    // Walked by name: only the lumps of maps are made into lump objects.
+    static const std::array<LumpName, 12> mapLumpKeys = [] {
+        std::array<LumpName, 12> keys;
+        for (size_t k = 0; k < keys.size(); ++k)
+            keys[k] = mapLumpNames[k];
+        return keys;
+    }();
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const LumpName name = lumps.nameAt(i);
         if (!open) {
             // THINGS or TEXTMAP with nothing in front of it has nothing to name the map
             // by: it opens none, and its lumps go on to the later lists.
-            if ((name == "THINGS" || name == "TEXTMAP") && i > 0) {
-                const LumpRef& marker = lumps.at(i - 1);
-                open = MapMarker{marker->name(), name == "TEXTMAP" ? MapType::textmap : MapType::doom, i, 0, &wad};
+            if ((name == LumpName("THINGS") || name == LumpName("TEXTMAP")) && i > 0) {
+                const LumpRef marker = lumps.at(i - 1);
+                open = MapMarker{marker->name(), name == LumpName("TEXTMAP") ? MapType::textmap : MapType::doom, i, 0,
+                                 &wad};
                 claimed.clear();
                 claim(marker);
-                claim(lump);
+                claim(lumps.at(i));
             }
-            return;
+            continue;
         }
         if (open->type == MapType::textmap) {
-            claim(lump);
-            if (name == "ENDMAP") {
+            claim(lumps.at(i));
+            if (name == LumpName("ENDMAP")) {
                 open->end = i + 1;
                 addMap(*open);
                 open.reset();
             }
-            return;
+            continue;
         }
-        if (name == "BEHAVIOR")
+        if (name == LumpName("BEHAVIOR"))
             open->type = MapType::hexen;
-        if (findName(mapLumpNames, name) < 0) {
+        if (std::find(mapLumpKeys.begin(), mapLumpKeys.end(), name) == mapLumpKeys.end()) {
             // The first lump of another name ends the map and is not part of it; it
             // cannot open a map either: the next map starts at its own THINGS, and this
             // lump is then that map's marker.
             open->end = i;
             addMap(*open);
             open.reset();
-            return;
+            continue;
         }
-        claim(lump);
-    });
+        claim(lumps.at(i));
+    }
 
     if (!open)
         return;

@@ -63,13 +63,13 @@ public:
                    const std::function<void(const std::string& map, Directory::Position marker)>& written = {}) const;
 
     // In order of first appearance; the merge run sorts it by name when asked.
-    OrderedAA<std::string, MapMarker>& maps() { return maps_; }
-    const OrderedAA<std::string, MapMarker>& maps() const { return maps_; }
+    OrderedAA<LumpName, MapMarker>& maps() { return maps_; }
+    const OrderedAA<LumpName, MapMarker>& maps() const { return maps_; }
 
 private:
     Console& console_;
     MergeRecord* record_ = nullptr;
-    OrderedAA<std::string, MapMarker> maps_;
+    OrderedAA<LumpName, MapMarker> maps_;
 };
 
 } // namespace torvanel

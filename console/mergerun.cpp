@@ -79,7 +79,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
             merge.textures.setStrife(true);
             console.notice("Merging textures in Strife mode.");
         }
-        merge.textures.merge(inputTextures, console);
+        merge.textures.merge(std::move(inputTextures), console);
         merge.animated.addWad(wad, path);
         merge.maps.addWad(wad);
         if (options.mergeText)
@@ -154,6 +154,10 @@ void writeReport(const Options& options, const Merge& merge, OutputFile& report)
     report.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     report.complete();
 }
+
+// A run whose process ends right after leaves its state here: still reachable, so that
+// no leak checker counts it, and freed by the system with the rest of the process.
+Merge* leftForTheSystem = nullptr;
 
 // Neither the output nor the report goes over the IWAD.
 void checkNotTheIwad(const Options& options) {
@@ -249,7 +253,7 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
     *ns.lumps = std::move(kept);
 }
 
-int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in) {
+int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in, AfterRun after) {
     if (args.size() == 1) {
         printBanner(console);
         console.out() << helpText << '\n';
@@ -322,7 +326,16 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         }
     }
 
-    Merge merge(progress, !options.report.empty());
+    auto owned = std::make_unique<Merge>(progress, !options.report.empty());
+    struct Release {
+        std::unique_ptr<Merge>& merge;
+        AfterRun after;
+        ~Release() {
+            if (after == AfterRun::endsProcess)
+                leftForTheSystem = merge.release();
+        }
+    } release{owned, after};
+    Merge& merge = *owned;
     // The report's own file is made now, so that a folder it cannot be written in stops
     // the run before anything is read; it is filled only once the output is written
     // whole, and put in place after it.

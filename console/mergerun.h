@@ -20,8 +20,16 @@ namespace torvanel {
 
 constexpr int versionMajor = 2, versionMinor = 2, versionPatch = 1;
 
+// What the caller does once the run returns.
+enum class AfterRun {
+    goesOn,     // the run's state is freed before it returns
+    endsProcess // the process ends at once: the run leaves its inputs, lists and lumps for
+                // the system to reclaim, which it does faster than freeing them one by one
+};
+
 // Runs the merge; `args` holds the program name first. Returns 0, -1 or 1.
-int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in);
+int runMerge(std::vector<std::string> args, Console& console, std::ostream& err, std::istream& in,
+             AfterRun after = AfterRun::goesOn);
 
 // The input checks: true when there are at least two inputs and every path names
 // something; otherwise writes the errors to `err` and returns false.

@@ -138,7 +138,7 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
             indexSprite(lump, ns.lumps->get(name).get());
         ns.lumps->set(name, lump);
     } else {
-        dropped(*lump, "identical", ns.lumps->get(name).get());
+        dropped(*lump, "identical", current.get());
     }
     lump->setUsed(true);
 }
@@ -146,15 +146,15 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
 void NamespaceList::fileLoose(const LumpRef& lump) {
     if (lump->used())
         return; // claimed by another list
-    const std::string& name = lump->name();
-    if (!loose_.contains(name)) {
-        loose_.append(name, lump);
-    } else if (differs(*loose_.get(name), *lump)) {
-        console_.warn("Overwriting loose lump %s", {name});
-        dropped(*loose_.get(name), "replaced", lump.get());
-        loose_.set(name, lump);
+    const LumpMap::Position held = loose_.find(lump->key());
+    if (held == LumpMap::none) {
+        loose_.append(lump->key(), lump);
+    } else if (LumpRef& current = loose_.at(held); differs(*current, *lump)) {
+        console_.warn("Overwriting loose lump %s", {lump->name()});
+        dropped(*current, "replaced", lump.get());
+        current = lump; // in place: the entry keeps its position
     } else {
-        dropped(*lump, "identical", loose_.get(name).get());
+        dropped(*lump, "identical", current.get());
     }
 }
 

@@ -46,7 +46,7 @@ public:
                          const std::function<void(const std::string& ns, Directory::Position first)>& written = {}) const;
 
     // Namespaces in order of first appearance.
-    OrderedAA<std::string, Namespace>& namespaces() { return namespaces_; }
+    OrderedAA<LumpName, Namespace>& namespaces() { return namespaces_; }
     LumpMap& loose() { return loose_; }
 
 private:
@@ -84,7 +84,7 @@ private:
     std::unordered_map<uint64_t, std::vector<IndexedSprite>> spritesByFrame_;
     uint64_t nextSpritePlace_ = 0;
     std::unordered_set<const Lump*> markedSprites_;
-    OrderedAA<std::string, Namespace> namespaces_;
+    OrderedAA<LumpName, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;
 };

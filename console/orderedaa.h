@@ -11,6 +11,8 @@
 //   stays valid while it appends.
 // - `reorder` keeps exactly one entry per key of the key list; entries that no key
 //   refers to are dropped.
+// - Look-ups go through a flat table (NameIndex): with LumpName keys, a look-up hashes
+//   one 64-bit value and allocates nothing.
 // Does not: remove entries, or check that `get`/`at` arguments are present or in range.
 #pragma once
 
@@ -20,9 +22,10 @@
 #include <functional>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "lumpname.h"
 
 namespace torvanel {
 
@@ -34,38 +37,51 @@ public:
     Position append(const Key& key, Value value) {
         values_.push_back(std::move(value));
         Position pos = static_cast<Position>(values_.size() - 1);
-        index_[key] = pos;
+        index_.set(key, pos);
         return pos;
     }
 
     Position set(const Key& key, Value value) {
-        auto it = index_.find(key);
-        if (it == index_.end())
+        const Position pos = index_.find(key);
+        if (pos == Index::none)
             return append(key, std::move(value));
-        values_[it->second] = std::move(value);
-        return it->second;
+        values_[pos] = std::move(value);
+        return pos;
     }
 
-    bool contains(const Key& key) const { return index_.find(key) != index_.end(); }
+    bool contains(const Key& key) const { return index_.contains(key); }
+    // The position the key refers to, or `none`.
+    static constexpr Position none = UINT32_MAX;
+    Position find(const Key& key) const { return index_.find(key); }
 
-    Value& get(const Key& key) { return values_[index_.at(key)]; }
-    const Value& get(const Key& key) const { return values_[index_.at(key)]; }
+    Value& get(const Key& key) { return values_[index_.find(key)]; }
+    const Value& get(const Key& key) const { return values_[index_.find(key)]; }
 
     Value get(const Key& key, Value fallback) const {
-        auto it = index_.find(key);
-        return it == index_.end() ? std::move(fallback) : values_[it->second];
+        const Position pos = index_.find(key);
+        return pos == Index::none ? std::move(fallback) : values_[pos];
     }
+
+    // Room for `count` keys without the table growing.
+    void reserve(size_t count) { index_.reserve(count); }
 
     Value& at(Position pos) { return values_[pos]; }
     const Value& at(Position pos) const { return values_[pos]; }
 
     Position length() const { return static_cast<Position>(values_.size()); }
 
+    // Every key once, in the order of the entries they refer to: a sort then meets the
+    // keys in the same order on every run.
     std::vector<Key> keys() const {
+        std::vector<std::pair<Position, Key>> byPosition;
+        byPosition.reserve(index_.size());
+        index_.forEach([&](const Key& key, Position pos) { byPosition.emplace_back(pos, key); });
+        std::sort(byPosition.begin(), byPosition.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<Key> result;
-        result.reserve(index_.size());
-        for (const auto& [key, pos] : index_)
-            result.push_back(key);
+        result.reserve(byPosition.size());
+        for (auto& [pos, key] : byPosition)
+            result.push_back(std::move(key));
         return result;
     }
 
@@ -92,9 +108,8 @@ public:
     void reorder(const std::vector<Key>& order) {
         std::deque<Value> reordered;
         for (Position i = 0; i < order.size(); ++i) {
-            auto& pos = index_.at(order[i]);
-            reordered.push_back(std::move(values_[pos]));
-            pos = i;
+            reordered.push_back(std::move(values_[index_.find(order[i])]));
+            index_.set(order[i], i);
         }
         values_ = std::move(reordered);
     }
@@ -121,8 +136,10 @@ private:
         return 0;
     }
 
+    using Index = NameIndex<Key>;
+
     std::deque<Value> values_;
-    std::unordered_map<Key, Position> index_;
+    Index index_;
 };
 
 } // namespace torvanel

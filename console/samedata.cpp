@@ -17,11 +17,10 @@ bool SameData::operator()(const Lump& a, const Lump& b) {
     if (x.size() < kRememberFrom || !a.viewsFile() || !b.viewsFile())
         return x == y;
     Pair key = x.data() < y.data() ? Pair{x.data(), y.data(), x.size()} : Pair{y.data(), x.data(), x.size()};
-    auto it = known_.find(key);
-    if (it != known_.end())
-        return it->second;
+    if (const uint32_t known = known_.find(key); known != known_.none)
+        return known != 0;
     bool same = x == y;
-    known_.emplace(key, same);
+    known_.set(key, same ? 1 : 0);
     return same;
 }
 

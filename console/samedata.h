@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
 
+#include "lumpname.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -36,7 +36,7 @@ private:
             return h ^ (p.size + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
         }
     };
-    std::unordered_map<Pair, bool, PairHash> known_;
+    NameIndex<Pair, PairHash> known_; // 1 for the same bytes, 0 for different ones
 };
 
 } // namespace torvanel

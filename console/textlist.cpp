@@ -15,8 +15,13 @@ constexpr uint64_t kJoinSlack = uint64_t{64} << 20;
 
 // The same exact, case-sensitive membership as findName over textLumpNames, without
 // 41 comparisons for every entry of a directory that may hold millions.
-bool isTextLumpName(const std::string& name) {
-    static const std::unordered_set<std::string_view> names(textLumpNames.begin(), textLumpNames.end());
+bool isTextLumpName(LumpName name) {
+    static const NameIndex<LumpName> names = [] {
+        NameIndex<LumpName> index;
+        for (const auto& text : textLumpNames)
+            index.set(LumpName(text), 0);
+        return index;
+    }();
     return names.contains(name);
 }
 
@@ -59,12 +64,17 @@ std::unordered_map<std::string, uint64_t> TextList::sizesAfter(const std::vector
 
 void TextList::addWad(WAD& wad) {
     // Held by reference: a directory keeps the lump objects that someone holds.
+    // Walked by name: only the lumps of text-lump names are made into lump objects.
     std::vector<LumpRef> taken;
-    wad.lumps().forEach([&](const LumpRef& lump) {
+    const Directory& lumps = wad.lumps();
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        if (!isTextLumpName(lumps.nameAt(i)))
+            continue;
         // A used lump belongs to an earlier list, such as the SCRIPTS of a binary map.
-        if (!lump->used() && isTextLumpName(lump->name()))
-            taken.push_back(lump);
-    });
+        LumpRef lump = lumps.at(i);
+        if (!lump->used())
+            taken.push_back(std::move(lump));
+    }
     const std::unordered_map<std::string, uint64_t> sizes = sizesAfter(taken);
 
     for (const LumpRef& lump : taken) {

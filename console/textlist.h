@@ -66,8 +66,8 @@ public:
     void writeTextLumps(WAD& output) const;
 
     // Joined lumps by name, in order of first appearance unless sorted.
-    OrderedAA<std::string, TextLumpRef>& lumps() { return lumps_; }
-    const OrderedAA<std::string, TextLumpRef>& lumps() const { return lumps_; }
+    OrderedAA<LumpName, TextLumpRef>& lumps() { return lumps_; }
+    const OrderedAA<LumpName, TextLumpRef>& lumps() const { return lumps_; }
 
 private:
     // The joined size of every name of `taken` once they are all joined; throws
@@ -79,7 +79,7 @@ private:
     uint64_t inputBytes_ = 0;
     uint64_t eachLimit_ = UINT64_MAX;
     uint64_t joinedBytes_ = 0;
-    OrderedAA<std::string, TextLumpRef> lumps_;
+    OrderedAA<LumpName, TextLumpRef> lumps_;
 };
 
 } // namespace torvanel

@@ -1,6 +1,8 @@
 #include "texturelist.h"
 
+#include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 
 #include "format.h"
@@ -57,7 +59,8 @@ void TextureList::readWad(WAD& wad, const std::string& source) {
         return; // the lumps stay unclaimed and reach the output as loose lumps
 
     // Messages name the input and the textures as a terminal can show them.
-    const std::string where = printable(source);
+    sourceNames_.push_back(std::make_shared<const std::string>(printable(source)));
+    const std::string& where = *sourceNames_.back();
     LumpRef pnames = lumps.get("PNAMES");
     readPatchNames(*pnames, where);
     pnames->setUsed(true);
@@ -101,7 +104,12 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     std::vector<uint32_t> offsets(static_cast<size_t>(count));
     for (uint32_t& offset : offsets)
         offset = stream.readU32();
-
+    // Sized for every entry, but never for more records than the bytes after the offsets
+    // can hold: offsets that all name one record make one entry.
+    const size_t records = std::min(offsets.size(), stream.remaining() / kStrifeRecordSize + 1);
+    textures_.reserve(textures_.length() + records);
+    originIndex_.reserve(originIndex_.size() + records);
+    origins_.reserve(origins_.size() + records);
     // Several offsets may point at one record, and each record is read once. An offset
     // that comes back to a record stands for its texture again, as if the record were
     // repeated there; that changes nothing when the newest texture of its name is
@@ -110,7 +118,8 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     // may also overlap. A real lump spends at least 18 bytes on every record and 6 on
     // every patch placement, so records and copies that need more bytes than the lump
     // has are refused: a small lump cannot make millions of textures or placements.
-    std::unordered_map<uint64_t, Textures::Position> readAt; // by offset and the list's layout flag
+    NameIndex<uint64_t> readAt; // by offset and the list's layout flag
+    readAt.reserve(records);
     uint64_t needed = 0;
     auto need = [&](size_t patchCount) {
         needed += kStrifeRecordSize + kStrifePatchSize * patchCount;
@@ -127,13 +136,13 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // The layout flag decides the size of patch entries: a record read under the
         // other value of it is another reading.
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
-        if (auto seen = readAt.find(key()); seen != readAt.end()) {
-            const TextureDef& again = textures_.at(seen->second);
+        if (const Textures::Position seen = readAt.find(key()); seen != readAt.none) {
+            const TextureDef& again = textures_.at(seen);
             if (&textures_.get(again.name) == &again)
                 continue;
             need(again.patches.size());
             const std::string name = again.name;
-            seen->second = textures_.append(name, again);
+            readAt.set(key(), textures_.append(name, again));
             continue;
         }
         stream.seek(offsets[entry]);
@@ -181,69 +190,113 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // Duplicates within one input stay side by side; merging settles them. A record
         // that switched the flag on reads the same with it on, so it is kept under the
         // flag's value after the reading.
-        std::string name = texture.name;
-        origins_[name] = format("%s, %s entry %s", {source, lump.name(), str(static_cast<int64_t>(entry))});
+        const LumpName name = texture.name;
+        setOrigin(name, Origin{&source, lump.key(), static_cast<uint32_t>(entry)});
         readAt.emplace(key(), textures_.append(name, std::move(texture)));
     }
 }
 
+void TextureList::setOrigin(LumpName name, const Origin& origin) {
+    auto [at, added] = originIndex_.emplace(name, static_cast<uint32_t>(origins_.size()));
+    if (added)
+        origins_.push_back(origin);
+    else
+        origins_[at] = origin;
+}
+
+const TextureList::Origin* TextureList::findOrigin(LumpName name) const {
+    const uint32_t at = originIndex_.find(name);
+    return at == originIndex_.none ? nullptr : &origins_[at];
+}
+
 std::string TextureList::originOf(const std::string& name) const {
-    auto it = origins_.find(name);
-    return it == origins_.end() ? std::string() : it->second;
+    const Origin* origin = findOrigin(name);
+    if (!origin || !origin->source)
+        return {};
+    return format("%s, %s entry %s", {*origin->source, origin->lump.str(), str(origin->entry)});
 }
 
 void TextureList::mergeBase(const TextureList& iwad) {
     strife_ = strife_ || iwad.strife_;
+    sourceNames_.insert(sourceNames_.end(), iwad.sourceNames_.begin(), iwad.sourceNames_.end());
     iwad.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
-            origins_[texture.name] = iwad.originOf(texture.name);
+            if (const Origin* origin = iwad.findOrigin(texture.name))
+                setOrigin(texture.name, *origin);
         }
     });
 }
 
-void TextureList::merge(const TextureList& other, Console& console) {
+// `Other` is a TextureList const& (its textures copied) or TextureList&& (moved).
+template <typename Other>
+void TextureList::mergeFrom(Other&& other, Console& console) {
     sources_.insert(sources_.end(), other.sources_.begin(), other.sources_.end());
-    other.textures_.forEach([&](const TextureDef& texture) {
-        if (!textures_.contains(texture.name)) {
-            textures_.append(texture.name, texture);
-            origins_[texture.name] = other.originOf(texture.name);
-        } else if (!sameTexture(textures_.get(texture.name), texture)) {
+    sourceNames_.insert(sourceNames_.end(), other.sourceNames_.begin(), other.sourceNames_.end());
+    textures_.reserve(textures_.length() + other.textures_.length());
+    originIndex_.reserve(originIndex_.size() + other.textures_.length());
+    other.textures_.forEach([&](auto& texture) {
+        auto take = [&]() -> TextureDef {
+            if constexpr (std::is_lvalue_reference_v<Other>)
+                return texture;
+            else
+                return std::move(texture);
+        };
+        const LumpName name = texture.name;
+        const Origin* origin = other.findOrigin(name);
+        const Textures::Position held = textures_.find(name);
+        if (held == Textures::none) {
+            textures_.append(name, take());
+        } else if (!sameTexture(textures_.at(held), texture)) {
             console.warn("Overwriting texture %s", {texture.name});
-            textures_.set(texture.name, texture);
-            origins_[texture.name] = other.originOf(texture.name);
+            textures_.at(held) = take();
+        } else {
+            return;
         }
+        if (origin)
+            setOrigin(name, *origin);
     });
 }
+
+void TextureList::merge(const TextureList& other, Console& console) { mergeFrom(other, console); }
+
+void TextureList::merge(TextureList&& other, Console& console) { mergeFrom(std::move(other), console); }
 
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
-    std::unordered_map<std::string, int16_t> numbers;
+    size_t placements = 0;
+    textures_.forEach([&](const TextureDef& texture) { placements += texture.patches.size(); });
+    const size_t most = std::min(maxPatchNames, placements);
+    patchNames_.reserve(most);
+    NameIndex<LumpName> numbers;
+    numbers.reserve(most);
     textures_.forEach([&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
-            auto it = numbers.find(patch.name);
-            if (it == numbers.end()) {
+            const LumpName name = patch.name;
+            uint32_t number = numbers.find(name);
+            if (number == numbers.none) {
                 if (patchNames_.size() == maxPatchNames)
                     throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
                                               "number %s, but 16-bit patch numbers reach only %s names",
                                               {printable(patch.name), printable(texture.name),
                                                str(static_cast<int64_t>(maxPatchNames + 1)),
                                                str(static_cast<int64_t>(maxPatchNames))}));
-                it = numbers.emplace(patch.name, static_cast<int16_t>(patchNames_.size())).first;
+                number = static_cast<uint32_t>(patchNames_.size());
+                numbers.set(name, number);
                 patchNames_.push_back(patch.name);
             }
-            patch.patchIndex = it->second;
+            patch.patchIndex = static_cast<int16_t>(number);
         }
     });
 }
 
 void TextureList::sortByName(Console& console) {
-    textures_.sortByKey([&](const std::string& a, const std::string& b) {
-        bool aNull = isNullTexture(a);
-        bool bNull = isNullTexture(b);
+    textures_.sortByKey([&](LumpName a, LumpName b) {
+        bool aNull = isNullTexture(a.str());
+        bool bNull = isNullTexture(b.str());
         if (aNull && bNull) {
             if (a != b)
-                console.warn("Multiple NULL texture names found. Please use only one of %s or %s.", {a, b});
+                console.warn("Multiple NULL texture names found. Please use only one of %s or %s.", {a.str(), b.str()});
             return a < b;
         }
         if (aNull != bNull)
@@ -259,6 +312,7 @@ void TextureList::writeTextures(WAD& output) const {
     const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
 
     WriteStream texture1;
+    texture1.reserve(4 + textures_.length() * (4 + recordSize + 2 * patchSize));
     texture1.writeI32(static_cast<int32_t>(textures_.length()));
     uint32_t offset = 4 + 4 * textures_.length();
     textures_.forEach([&](const TextureDef& texture) {

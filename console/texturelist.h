@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -65,7 +66,7 @@ bool sameTexture(const TextureDef& a, const TextureDef& b);
 
 class TextureList {
 public:
-    using Textures = OrderedAA<std::string, TextureDef>;
+    using Textures = OrderedAA<LumpName, TextureDef>;
 
     // Reads PNAMES, TEXTURE1 and then TEXTURE2 (the last lump of each name) into this
     // fresh list and marks them used. A WAD without PNAMES or without TEXTURE1 is left
@@ -75,6 +76,8 @@ public:
     // Merges every texture of `other`, in its order; prints "Overwriting texture %s"
     // for each one that replaces a different definition.
     void merge(const TextureList& other, Console& console);
+    // The same, taking the textures out of `other` instead of copying them.
+    void merge(TextureList&& other, Console& console);
     // Takes the textures of an IWAD as the base the inputs merge over: each name as a
     // port resolves it, its first definition (TEXTURE1 before TEXTURE2), in that order.
     // The IWAD's lumps are not sources of the output.
@@ -103,13 +106,29 @@ public:
     void setStrife(bool strife) { strife_ = strife; }
 
 private:
+    // Where a definition came from: entry `entry` of lump `lump` of the input `source`
+    // names, put into words only when a message asks for it.
+    struct Origin {
+        const std::string* source = nullptr;
+        LumpName lump;
+        uint32_t entry = 0;
+    };
+
     void readPatchNames(const Lump& lump, const std::string& source);
     void readTextureLump(const Lump& lump, const std::string& source);
+    template <typename Other>
+    void mergeFrom(Other&& other, Console& console);
+    void setOrigin(LumpName name, const Origin& origin);
+    const Origin* findOrigin(LumpName name) const;
 
     Textures textures_;
     std::vector<std::string> patchNames_;
     std::vector<LumpRef> sources_;
-    std::unordered_map<std::string, std::string> origins_; // by name, of the definition kept
+    // By name, of the definition kept; the input names the origins point to are shared
+    // by every list that holds one of them.
+    NameIndex<LumpName> originIndex_;
+    std::vector<Origin> origins_;
+    std::vector<std::shared_ptr<const std::string>> sourceNames_;
     bool strife_ = false;
 };
 

@@ -5,13 +5,26 @@
 
 namespace torvanel {
 
+namespace {
+
+// Name fields are 8 or 9 bytes wide: they fit here without allocating.
+constexpr size_t kFieldOnStack = 16;
+
+} // namespace
+
 std::string readName(ReadStream& stream, size_t width) {
-    std::vector<uint8_t> field(width, 0);
-    stream.readBlock(field.data(), width);
+    uint8_t onStack[kFieldOnStack] = {};
+    std::vector<uint8_t> onHeap;
+    uint8_t* field = onStack;
+    if (width > kFieldOnStack) {
+        onHeap.assign(width, 0);
+        field = onHeap.data();
+    }
+    stream.readBlock(field, width);
     size_t length = 0;
     while (length < width && field[length] != 0)
         ++length;
-    return std::string(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(length));
+    return std::string(reinterpret_cast<const char*>(field), length);
 }
 
 std::string writtenName(const std::string& name) {
@@ -24,9 +37,18 @@ std::string writtenName(const std::string& name) {
 
 void writeName(WriteStream& stream, const std::string& name, size_t width) {
     // A name wider than its field would shift everything after it.
-    const std::string written = writtenName(name);
-    for (size_t i = 0; i < width; ++i)
-        stream.writeU8(i < written.size() ? static_cast<uint8_t>(written[i]) : 0);
+    uint8_t onStack[kFieldOnStack];
+    std::vector<uint8_t> onHeap;
+    uint8_t* field = onStack;
+    if (width > kFieldOnStack) {
+        onHeap.resize(width);
+        field = onHeap.data();
+    }
+    for (size_t i = 0; i < width; ++i) {
+        const uint8_t c = i < name.size() ? static_cast<uint8_t>(name[i]) : 0;
+        field[i] = c >= 128 ? '?' : c;
+    }
+    stream.writeBlock(field, width);
 }
 
 int findName(std::span<const std::string> list, const std::string& name) {

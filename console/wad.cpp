@@ -65,17 +65,17 @@ std::string checkedName(std::string name) {
 
 } // namespace
 
-Lump::Lump(std::string name) : name_(checkedName(std::move(name))) {}
+Lump::Lump(std::string name) : name_(checkedName(std::move(name))), key_(name_) {}
 
-Lump::Lump(std::string name, Bytes data) : name_(checkedName(std::move(name))), own_(std::move(data)) {}
+Lump::Lump(std::string name, Bytes data) : name_(checkedName(std::move(name))), key_(name_), own_(std::move(data)) {}
 
 Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, ByteView data, int32_t offset,
            uint32_t position)
     : offset_(offset), position_(position), viewsFile_(true), name_(checkedName(std::move(name))),
-      file_(std::move(file)), view_(data) {}
+      key_(name_), file_(std::move(file)), view_(data) {}
 
 Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position)
-    : offset_(offset), position_(position), name_(checkedName(std::move(name))), file_(std::move(file)),
+    : offset_(offset), position_(position), name_(checkedName(std::move(name))), key_(name_), file_(std::move(file)),
       own_(std::move(copy)) {}
 
 std::vector<LumpOrigin> Lump::origins() const {
@@ -85,9 +85,22 @@ std::vector<LumpOrigin> Lump::origins() const {
 }
 
 void Lump::addOrigin(const Lump& from) {
-    for (const LumpOrigin& origin : from.origins())
-        if (std::find(madeFrom_.begin(), madeFrom_.end(), origin) == madeFrom_.end())
-            madeFrom_.push_back(origin);
+    constexpr size_t kScanned = 16;
+    for (const LumpOrigin& origin : from.origins()) {
+        if (madeFromSet_) {
+            if (madeFromSet_->emplace(origin, static_cast<uint32_t>(madeFrom_.size())).second)
+                madeFrom_.push_back(origin);
+            continue;
+        }
+        if (std::find(madeFrom_.begin(), madeFrom_.end(), origin) != madeFrom_.end())
+            continue;
+        madeFrom_.push_back(origin);
+        if (madeFrom_.size() == kScanned) {
+            madeFromSet_ = std::make_unique<NameIndex<LumpOrigin, LumpOriginHash>>();
+            for (size_t i = 0; i < madeFrom_.size(); ++i)
+                madeFromSet_->set(madeFrom_[i], static_cast<uint32_t>(i));
+        }
+    }
 }
 
 LumpRef Directory::lumpAt(Position position) const {
@@ -110,6 +123,12 @@ void Directory::keepIfTaken(Position position, const LumpRef& lump) const {
         kept_[position] = lump;
 }
 
+LumpName Directory::nameAt(Position position) const {
+    if (position >= fileCount_)
+        return appended_[position - fileCount_]->key();
+    return LumpName::fromField(entries_.data() + static_cast<size_t>(position) * kEntrySize + 8);
+}
+
 LumpRef Directory::at(Position position) const {
     LumpRef lump = lumpAt(position);
     // Whoever asks by position holds on to the lump.
@@ -118,13 +137,13 @@ LumpRef Directory::at(Position position) const {
     return lump;
 }
 
-LumpRef Directory::get(const std::string& name, LumpRef fallback) const {
-    auto it = lastByName_.find(name);
-    return it == lastByName_.end() ? std::move(fallback) : at(it->second);
+LumpRef Directory::get(LumpName name, LumpRef fallback) const {
+    const Position position = lastByName_.find(name);
+    return position == lastByName_.none ? std::move(fallback) : at(position);
 }
 
 void Directory::append(LumpRef lump) {
-    lastByName_[lump->name()] = length();
+    lastByName_.set(lump->key(), length());
     appended_.push_back(std::move(lump));
 }
 
@@ -188,18 +207,22 @@ void WAD::read(const std::string& path, const std::shared_ptr<const InputFile>& 
         }
         // Every entry is checked now, so that no partly usable WAD is ever returned; the
         // lump objects are made later, when the lists ask for them.
+        dir.lastByName_.reserve(static_cast<size_t>(count));
+        ReadStream stream(dir.entries_);
         for (Directory::Position i = 0; i < count; ++i) {
-            Entry entry = decodeEntry(dir.entries_, i);
-            if (entry.offset < 0)
+            stream.seek(static_cast<size_t>(i) * kEntrySize);
+            const int32_t offset = stream.readI32();
+            const uint32_t size = stream.readU32();
+            if (offset < 0)
                 throw WadError(format("%s has lump %s at a negative offset (%s).",
-                                      {path, entry.name, std::to_string(entry.offset)}));
-            if (!inside(bytes, static_cast<uint64_t>(entry.offset), entry.size)) {
-                if (entry.size > limit - allocated)
+                                      {path, decodeEntry(dir.entries_, i).name, std::to_string(offset)}));
+            if (!inside(bytes, static_cast<uint64_t>(offset), size)) {
+                if (size > limit - allocated)
                     throw WadError(format("%s has lump %s of %s bytes, far more than the file holds.",
-                                          {path, entry.name, std::to_string(entry.size)}));
-                allocated += entry.size;
+                                          {path, decodeEntry(dir.entries_, i).name, std::to_string(size)}));
+                allocated += size;
             }
-            dir.lastByName_[std::move(entry.name)] = i;
+            dir.lastByName_.set(LumpName::fromField(dir.entries_.data() + i * kEntrySize + 8), i);
         }
         dir.kept_.resize(static_cast<size_t>(count));
         dir.fileCount_ = static_cast<Directory::Position>(count);

@@ -25,6 +25,7 @@
 
 #include "bytestream.h"
 #include "files.h"
+#include "lumpname.h"
 #include "orderedaa.h"
 
 namespace torvanel {
@@ -39,6 +40,12 @@ struct LumpOrigin {
     const InputFile* file = nullptr;
     uint32_t position = 0;
     bool operator==(const LumpOrigin&) const = default;
+};
+
+struct LumpOriginHash {
+    size_t operator()(const LumpOrigin& o) const {
+        return std::hash<const void*>()(o.file) * 31 + o.position;
+    }
 };
 
 class Lump {
@@ -56,6 +63,7 @@ public:
     Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position);
 
     const std::string& name() const { return name_; }
+    LumpName key() const { return key_; }
     ByteView data() const { return viewsFile_ ? view_ : ByteView(own_); }
     uint32_t size() const { return static_cast<uint32_t>(data().size()); }
     int32_t offset() const { return offset_; }
@@ -85,15 +93,19 @@ private:
     bool used_ = false;
     bool viewsFile_ = false;
     std::string name_;
+    LumpName key_;
     std::shared_ptr<const InputFile> file_;
     ByteView view_;
     Bytes own_;
     std::vector<LumpOrigin> madeFrom_;
+    // The same origins as a set, once there are many: a TEXTURE1 made of thousands of
+    // inputs' lumps adds each in constant time.
+    std::unique_ptr<NameIndex<LumpOrigin, LumpOriginHash>> madeFromSet_;
 };
 
 using LumpRef = std::shared_ptr<Lump>;
 // The lists' own maps of lumps by name (namespaces, loose lumps).
-using LumpMap = OrderedAA<std::string, LumpRef>;
+using LumpMap = OrderedAA<LumpName, LumpRef>;
 
 // The directory of one WAD, in directory order, duplicates included. A look-up by name
 // finds the last lump of that name; walks and positional access see every entry.
@@ -108,9 +120,12 @@ public:
 
     Position length() const { return fileCount_ + static_cast<Position>(appended_.size()); }
     LumpRef at(Position position) const;
-    bool contains(const std::string& name) const { return lastByName_.contains(name); }
-    LumpRef get(const std::string& name) const { return at(lastByName_.at(name)); }
-    LumpRef get(const std::string& name, LumpRef fallback) const;
+    // The name of the entry at a position, read from the directory's bytes: a walk that
+    // looks for names makes lump objects only for the entries it takes.
+    LumpName nameAt(Position position) const;
+    bool contains(LumpName name) const { return lastByName_.contains(name); }
+    LumpRef get(LumpName name) const { return at(lastByName_.find(name)); }
+    LumpRef get(LumpName name, LumpRef fallback) const;
 
     template <typename Visitor>
     int forEach(Visitor&& visitor) const {
@@ -154,7 +169,7 @@ private:
     Position fileCount_ = 0;
     mutable std::vector<LumpRef> kept_; // per file entry: its lump object, once taken
     std::vector<LumpRef> appended_;
-    std::unordered_map<std::string, Position> lastByName_;
+    NameIndex<LumpName> lastByName_;
 };
 
 class WAD {

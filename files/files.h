@@ -144,8 +144,9 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     void write(ByteView bytes);
-    // Writes bytes of an input's mapping; where the system can, they are copied from
-    // file to file without passing through this process.
+    // Writes bytes of an input's mapping, which must stay mapped until `commit` (the
+    // input outlives its lumps): they go out from the mapping itself, gathered with the
+    // pieces around them into few large writes.
     void copy(const InputFile& from, ByteView bytes);
     // Writes what is left and closes the file, so that every failure to write it has
     // been met; nothing is put in place yet. Once complete, only `commit` may follow.
@@ -156,6 +157,10 @@ public:
 private:
     [[noreturn]] void fail(int error);
     void flush();
+    // Adds bytes that stay valid until the next flush to what it sends.
+    void queue(ByteView bytes);
+    // Sends what is queued from `first` on through a buffer of the process's own.
+    void writeThroughMemory(size_t first);
 
     std::string path_;      // as given, for messages
     std::string target_;    // the file the path leads to, links followed
@@ -163,15 +168,9 @@ private:
     int fd_ = -1;
     int slot_ = -1; // its place among the temporaries an ending signal removes
     bool complete_ = false;
-    Bytes buffer_;
-    bool canCopy_ = true;
-    // Inputs opened again for copying from file to file, a few at a time.
-    struct Source {
-        const InputFile* file;
-        int fd;
-    };
-    std::vector<Source> sources_;
-    int sourceFor(const InputFile& file);
+    Bytes buffer_;          // what `write` was given, kept until the next flush
+    std::vector<ByteView> pending_; // what the next flush sends, in order
+    size_t pendingBytes_ = 0;
 };
 
 // Installs the handlers that remove the output's temporary file when a signal ends the

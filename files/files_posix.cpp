@@ -11,12 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 #include <new>
 #include <random>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "format.h"
@@ -25,9 +27,13 @@ namespace torvanel {
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 16;
-constexpr size_t kCopyThreshold = 1 << 12;
-constexpr size_t kOpenSources = 8;
+// Bytes the output copies into its own buffer before they go out (the header, the
+// directory, lumps the merge made); bytes of the inputs' mappings go out from there.
+constexpr size_t kBufferSize = 1 << 20;
+// What one flush sends at least, in one write of many pieces.
+constexpr size_t kBatchSize = 1 << 22;
+constexpr size_t kMaxPieces = 4 * IOV_MAX;
+constexpr size_t kBounceSize = 1 << 16;
 constexpr int kLinkDepth = 40;
 
 FileInfo infoOf(const struct stat& st) {
@@ -81,15 +87,22 @@ std::deque<Guard>& guards() {
 
 std::atomic<size_t> guardCount{0};
 
+// Guards whose mapping is gone, for the next mappings to take: opening an input costs the
+// same however many were opened before. The handler never reads this list.
+std::vector<size_t>& freeGuards() {
+    static auto* free = new std::vector<size_t>; // never destroyed: inputs may outlive statics
+    return *free;
+}
+
 size_t addGuard(const void* at, size_t size) {
     auto& all = guards();
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (all[i].end.load() == 0) {
-            all[i].faulted = false;
-            all[i].begin = reinterpret_cast<uintptr_t>(at);
-            all[i].end = reinterpret_cast<uintptr_t>(at) + size;
-            return i;
-        }
+    if (!freeGuards().empty()) {
+        const size_t i = freeGuards().back();
+        freeGuards().pop_back();
+        all[i].faulted = false;
+        all[i].begin = reinterpret_cast<uintptr_t>(at);
+        all[i].end = reinterpret_cast<uintptr_t>(at) + size;
+        return i;
     }
     Guard& g = all.emplace_back();
     g.begin = reinterpret_cast<uintptr_t>(at);
@@ -352,6 +365,7 @@ InputFile::~InputFile() {
     g.begin = 0;
     g.end = 0;
     ::munmap(const_cast<uint8_t*>(data_), size_);
+    freeGuards().push_back(guard_);
 }
 
 bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted.load(); }
@@ -410,7 +424,6 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
         if (fd_ < 0)
             failWrite(path, errno);
-        canCopy_ = false;
         return;
     }
 
@@ -435,8 +448,6 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
 }
 
 OutputFile::~OutputFile() {
-    for (const Source& source : sources_)
-        ::close(source.fd);
     if (fd_ >= 0)
         ::close(fd_);
     if (!temporary_.empty()) {
@@ -448,87 +459,97 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(int error) { failWrite(path_, error ? error : EIO); }
 
+// The pieces go out in large writes, so that the page cache holds the output in large
+// folios: one that holds it in thousands of small ones is slow to write out and free when
+// the rename replaces an old file.
 void OutputFile::flush() {
-    if (!buffer_.empty() && !writeAll(fd_, buffer_.data(), buffer_.size()))
-        fail(errno);
+    std::vector<iovec> pieces;
+    pieces.reserve(std::min<size_t>(pending_.size(), IOV_MAX));
+    size_t first = 0;
+    size_t skip = 0; // bytes of pending_[first] already written
+    while (first < pending_.size()) {
+        pieces.clear();
+        for (size_t i = first; i < pending_.size() && pieces.size() < IOV_MAX; ++i) {
+            const size_t from = i == first ? skip : 0;
+            pieces.push_back(iovec{const_cast<uint8_t*>(pending_[i].data() + from), pending_[i].size() - from});
+        }
+        ssize_t n = ::writev(fd_, pieces.data(), static_cast<int>(pieces.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EFAULT) {
+            // An input cut short under its mapping: the system will not read past its
+            // end, so the rest goes through memory, where those pages read as zeros and
+            // mark the input changed.
+            pending_[first] = ByteView(pending_[first].data() + skip, pending_[first].size() - skip);
+            writeThroughMemory(first);
+            break;
+        }
+        if (n <= 0)
+            fail(n == 0 ? EIO : errno);
+        for (size_t done = static_cast<size_t>(n); done > 0;) {
+            const size_t step = std::min(done, pending_[first].size() - skip);
+            skip += step;
+            done -= step;
+            if (skip == pending_[first].size()) {
+                ++first;
+                skip = 0;
+            }
+        }
+    }
+    pending_.clear();
+    pendingBytes_ = 0;
     buffer_.clear();
+}
+
+void OutputFile::writeThroughMemory(size_t first) {
+    Bytes bounce;
+    for (size_t i = first; i < pending_.size(); ++i) {
+        const uint8_t* at = pending_[i].data();
+        for (size_t left = pending_[i].size(); left > 0;) {
+            const size_t step = std::min(left, kBounceSize);
+            bounce.assign(at, at + step);
+            if (!writeAll(fd_, bounce.data(), bounce.size()))
+                fail(errno);
+            at += step;
+            left -= step;
+        }
+    }
+}
+
+void OutputFile::queue(ByteView bytes) {
+    if (!pending_.empty() && pending_.back().end() == bytes.data())
+        pending_.back() = ByteView(pending_.back().data(), pending_.back().size() + bytes.size());
+    else
+        pending_.push_back(bytes);
+    pendingBytes_ += bytes.size();
 }
 
 void OutputFile::write(ByteView bytes) {
     if (bytes.empty())
         return;
-    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
-        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (buffer_.capacity() < kBufferSize)
+        buffer_.reserve(kBufferSize);
+    if (buffer_.size() + bytes.size() > kBufferSize)
+        flush();
+    if (bytes.size() > kBufferSize) {
+        if (!writeAll(fd_, bytes.data(), bytes.size()))
+            fail(errno);
         return;
     }
-    flush();
-    if (bytes.size() < kWriteBufferSize)
-        buffer_.assign(bytes.begin(), bytes.end());
-    else if (!writeAll(fd_, bytes.data(), bytes.size()))
-        fail(errno);
+    // Never past the capacity reserved above: the pieces queued so far point into it.
+    const size_t at = buffer_.size();
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    queue(ByteView(buffer_.data() + at, bytes.size()));
+    if (pendingBytes_ >= kBatchSize)
+        flush();
 }
 
-int OutputFile::sourceFor(const InputFile& file) {
-    for (size_t i = 0; i < sources_.size(); ++i) {
-        if (sources_[i].file == &file) {
-            std::rotate(sources_.begin(), sources_.begin() + static_cast<long>(i),
-                        sources_.begin() + static_cast<long>(i) + 1);
-            return sources_.front().fd;
-        }
-    }
-    // Opened again by its path: only when it is still the very file that was mapped
-    // (same file, size and time) can the system copy from it.
-    int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    FileInfo now = infoOf(st);
-    if (now.identity != file.info().identity || now.size != file.info().size ||
-        now.modified != file.info().modified || now.statusChanged != file.info().statusChanged) {
-        ::close(fd);
-        return -1;
-    }
-    if (sources_.size() == kOpenSources) {
-        ::close(sources_.back().fd);
-        sources_.pop_back();
-    }
-    sources_.insert(sources_.begin(), Source{&file, fd});
-    return fd;
-}
-
-void OutputFile::copy(const InputFile& from, ByteView bytes) {
-#if defined(__linux__)
-    if (canCopy_ && from.mapped_ && bytes.size() >= kCopyThreshold) {
-        int source = sourceFor(from);
-        if (source >= 0) {
-            flush();
-            off64_t at = static_cast<off64_t>(from.offsetOf(bytes));
-            size_t done = 0;
-            while (done < bytes.size()) {
-                ssize_t n = ::copy_file_range(source, &at, fd_, nullptr, bytes.size() - done, 0);
-                if (n > 0) {
-                    done += static_cast<size_t>(n);
-                } else if (n < 0 && errno == EINTR) {
-                    continue;
-                } else if (n < 0 && done == 0 &&
-                           (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-                    canCopy_ = false; // another kind of file system, or an old kernel
-                    break;
-                } else if (n < 0) {
-                    fail(errno);
-                } else {
-                    break; // the input ended early: the rest comes from the mapping
-                }
-            }
-            bytes = ByteView(bytes.data() + done, bytes.size() - done);
-        }
-    }
-#endif
-    write(bytes);
+void OutputFile::copy(const InputFile&, ByteView bytes) {
+    if (bytes.empty())
+        return;
+    queue(bytes);
+    if (pendingBytes_ >= kBatchSize || pending_.size() >= kMaxPieces)
+        flush();
 }
 
 void OutputFile::complete() {

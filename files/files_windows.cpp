@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <deque>
+#include <vector>
 #include <functional>
 #include <new>
 #include <random>
@@ -21,7 +22,7 @@ namespace torvanel {
 
 namespace {
 
-constexpr size_t kWriteBufferSize = 1 << 16;
+constexpr size_t kWriteBufferSize = 1 << 22;
 // ReadFile and WriteFile move at most a DWORD's worth at a time.
 constexpr DWORD kChunk = 1u << 30;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -212,13 +213,22 @@ std::deque<Guard>& guards() {
     return all;
 }
 
+// Guards whose view is gone, for the next views to take: opening an input costs the same
+// however many were opened before. The handler never reads this list.
+std::vector<size_t>& freeGuards() {
+    static auto* free = new std::vector<size_t>; // never destroyed: inputs may outlive statics
+    return *free;
+}
+
 size_t addGuard(const void* at, size_t size, FileIdentity identity) {
     auto& all = guards();
-    size_t i = 0;
-    while (i < all.size() && all[i].end != 0)
-        ++i;
-    if (i == all.size())
+    size_t i = all.size();
+    if (!freeGuards().empty()) {
+        i = freeGuards().back();
+        freeGuards().pop_back();
+    } else {
         all.emplace_back();
+    }
     all[i] = Guard{};
     all[i].begin = reinterpret_cast<uintptr_t>(at);
     all[i].end = reinterpret_cast<uintptr_t>(at) + size;
@@ -575,6 +585,7 @@ InputFile::~InputFile() {
     else if (!g.lost)
         ::UnmapViewOfFile(base);
     g = Guard{};
+    freeGuards().push_back(guard_);
 }
 
 bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted; }
@@ -612,11 +623,9 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
         if (h == INVALID_HANDLE_VALUE)
             fail(static_cast<int>(::GetLastError()));
         fd_ = toField(h);
-        canCopy_ = false;
         return;
     }
 
-    canCopy_ = false; // bytes of a mapping are written from the mapping
     std::random_device seed;
     std::mt19937_64 random(seed());
     const std::string folder = folderOf(target_);
@@ -652,6 +661,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::fail(int error) { failWrite(path_, errorText(static_cast<DWORD>(error))); }
 
+// The output goes out in large writes: the system's cache then holds it in few large
+// pieces, which it writes out and frees faster than thousands of small ones.
 void OutputFile::flush() {
     DWORD error = 0;
     if (!buffer_.empty() && !writeAll(fromField(fd_), buffer_.data(), buffer_.size(), error))
@@ -662,18 +673,21 @@ void OutputFile::flush() {
 void OutputFile::write(ByteView bytes) {
     if (bytes.empty())
         return;
-    if (buffer_.size() + bytes.size() <= kWriteBufferSize) {
-        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    if (buffer_.capacity() < kWriteBufferSize)
+        buffer_.reserve(kWriteBufferSize);
+    if (buffer_.size() + bytes.size() > kWriteBufferSize)
+        flush();
+    DWORD error = 0;
+    if (bytes.size() >= kWriteBufferSize) {
+        if (!writeAll(fromField(fd_), bytes.data(), bytes.size(), error))
+            fail(static_cast<int>(error));
         return;
     }
-    flush();
-    DWORD error = 0;
-    if (bytes.size() < kWriteBufferSize)
-        buffer_.assign(bytes.begin(), bytes.end());
-    else if (!writeAll(fromField(fd_), bytes.data(), bytes.size(), error))
-        fail(static_cast<int>(error));
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
+// Bytes of a view are copied into the buffer like any others: the system has no
+// gathering write for files that go through its cache.
 void OutputFile::copy(const InputFile&, ByteView bytes) { write(bytes); }
 
 void OutputFile::complete() {

@@ -1,7 +1,7 @@
-// Generates the inputs of the scale benchmark: N PWADs of about 500 lumps each, with
-// sprites, flats and patches in namespaces, one binary map, and PNAMES with TEXTURE1.
-// Half of each file's names are its own and half are shared with the other files, with
-// different data, so the merge replaces entries all the way through.
+// Generates the inputs of the scale benchmark: N PWADs of 54 lumps and about 107 KB
+// each, with sprites, flats and patches in namespaces, one binary map, and PNAMES with
+// TEXTURE1. Half of each file's names are its own and half are shared with the other
+// files, with different data, so the merge replaces entries all the way through.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,9 +26,14 @@ void add(WAD& wad, const std::string& name, Bytes data) { wad.addLump(std::make_
 
 std::string name(const char* prefix, int n) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%s%04d", prefix, n);
+    std::snprintf(buf, sizeof buf, "%s%05d", prefix, n);
     return buf;
 }
+
+constexpr int kSprites = 12;
+constexpr int kFlats = 12;
+constexpr int kPatches = 11;
+constexpr int kTextures = 20;
 
 } // namespace
 
@@ -42,19 +47,20 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     for (int f = 0; f < count; ++f) {
         WAD wad(WADType::pwad);
-        auto own = [&](int i) { return f * 1000 + i; };
+        // Odd entries carry names of the file's own, even ones names every file shares.
+        auto pick = [&](int i) { return i % 2 ? (f * 100 + i) % 100000 : i; };
         wad.addLump("S_START");
-        for (int i = 0; i < 150; ++i)
-            add(wad, name("SPR", i % 2 ? own(i) % 10000 : i), pattern(512, static_cast<uint32_t>(f + i)));
+        for (int i = 0; i < kSprites; ++i)
+            add(wad, name("SPR", pick(i)), pattern(512, static_cast<uint32_t>(f + i)));
         wad.addLump("S_END");
         wad.addLump("F_START");
-        for (int i = 0; i < 150; ++i)
-            add(wad, name("FLT", i % 2 ? own(i) % 10000 : i), pattern(4096, static_cast<uint32_t>(f + i)));
+        for (int i = 0; i < kFlats; ++i)
+            add(wad, name("FLT", pick(i)), pattern(4096, static_cast<uint32_t>(f + i)));
         wad.addLump("F_END");
         wad.addLump("P_START");
         std::vector<std::string> patches;
-        for (int i = 0; i < 150; ++i) {
-            patches.push_back(name("PAT", i % 2 ? own(i) % 10000 : i));
+        for (int i = 0; i < kPatches; ++i) {
+            patches.push_back(name("PAT", pick(i)));
             add(wad, patches.back(), pattern(1024, static_cast<uint32_t>(f + i)));
         }
         wad.addLump("P_END");
@@ -64,12 +70,11 @@ int main(int argc, char** argv) {
         for (const auto& p : patches)
             writeName(pn, p, 8);
         add(wad, "PNAMES", pn.take());
-        const int textures = 20;
         WriteStream records;
         std::vector<uint32_t> offsets;
-        for (int t = 0; t < textures; ++t) {
-            offsets.push_back(4 + 4 * textures + static_cast<uint32_t>(records.bytes().size()));
-            writeName(records, name("TEX", t % 2 ? own(t) % 10000 : t), 8);
+        for (int t = 0; t < kTextures; ++t) {
+            offsets.push_back(4 + 4 * kTextures + static_cast<uint32_t>(records.bytes().size()));
+            writeName(records, name("TEX", pick(t)), 8);
             records.writeU32(0);
             records.writeI16(64);
             records.writeI16(128);
@@ -78,21 +83,23 @@ int main(int argc, char** argv) {
             for (int p = 0; p < 2; ++p) {
                 records.writeI16(static_cast<int16_t>(p * 32));
                 records.writeI16(0);
-                records.writeI16(static_cast<int16_t>((t * 7 + p) % 150));
+                records.writeI16(static_cast<int16_t>((t * 7 + p + f) % kPatches));
                 records.writeU32(0);
             }
         }
         WriteStream tx;
-        tx.writeI32(textures);
+        tx.writeI32(kTextures);
         for (uint32_t o : offsets)
             tx.writeU32(o);
         tx.writeBlock(records.bytes().data(), records.bytes().size());
         add(wad, "TEXTURE1", tx.take());
 
-        wad.addLump(name("MAP", f % 100));
+        char map[8];
+        std::snprintf(map, sizeof map, "MAP%02d", f % 100);
+        wad.addLump(map);
         for (const char* lump : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES",
                                  "SECTORS", "REJECT", "BLOCKMAP"})
-            add(wad, lump, pattern(2048, static_cast<uint32_t>(f)));
+            add(wad, lump, pattern(4096, static_cast<uint32_t>(f)));
         wad.save((dir / name("in", f)).string() + ".wad");
     }
     return 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using torvanel::LumpName;
+using torvanel::NameIndex;
 using torvanel::OrderedAA;
 using Map = OrderedAA<std::string, int>;
 
@@ -110,4 +112,38 @@ TEST(OrderedAA, EmptyMap) {
     EXPECT_EQ(m.forEach([](int&) { ADD_FAILURE() << "visited an entry of an empty map"; }), 0);
     m.sortByKey();
     EXPECT_EQ(m.length(), 0u);
+}
+
+// A name's key orders as its bytes do, unsigned, a prefix first; a name field's bytes
+// after its first zero are not part of it; upper() folds a to z only.
+TEST(LumpName, KeysOrderAndCompareAsTheNames) {
+    const char* sorted[] = {"", "A", "AB", "ABCDEFGH", "B", "Z", "a", "\x7f", "\x80", "\xff\xff"};
+    for (size_t i = 0; i + 1 < std::size(sorted); ++i)
+        EXPECT_LT(LumpName(sorted[i]), LumpName(sorted[i + 1])) << sorted[i];
+    for (const char* name : sorted)
+        EXPECT_EQ(LumpName(name).str(), name);
+    const uint8_t field[8] = {'A', 'B', 0, 'C', 'D', 0, 0, 0};
+    EXPECT_EQ(LumpName::fromField(field), LumpName("AB"));
+    const uint8_t full[8] = {'T', 'E', 'X', 'T', 'U', 'R', 'E', '1'};
+    EXPECT_EQ(LumpName::fromField(full).str(), "TEXTURE1");
+    EXPECT_EQ(LumpName("mAp01z\xe9[").upper(), LumpName("MAP01Z\xe9["));
+    // A wider name is its 8 bytes as written.
+    EXPECT_EQ(LumpName("AASTINKYP"), LumpName("AASTINKY"));
+}
+
+// The flat table through growth: every key found with its position, absent ones not,
+// replaced positions kept, and emplace leaving a present key alone.
+TEST(NameIndex, FindsEveryKeyAcrossGrowth) {
+    NameIndex<LumpName> index;
+    for (uint32_t i = 0; i < 20000; ++i)
+        index.set(LumpName("N" + std::to_string(i)), i);
+    index.set(LumpName("N7"), 70);
+    EXPECT_EQ(index.size(), 20000u);
+    for (uint32_t i = 0; i < 20000; ++i)
+        ASSERT_EQ(index.find(LumpName("N" + std::to_string(i))), i == 7 ? 70u : i);
+    EXPECT_EQ(index.find(LumpName("N20000")), index.none);
+    EXPECT_FALSE(index.contains(LumpName("")));
+    EXPECT_EQ(index.emplace(LumpName("N3"), 99), std::make_pair(3u, false));
+    EXPECT_EQ(index.emplace(LumpName(""), 5), std::make_pair(5u, true));
+    EXPECT_EQ(index.find(LumpName("")), 5u);
 }

@@ -222,6 +222,41 @@ TEST(WadWriter, RoundTripLayoutOffsetsAndNames) {
     EXPECT_EQ(reread.lumps().at(3)->data(), (Bytes{1, 2, 3}));
 }
 
+// The output goes out in large writes gathered from many pieces: thousands of lumps of
+// an input taken in another order (each one piece of its mapping), lumps the merge made
+// between them, and one lump larger than any write's batch. Every byte lands in order.
+TEST(WadWriter, ManyScatteredPiecesAreWrittenInOrder) {
+    TempDir dir;
+    WadBuilder input;
+    for (int i = 0; i < 5000; ++i)
+        input.lump("L" + std::to_string(i), Bytes(static_cast<size_t>(1 + i % 37), static_cast<uint8_t>(i)));
+    Bytes big(9 << 20);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<uint8_t>(i * 7 + i / 4096);
+    input.lump("BIG", big);
+    input.write(dir / "in.wad");
+
+    WAD read((dir / "in.wad").string());
+    WAD out(WADType::pwad);
+    WadBuilder expected;
+    auto take = [&](uint32_t position) {
+        auto lump = out.addLump(read.lumps().at(position));
+        expected.lump(lump->name(), lump->data().toBytes());
+    };
+    take(5000);
+    for (uint32_t i = 5000; i-- > 0;) {
+        take(i);
+        if (i % 100 == 0) {
+            Bytes made(static_cast<size_t>(i % 3000), static_cast<uint8_t>(i / 100));
+            out.addLump(std::make_shared<torvanel::Lump>("M" + std::to_string(i), made));
+            expected.lump("M" + std::to_string(i), made);
+        }
+    }
+    take(5000);
+    out.save((dir / "out.wad").string());
+    EXPECT_TRUE(readFile(dir / "out.wad") == expected.bytes());
+}
+
 TEST(WadWriter, FailedSaveLeavesExistingFileAndNoTemporaries) {
     TempDir dir;
     writeFile(dir / "keep.wad", Bytes{'o', 'l', 'd'});
