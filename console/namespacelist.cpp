@@ -123,20 +123,20 @@ void NamespaceList::indexSprite(const LumpRef& lump, const Lump* replacing) {
 }
 
 void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
-    const std::string& name = lump->name();
     const bool sprites = spriteFrames_ && ns.name == "SS";
+    const LumpMap::Position held = ns.lumps->find(lump->key());
     // A sprite taken out for a frame is gone, though still in the map until the end of
     // the input: the lump comes at the end, as after any lump taken out.
-    if (!ns.lumps->contains(name) || (sprites && markedSprites_.contains(ns.lumps->get(name).get()))) {
-        ns.lumps->append(name, lump);
+    if (held == LumpMap::none || (sprites && markedSprites_.contains(ns.lumps->at(held).get()))) {
+        ns.lumps->append(lump->key(), lump);
         if (sprites)
             indexSprite(lump, nullptr);
-    } else if (differs(*ns.lumps->get(name), *lump)) {
-        console_.warn("Overwriting %s:%s", {ns.name, name});
-        dropped(*ns.lumps->get(name), "replaced", lump.get());
+    } else if (LumpRef& current = ns.lumps->at(held); differs(*current, *lump)) {
+        console_.warn("Overwriting %s:%s", {ns.name, lump->name()});
+        dropped(*current, "replaced", lump.get());
         if (sprites)
-            indexSprite(lump, ns.lumps->get(name).get());
-        ns.lumps->set(name, lump);
+            indexSprite(lump, current.get());
+        current = lump; // in place: the entry keeps its position
     } else {
         dropped(*lump, "identical", current.get());
     }
