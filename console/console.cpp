@@ -103,20 +103,24 @@ bool isTerminal(const std::string& path) {
     return terminal;
 #elif defined(_WIN32)
     // CON, CONOUT$ and their spellings in the device namespace: a handle with a console
-    // mode is a console.
+    // mode is a console. CON opens for reading or for writing, not for both.
     const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
     if (n <= 0)
         return false;
     std::wstring wide(static_cast<size_t>(n), L'\0');
     ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                             OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD mode = 0;
-    const bool console = ::GetConsoleMode(h, &mode) != 0;
-    ::CloseHandle(h);
-    return console;
+    for (DWORD access : std::initializer_list<DWORD>{GENERIC_READ | GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ}) {
+        HANDLE h = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        DWORD mode = 0;
+        const bool console = ::GetConsoleMode(h, &mode) != 0;
+        ::CloseHandle(h);
+        if (console)
+            return true;
+    }
+    return false;
 #else
     return false;
 #endif
