@@ -12,6 +12,7 @@
 #include "process.h"
 #include "report.h"
 #include "runtorvanel.h"
+#include "tablebuilder.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
 
@@ -60,8 +61,9 @@ void writeInputs(const Folder& run) {
         .write(run / "b.wad");
 }
 
-// A name of the report as the bytes it stands for (each character one byte, as
-// Latin-1), written as a WAD directory writes it: bytes of 128 and above as "?".
+// A name of the report as a WAD directory writes it: bytes of 128 and above as "?".
+// The names of these tests are ASCII but for single bytes that are no UTF-8, which the
+// report escapes as "\u00XX": each character beyond ASCII (two bytes here) was one byte.
 std::string writtenName(const std::string& utf8) {
     std::string bytes;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -157,8 +159,30 @@ TEST(Report, AccountsForEveryLumpWithItsFate) {
     EXPECT_EQ(byName["MAP01"]["map"], "MAP01");
     EXPECT_EQ(byName["MAP01"]["from"], json::parse(R"([{"input": 1, "position": 3}])"));
     EXPECT_EQ(byName["FLAT1"]["namespace"], "FF");
+    EXPECT_EQ(byName["FF_START"]["section"], "namespace");
+    EXPECT_EQ(byName["FF_START"]["namespace"], "FF");
     EXPECT_EQ(byName["F_END"]["namespace"], "FF");
     EXPECT_EQ(byName["F_END"]["from"], json::array());
+}
+
+// ANIMATED and SWITCHES are parts of their own; a table read but left with no entry is
+// not written, and says so.
+TEST(Report, TablesAndTheirFates) {
+    Folder run;
+    WadBuilder()
+        .lump("ANIMATED", animatedTable({animatedRecord(0, "NUKAGE3", "NUKAGE1", 8)}))
+        .lump("SWITCHES", switchesTable({}))
+        .write(run / "a.wad");
+    WadBuilder().lump("LOOSE", filled(4, 1)).write(run / "b.wad");
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json report = readReport(run / "report.json");
+    expectAccountsForEverything(report, run.dir.path());
+    ASSERT_EQ(report["lumps"].size(), 2u);
+    EXPECT_EQ(report["lumps"][1]["name"], "ANIMATED");
+    EXPECT_EQ(report["lumps"][1]["section"], "animated");
+    EXPECT_EQ(dropOf(report, 0, 1), json::parse(R"({"input": 0, "position": 1, "name": "SWITCHES",
+                                                   "reason": "empty-table"})"));
 }
 
 TEST(Report, UnreadInputsAndNamesThatAreNotAscii) {

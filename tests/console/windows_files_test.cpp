@@ -183,6 +183,20 @@ TEST(WindowsFiles, ReadOnlyOutputIsRefusedAndReadOnlyInputMerges) {
     EXPECT_EQ(namesIn(run.dir.path()), (std::vector<std::string>{"a.wad", "b.wad", "new.wad", "out.wad"}));
 }
 
+// A replaced output keeps the attributes its owner gave it: a hidden file stays hidden.
+TEST(WindowsFiles, AReplacedOutputKeepsItsAttributes) {
+    Folder run;
+    writeInputs(run);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    ASSERT_TRUE(::SetFileAttributesW((run / "out.wad").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "-w"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
+    const DWORD attributes = ::GetFileAttributesW((run / "out.wad").c_str());
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+}
+
 // Names outside the code page, a character outside the basic plane included, in the
 // inputs, the output and a folder, reach the system whole and come back in the
 // messages as UTF-8.
