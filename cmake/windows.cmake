@@ -23,6 +23,9 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(GoogleTest)
 enable_testing()
 
+# The program's resources (version, icon, manifest) go through mingw's windres.
+enable_language(RC)
+
 # The zip holds the program at its top.
 set(CMAKE_INSTALL_BINDIR .)
 

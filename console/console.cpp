@@ -4,7 +4,10 @@
 #include <iostream>
 #include <vector>
 
+#include "files.h"
+
 #if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
 #include <unistd.h>
 #elif defined(_WIN32)
 #include <cstdio>
@@ -69,6 +72,9 @@ bool standardOutputWantsColor() {
     const char* noColor = std::getenv("NO_COLOR");
     if (noColor && *noColor)
         return false;
+    const char* term = std::getenv("TERM");
+    if (term && std::string_view(term) == "dumb")
+        return false;
 #if defined(__unix__) || defined(__APPLE__)
     return ::isatty(STDOUT_FILENO) == 1;
 #elif defined(_WIN32)
@@ -79,6 +85,42 @@ bool standardOutputWantsColor() {
     if (!::GetConsoleMode(out, &mode))
         return false;
     return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) || ::SetConsoleMode(out, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+    return false;
+#endif
+}
+
+bool isTerminal(const std::string& path) {
+    if (inspectFile(path).kind != FileKind::characterDevice)
+        return false;
+#if defined(__unix__) || defined(__APPLE__)
+    // Without O_NOCTTY a terminal opened here could become the program's own.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal;
+#elif defined(_WIN32)
+    // CON, CONOUT$ and their spellings in the device namespace: a handle with a console
+    // mode is a console. CON opens for reading or for writing, not for both.
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (n <= 0)
+        return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), n);
+    for (DWORD access : std::initializer_list<DWORD>{GENERIC_READ | GENERIC_WRITE, GENERIC_WRITE, GENERIC_READ}) {
+        HANDLE h = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        DWORD mode = 0;
+        const bool console = ::GetConsoleMode(h, &mode) != 0;
+        ::CloseHandle(h);
+        if (console)
+            return true;
+    }
+    return false;
 #else
     return false;
 #endif

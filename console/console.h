@@ -3,8 +3,10 @@
 // merged, kept apart or switched on) light green, progress has no colour. Colour is
 // shown with the terminal's own escape sequences, and only when the standard output is
 // a terminal and NO_COLOR is not set: output redirected to a file or a pipe holds the
-// plain lines and nothing else. Each coloured line ends by putting the terminal's
-// default attributes back. The standard error is never coloured.
+// plain lines and nothing else; a terminal that says it is dumb (TERM=dumb) gets none
+// either. Each coloured line ends by putting the terminal's default attributes back.
+// The standard error is never coloured. A quiet console (--quiet) writes warnings
+// alone: notices and progress are dropped.
 //
 // A message is a format with "%s" placeholders and its arguments. The arguments carry
 // names and paths from the inputs and the command line, so each goes through
@@ -45,15 +47,23 @@ public:
     Console(std::ostream& out, bool colors) : out_(out), colors_(colors) {}
 
     bool colors() const { return colors_; }
+    bool quiet() const { return quiet_; }
+    void setQuiet(bool quiet) { quiet_ = quiet; }
     // For uncoloured text that is not one line, such as the help text.
     std::ostream& out() { return out_; }
 
-    // Something is replaced, or went wrong: light red.
+    // Something is replaced, or went wrong: light red. Written when quiet too.
     void warn(std::string_view fmt, Args args = {}) { writeColored(Color::lightRed, fmt, args); }
     // Something is merged, kept apart or switched on: light green.
-    void notice(std::string_view fmt, Args args = {}) { writeColored(Color::lightGreen, fmt, args); }
+    void notice(std::string_view fmt, Args args = {}) {
+        if (!quiet_)
+            writeColored(Color::lightGreen, fmt, args);
+    }
     // The run's progress: no colour.
-    void progress(std::string_view fmt, Args args = {}) { writeColored(Color::none, fmt, args); }
+    void progress(std::string_view fmt, Args args = {}) {
+        if (!quiet_)
+            writeColored(Color::none, fmt, args);
+    }
 
     // Writes the text and a newline, flushed, in the colour. The text is written as it
     // is given: it must be the program's own.
@@ -64,11 +74,17 @@ public:
 private:
     std::ostream& out_;
     bool colors_;
+    bool quiet_ = false;
 };
 
-// Whether colour sequences belong on the standard output: it is a terminal and the
-// environment has no (non-empty) NO_COLOR.
+// Whether colour sequences belong on the standard output: it is a terminal, the
+// environment has no (non-empty) NO_COLOR, and TERM is not "dumb".
 bool standardOutputWantsColor();
+
+// Whether the path names a terminal (on Windows, a console), which would show a WAD's
+// bytes instead of keeping them. Only a character device is opened to find out, and
+// only to ask; anything that cannot be opened is no terminal.
+bool isTerminal(const std::string& path);
 
 // The console of the program: the standard output, coloured when it wants colour.
 Console initConsole();

@@ -1,5 +1,7 @@
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
@@ -8,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "wildcards.h"
 #endif
 
 namespace {
@@ -21,19 +25,78 @@ int run(std::vector<std::string> args) {
 } // namespace
 
 #ifdef _WIN32
+namespace {
+
+std::string utf8(const wchar_t* text) {
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    if (n > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.pop_back(); // the terminating zero
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 1), L'\0');
+    if (n > 0)
+        ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+    out.pop_back();
+    return out;
+}
+
+std::optional<std::vector<std::string>> listFolder(const std::string& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = ::FindFirstFileExW(wide(folder + "*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<std::string> names;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(utf8(entry.cFileName));
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+    return names;
+}
+
+// Started by a double-click or by dropping files on it, the program is the only one in
+// its console, which closes with it: what it said would vanish before anyone read it.
+// Started from a shell, the shell shares the console and nothing waits. A standard input
+// that is not the console (redirected) cannot give the Enter, so nothing waits either.
+bool ownsItsConsole() {
+    DWORD processes[2];
+    DWORD mode = 0;
+    return ::GetConsoleProcessList(processes, 2) == 1 && ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode);
+}
+
+void waitForEnter() {
+    std::cerr << "\nPress Enter to close this window.";
+    std::cerr.flush();
+    HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    ::FlushConsoleInputBuffer(in); // keys pressed while the merge ran are not the answer
+    wchar_t buffer[64];
+    DWORD read = 0;
+    while (::ReadConsoleW(in, buffer, 64, &read, nullptr) && read > 0)
+        if (std::wstring_view(buffer, read).find(L'\n') != std::wstring_view::npos ||
+            std::wstring_view(buffer, read).find(L'\r') != std::wstring_view::npos)
+            break;
+}
+
+} // namespace
+
 // The arguments as the system hands them over, in UTF-16, and so in UTF-8 here: any file
 // name can be given, whatever the code page.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) {
-        int n = ::WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string arg(static_cast<size_t>(n > 0 ? n : 1), '\0');
-        if (n > 0)
-            ::WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), n, nullptr, nullptr);
-        arg.pop_back(); // the terminating zero
-        args.push_back(std::move(arg));
-    }
-    return run(std::move(args));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(utf8(argv[i]));
+    const bool wait = ownsItsConsole();
+    const int status = run(torvanel::expandWildcards(args, listFolder));
+    if (wait)
+        waitForEnter();
+    return status;
 }
 #else
 int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }

@@ -227,10 +227,10 @@ bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err) {
     return allThere;
 }
 
-bool askOverwrite(std::istream& in) {
+std::optional<bool> askOverwrite(std::istream& in) {
     std::string line;
     if (!std::getline(in, line))
-        return false;
+        return std::nullopt;
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line.size() == 1 && std::tolower(static_cast<unsigned char>(line[0])) == 'y';
@@ -282,6 +282,12 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     const bool outputIsStandardOutput =
         !optionError && (isStandardOutput(target) || (!options.report.empty() && isStandardOutput(inspectFile(options.report))));
     Console& progress = outputIsStandardOutput ? toError : console;
+    if (parsed == ParseResult::version) {
+        console.out() << optionText.str();
+        console.out().flush();
+        return 0;
+    }
+    progress.setQuiet(options.quiet);
     printBanner(progress);
     if (optionError) {
         err << *optionError << '\n';
@@ -305,6 +311,11 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     // is read.
     try {
         checkOutputPath(options.output);
+        // The WAD's bytes would scramble the terminal, and nothing would be kept.
+        if (isTerminal(options.output))
+            throw SaveError(format("Cannot write %s: it is a terminal. Give a file with -o, or send the output to a "
+                                   "file or a pipe.",
+                                   {options.output}));
         if (!options.report.empty())
             checkReportPath(options, inputs);
         if (!options.iwad.empty())
@@ -321,7 +332,15 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         } else if (!options.dryRun) {
             err << format("The output file %s already exists. Overwrite? (Y/N) ", {printable(options.output)});
             err.flush();
-            if (!askOverwrite(in))
+            const std::optional<bool> answer = askOverwrite(in);
+            // A script or a job with nothing on its standard input cannot answer: that is
+            // a failure to say, not a choice to keep the file.
+            if (!answer) {
+                err << "\nError: no answer, the standard input has ended. Give -w to overwrite "
+                    << printable(options.output) << " without asking.\n";
+                return 1;
+            }
+            if (!*answer)
                 return 0;
         }
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -18,7 +19,9 @@
 
 namespace torvanel {
 
-constexpr int versionMajor = 2, versionMinor = 2, versionPatch = 1;
+// The project's version, as the build gives it.
+constexpr int versionMajor = TORVANEL_VERSION_MAJOR, versionMinor = TORVANEL_VERSION_MINOR,
+              versionPatch = TORVANEL_VERSION_PATCH;
 
 // What the caller does once the run returns.
 enum class AfterRun {
@@ -35,8 +38,9 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
 // something; otherwise writes the errors to `err` and returns false.
 bool checkInputs(const std::vector<std::string>& inputs, std::ostream& err);
 
-// Reads one line; only "y" or "Y" accepts. The end of the input declines.
-bool askOverwrite(std::istream& in);
+// Reads one line; only "y" or "Y" accepts, any other line declines. Nothing when the
+// input ends before a line could be read: there is no one to answer.
+std::optional<bool> askOverwrite(std::istream& in);
 
 // Keeps in the namespace only the lumps whose names occur in `patchNames`.
 // Each lump left out is noted in `record`, when given.

@@ -17,6 +17,8 @@ Usage: torvanel [input files] [options]
 
 -h, --help     Show this help message.
 -l, --license  Display this program's license.
+--version      Show the version number.
+-q, --quiet    Show only warnings, checks and errors.
 
 Output
 -o, --output=path      Set the output WAD filename. Default: merged.wad
@@ -64,7 +66,7 @@ SOFTWARE.)";
 
 namespace {
 
-enum class Action { showLicense, showHelp };
+enum class Action { showLicense, showHelp, showVersion };
 
 struct Entry {
     std::string_view names; // the option's names, separated by "|"
@@ -90,6 +92,10 @@ std::string lowered(std::string s) {
 
 // Splits an argument into option name and value; nullopt when it is not an option.
 std::optional<Argument> split(const std::string& arg) {
+#ifdef _WIN32
+    if (arg == "/?")
+        return Argument{"?", std::nullopt};
+#endif
     if (arg.size() < 2 || arg[0] != '-')
         return std::nullopt;
     if (arg[1] == '-') {
@@ -139,6 +145,11 @@ bool parseBool(const std::string& value) {
 
 } // namespace
 
+std::string versionLine() {
+    return "torvanel " + std::to_string(TORVANEL_VERSION_MAJOR) + "." + std::to_string(TORVANEL_VERSION_MINOR) + "." +
+           std::to_string(TORVANEL_VERSION_PATCH);
+}
+
 ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::ostream& out) {
     if (args.empty())
         throw OptionError("Invalid arguments string passed: program name missing");
@@ -146,8 +157,10 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
     const Entry table[] = {
         {"license|l", Action::showLicense},
         {"help|h|?", Action::showHelp},
+        {"version", Action::showVersion},
         {"output|o", &options.output},
         {"overwrite|w", &options.overwrite},
+        {"quiet|q", &options.quiet},
         {"dry-run|n", &options.dryRun},
         {"report", &options.report},
         {"sprite-frames", &options.spriteFrames},
@@ -180,6 +193,10 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
             taken[i] = true;
 
             if (const Action* action = std::get_if<Action>(&entry.receiver)) {
+                if (*action == Action::showVersion) {
+                    out << versionLine() << '\n';
+                    return ParseResult::version;
+                }
                 out << (*action == Action::showLicense ? licenseText : helpText) << '\n';
                 return ParseResult::exit;
             }

@@ -13,6 +13,7 @@ namespace torvanel {
 struct Options {
     std::string output = "merged.wad";
     bool overwrite = false;
+    bool quiet = false;
     bool dryRun = false;
     bool spriteFrames = false;
     std::string iwad;   // empty: none
@@ -34,10 +35,16 @@ struct OptionError : std::runtime_error {
 extern const char* const helpText;
 extern const char* const licenseText;
 
-enum class ParseResult { proceed, exit };
+// The version line of --version: "torvanel 2.2.1".
+std::string versionLine();
+
+// `version`: the text is the version line, which a script reads alone (no banner).
+enum class ParseResult { proceed, exit, version };
 
 // Fills `options` from `args` (program name first) and removes what it consumed.
-// "--license"/"--help" write their text and a newline to `out` and return `exit`.
+// "--license"/"--help" write their text and a newline to `out` and return `exit`;
+// "--version" writes the version line and a newline and returns `version`. On Windows
+// "/?" is the help too, as the system's own programs take it.
 // Throws OptionError with the message for the user.
 ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::ostream& out);
 

@@ -25,20 +25,56 @@ struct Indexes {
     std::string origin(const LumpOrigin& origin) const { return "{" + fields(origin) + "}"; }
 };
 
+// The length of the valid UTF-8 sequence that starts at `at`, or 0 when there is none
+// there: no overlong form, no surrogate, nothing above U+10FFFF.
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
+    return length;
+}
+
 } // namespace
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 32 || c >= 127) {
+            ++i;
+        } else if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+            ++i;
+        } else if (const size_t length = c >= 0x80 ? utf8Length(text, i) : 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", c);
             out += escape;
-        } else {
-            out += static_cast<char>(c);
+            ++i;
         }
     }
     return out + "\"";

@@ -56,7 +56,10 @@ struct ReportContent {
     std::vector<Check> checks;
 };
 
-// The string as a JSON string literal, quotes included.
+// The string as a JSON string literal, quotes included. Names and paths are bytes:
+// what is valid UTF-8 is written as it is, so a reader gets the very characters; a
+// byte that is not part of a valid sequence, and every control byte (below 32, 127),
+// is written as "\u00XX" with the byte's value.
 std::string jsonString(std::string_view text);
 
 std::string reportJson(const ReportContent& content);

@@ -93,6 +93,38 @@ TEST(MergeRun, HelpAndLicenseEndTheRun) {
     EXPECT_EQ(license.out, kBanner + torvanel::licenseText + "\n");
 }
 
+// What a script reads: the version line alone, and with --quiet only the warnings
+// (checks included) on the standard output.
+TEST(MergeRun, VersionAndQuiet) {
+    Torvanel run;
+    for (const std::string form : {"--version", "--VERSION"}) {
+        auto version = run({form, "a.wad", "--bogus"});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "torvanel 2.2.1\n");
+        EXPECT_EQ(version.err, "");
+    }
+
+    writeTwoInputs(run);
+    writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
+    // A frame with a rotation-0 lump and a rotated one: a check's warning.
+    WadBuilder().marker("S_START").lump("TROOB0", filled(3, 1)).lump("TROOB1", filled(3, 1)).marker("S_END")
+        .write(run / "c.wad");
+    for (const std::string form : {"-q", "--quiet", "--quiet=true"}) {
+        auto quiet = run({"a.wad", "b.wad", "c.wad", form, "-o", "out.wad", "-w"});
+        EXPECT_EQ(quiet.status, 0) << quiet.err;
+        EXPECT_EQ(quiet.err, "");
+        const std::string warnings = "Overwriting loose lump PLAYPAL\nOverwriting SS:TROOA1\nCheck: sprite frame TROOB ";
+        EXPECT_TRUE(quiet.out.starts_with(warnings)) << quiet.out;
+        EXPECT_EQ(quiet.out.find('\n', warnings.size()), quiet.out.size() - 1) << quiet.out; // the check's line ends it
+        EXPECT_EQ(readWadFile(run / "out.wad").names().size(), 6u);
+    }
+    // Errors still reach the standard error.
+    auto failed = run({"a.wad", "b.wad", "-q", "-o", "/"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err, "Error: Cannot write /: it is a folder.\n");
+}
+
 TEST(MergeRun, ArgumentAndInputErrorsExitWithMinusOne) {
     Torvanel run;
     WadBuilder().write(run / "one.wad");
@@ -161,12 +193,27 @@ TEST(MergeRun, ColoursOnATerminalOnly) {
     EXPECT_NE(tty.out.find("\x1b[91mOverwriting SS:TROOA1\x1b[0m\r\n"), std::string::npos);
     EXPECT_NE(tty.out.find("\r\nSorting...\r\n"), std::string::npos); // plain lines stay plain
 
-    launch.unsetEnv.clear();
-    launch.setEnv = {{"NO_COLOR", "1"}};
-    auto noColor = testproc::runInTerminal(launch);
-    EXPECT_EQ(noColor.status, 0);
-    EXPECT_NE(noColor.out.find("Overwriting SS:TROOA1"), std::string::npos);
-    EXPECT_EQ(noColor.out.find('\x1b'), std::string::npos);
+    // NO_COLOR, or a terminal that says it shows no colours.
+    for (const std::pair<std::string, std::string>& setting :
+         std::vector<std::pair<std::string, std::string>>{{"NO_COLOR", "1"}, {"TERM", "dumb"}}) {
+        launch.unsetEnv.clear();
+        launch.setEnv = {setting};
+        auto noColor = testproc::runInTerminal(launch);
+        EXPECT_EQ(noColor.status, 0);
+        EXPECT_NE(noColor.out.find("Overwriting SS:TROOA1"), std::string::npos) << setting.first;
+        EXPECT_EQ(noColor.out.find('\x1b'), std::string::npos) << setting.first;
+    }
+
+    // The WAD itself is never written onto the terminal: its bytes would scramble it.
+    launch.setEnv.clear();
+    launch.args = {TORVANEL_EXE, "a.wad", "b.wad", "-o", "/dev/stdout"};
+    auto ontoTerminal = testproc::runInTerminal(launch);
+    EXPECT_EQ(ontoTerminal.status, 1);
+    EXPECT_NE(ontoTerminal.out.find("Error: Cannot write /dev/stdout: it is a terminal. Give a file with -o, or send "
+                                    "the output to a file or a pipe.\r\n"),
+              std::string::npos) << ontoTerminal.out;
+    EXPECT_EQ(ontoTerminal.out.find("PWAD"), std::string::npos);
+    EXPECT_EQ(ontoTerminal.out.find("Adding"), std::string::npos);
 #endif
 
     auto pipe = run({"a.wad", "b.wad", "-w"});
@@ -178,7 +225,7 @@ TEST(MergeRun, OverwriteQuestion) {
         std::string answer;
         bool accepted;
     } cases[] = {{"Y\n", true}, {"y\r\n", true}, {"y", true},    {"n\n", false}, {"yes\n", false},
-                 {"\n", false}, {" y\n", false}, {"y \n", false}, {"", false}};
+                 {"\n", false}, {" y\n", false}, {"y \n", false}, {"n", false}};
     for (const auto& c : cases) {
         Torvanel run;
         writeTwoInputs(run);
@@ -192,6 +239,26 @@ TEST(MergeRun, OverwriteQuestion) {
             EXPECT_EQ(r.out, kBanner) << c.answer; // nothing read, nothing said
             EXPECT_EQ(readFile(run / "out.wad"), (Bytes{'o', 'l', 'd'})) << c.answer;
         }
+    }
+}
+
+// A standard input that ends before any line (a script, cron, CI) cannot answer: the
+// run fails, names the option that would have let it go on, and keeps the old file.
+TEST(MergeRun, OverwriteQuestionWithoutAnAnswerFails) {
+    Torvanel run;
+    writeTwoInputs(run);
+    writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
+    for (bool closed : {true, false}) { // at its end, or /dev/null
+        testproc::Run launch;
+        launch.args = {TORVANEL_EXE, "a.wad", "b.wad", "-o", "out.wad"};
+        launch.cwd = run.dir.path();
+        launch.closeInput = closed;
+        auto r = testproc::run(launch);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "The output file out.wad already exists. Overwrite? (Y/N) \n"
+                         "Error: no answer, the standard input has ended. Give -w to overwrite out.wad without asking.\n");
+        EXPECT_EQ(r.out, kBanner);
+        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{'o', 'l', 'd'}));
     }
 }
 

@@ -115,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BoolCase{{"--sort-textures=True"}, &Options::sortTextures, true},
                     BoolCase{{"--sort-text=false"}, &Options::sortText, false},
                     BoolCase{{"--filter-patches=false"}, &Options::filterPatches, false},
-                    BoolCase{{"--merge-text=false"}, &Options::mergeText, false}));
+                    BoolCase{{"--merge-text=false"}, &Options::mergeText, false},
+                    BoolCase{{"-q"}, &Options::quiet, true}, BoolCase{{"--Quiet=true"}, &Options::quiet, true}));
 
 struct ErrorCase {
     std::vector<std::string> args;
@@ -164,6 +165,10 @@ TEST(Options, ActionsComeFirstInTableOrder) {
         {{"--bogus", "-l"}, torvanel::licenseText},        {{"--bogus", "--help"}, torvanel::helpText},
         {{"-H"}, torvanel::helpText},                      {{"--HELP"}, torvanel::helpText},
         {{"-?"}, torvanel::helpText},                      {{"--?"}, torvanel::helpText},
+        {{"--help", "--version"}, torvanel::helpText},
+#ifdef _WIN32
+        {{"a.wad", "/?"}, torvanel::helpText}, // the system's own programs take it as help
+#endif
     };
     for (const auto& c : cases) {
         Parsed p = parse(c.args);
@@ -181,7 +186,22 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n-n, --dry-run          Do everything but write: show what would be written.\n"
                         "--report=path          Write a JSON report of what became of every lump.\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 26); // 27 lines
+    EXPECT_NE(help.find("\n--version      Show the version number.\n"
+                        "-q, --quiet    Show only warnings, checks and errors.\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 28); // 29 lines
+}
+
+TEST(Options, VersionIsTheProjectsAndComesAfterHelp) {
+    Parsed version = parse({"a.wad", "--version", "--bogus"});
+    EXPECT_EQ(version.error, "");
+    EXPECT_EQ(version.printed, "torvanel 2.2.1\n");
+    EXPECT_EQ(torvanel::versionLine(), "torvanel 2.2.1");
+    // "/?" is a path name everywhere but Windows, and -v is no short form of it.
+#ifndef _WIN32
+    EXPECT_EQ(parse({"/?", "b.wad"}).left, (std::vector<std::string>{"/?", "b.wad"}));
+#endif
+    EXPECT_EQ(parse({"-v"}).error, "Unrecognized option -v");
 }
 
 TEST(Options, ManyOptionsKeepTheirMeaning) {

@@ -10,8 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "process.h"
-#include "tablebuilder.h"
+#include "report.h"
 #include "runtorvanel.h"
+#include "tablebuilder.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
 
@@ -60,8 +61,9 @@ void writeInputs(const Folder& run) {
         .write(run / "b.wad");
 }
 
-// A name of the report as the bytes it stands for (each character one byte, as
-// Latin-1), written as a WAD directory writes it: bytes of 128 and above as "?".
+// A name of the report as a WAD directory writes it: bytes of 128 and above as "?".
+// The names of these tests are ASCII but for single bytes that are no UTF-8, which the
+// report escapes as "\u00XX": each character beyond ASCII (two bytes here) was one byte.
 std::string writtenName(const std::string& utf8) {
     std::string bytes;
     for (size_t i = 0; i < utf8.size(); ++i) {
@@ -196,6 +198,48 @@ TEST(Report, UnreadInputsAndNamesThatAreNotAscii) {
     EXPECT_EQ(report["inputs"][1], json::parse(R"({"path": "bad.wad", "lumps": 0, "read": false,
                                                    "message": "bad.wad is not a valid WAD file."})"));
     expectAccountsForEverything(report, run.dir.path());
+}
+
+// Valid UTF-8 is written as it is, so a JSON reader gets the characters; a byte that
+// is not part of a valid sequence is escaped alone, the bytes around it kept.
+TEST(Report, StringsAreUtf8WhereValidAndBytesEscapedWhereNot) {
+    struct Case {
+        std::string bytes, literal;
+    };
+    for (const Case& c : {
+             Case{"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 wad", "\"\xc3\x9cn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 wad\""},
+             Case{"\xe2\x9c\x93\xf0\x9f\x8e\xae", "\"\xe2\x9c\x93\xf0\x9f\x8e\xae\""},  // three and four bytes
+             Case{"\xef\xbf\xbf\xf4\x8f\xbf\xbf", "\"\xef\xbf\xbf\xf4\x8f\xbf\xbf\""},  // U+FFFF, U+10FFFF
+             Case{"\x80" "A\xff", "\"\\u0080A\\u00ff\""},                              // lone bytes
+             Case{"\xc3", "\"\\u00c3\""},                                             // cut short at the end
+             Case{"\xe2\x9c" "A", "\"\\u00e2\\u009cA\""},                             // cut short before a letter
+             Case{"\xc0\xaf\xe0\x80\xaf", "\"\\u00c0\\u00af\\u00e0\\u0080\\u00af\""}, // overlong
+             Case{"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},                       // a surrogate
+             Case{"\xf4\x90\x80\x80\xf5", "\"\\u00f4\\u0090\\u0080\\u0080\\u00f5\""}, // above U+10FFFF
+             Case{"\xc3\xa9\xa9", "\"\xc3\xa9\\u00a9\""},                             // one continuation too many
+             Case{std::string("\"\\\n\x1f\x7f\0", 6), "\"\\\"\\\\\\u000a\\u001f\\u007f\\u0000\""},
+             Case{"", "\"\""},
+         }) {
+        EXPECT_EQ(torvanel::jsonString(c.bytes), c.literal) << c.literal;
+        json parsed;
+        EXPECT_NO_THROW(parsed = json::parse(torvanel::jsonString(c.bytes))) << c.literal;
+    }
+}
+
+// A path that is valid UTF-8 reads back through a JSON reader as the same characters,
+// on Windows too (where it reaches the program as UTF-16).
+TEST(Report, UnicodePathsReadBackAsTheirCharacters) {
+    Folder run;
+    writeInputs(run);
+    const std::u8string input = u8"\u00dcn\u00efc\u00f8d\u00e9 wad.wad", output = u8"\u00c6r\u00f8 \u2713.wad";
+    fs::copy_file(run / "b.wad", run.dir.path() / input);
+    const auto utf8 = [](const std::u8string& s) { return std::string(s.begin(), s.end()); };
+    auto result = run({"a.wad", utf8(input), "-o", utf8(output), "--report=report.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json report = readReport(run / "report.json");
+    EXPECT_EQ(report["output"].get<std::string>(), utf8(output));
+    EXPECT_EQ(report["inputs"][1]["path"].get<std::string>(), utf8(input));
+    EXPECT_TRUE(fs::exists(run.dir.path() / output));
 }
 
 TEST(Report, FreedoomMergesAccountForEveryLump) {

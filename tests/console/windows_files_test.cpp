@@ -61,12 +61,17 @@ struct HeldOpen {
 
 } // namespace
 
-// NUL and CON name devices in every folder: written into directly, with no question
-// asked, no temporary file and no file of that name made beside the inputs.
+// NUL and CON name devices in every folder: NUL is written into directly, with no
+// question asked, no temporary file and no file of that name made beside the inputs;
+// CON, the console, would only show the WAD's bytes and is refused.
 TEST(WindowsFiles, DeviceNamesAreWrittenInto) {
     Folder run;
     writeInputs(run);
-    for (const std::string device : {"NUL", "nul", "CON"}) {
+    auto intoCon = run({"a.wad", "b.wad", "-o", "CON"});
+    EXPECT_EQ(intoCon.status, 1);
+    EXPECT_EQ(intoCon.err, "Error: Cannot write CON: it is a terminal. Give a file with -o, or send the output to a "
+                           "file or a pipe.\n");
+    for (const std::string device : {"NUL", "nul"}) {
         SCOPED_TRACE(device);
         auto result = run({"a.wad", "b.wad", "-o", device});
         EXPECT_EQ(result.status, 0) << result.err;
@@ -117,9 +122,9 @@ TEST(WindowsFiles, DevicesAsInputsAreSkipped) {
         EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
     }
     // A device skipped as an input is no reason to refuse another one as the output.
-    auto intoCon = run({"a.wad", "NUL", "b.wad", "-o", "CON"});
-    EXPECT_EQ(intoCon.status, 0) << intoCon.err;
-    EXPECT_NE(intoCon.out.find("Writing CON...\nDone.\n"), std::string::npos) << intoCon.out;
+    auto intoNul = run({"a.wad", "CON", "b.wad", "-o", "NUL"});
+    EXPECT_EQ(intoNul.status, 0) << intoNul.err;
+    EXPECT_NE(intoNul.out.find("Writing NUL...\nDone.\n"), std::string::npos) << intoNul.out;
 }
 
 // Another program that holds an input without sharing it for reading: the input is
