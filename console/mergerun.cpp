@@ -10,6 +10,7 @@
 
 #include "assembly.h"
 #include "files.h"
+#include "iwadpath.h"
 #include "merge.h"
 #include "options.h"
 #include "outputchecks.h"
@@ -43,7 +44,7 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
     } catch (const WadError& e) {
         throw WadError(format("Cannot read IWAD: %s", {e.what()}));
     }
-    merge.iwadTextures.readWad(*merge.iwad, options.iwad);
+    merge.iwadTextures.readWad(*merge.iwad, options.iwad, TextureList::Texture2::apart);
     merge.textures.mergeBase(merge.iwadTextures);
 }
 
@@ -133,10 +134,12 @@ void checkFinishedOutput(Merge& merge, Console& console) {
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
+    out.texture2 = &merge.textures.texture2();
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);
         out.iwadTextures = &merge.iwadTextures.textures();
+        out.iwadTexture2 = &merge.iwadTextures.texture2();
     }
     merge.findings = checkOutput(out, read);
     for (const CheckFinding& finding : merge.findings)
@@ -287,6 +290,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     std::vector<std::string> inputs(args.begin() + 1, args.end());
     if (!checkInputs(inputs, err))
         return -1;
+    if (!options.iwad.empty())
+        options.iwad = findIwad(options.iwad);
     if (!options.iwad.empty() && !pathExists(options.iwad)) {
         err << format("The file %s does not exists.", {printable(options.iwad)}) << '\n';
         return -1;

@@ -154,8 +154,10 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<std::string> textureNames;
-    if (out.textures)
-        out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+    // Texture numbers run through TEXTURE1 and then TEXTURE2.
+    for (const TextureList::Textures* list : {out.textures, out.texture2})
+        if (list)
+            list->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
 
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
@@ -330,9 +332,10 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     if (!out.iwad)
         return;
     std::unordered_set<std::string> textures;
-    const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
-    if (defined)
-        defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
+    for (const TextureList::Textures* defined : out.texturesWritten ? std::array{out.textures, out.texture2}
+                                                                    : std::array{out.iwadTextures, out.iwadTexture2})
+        if (defined)
+            defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
     std::unordered_set<std::string> flats = iwadFlats(*out.iwad);
     for (const LumpRef& flat : members(out, "FF"))
         flats.insert(upper(flat->name()));

@@ -30,13 +30,16 @@ struct CheckedOutput {
     const std::vector<ReportPart>* parts = nullptr; // one per output entry
     // The output's ANIMATED entries; without them the built-in animations are checked.
     const std::vector<AnimateDef>* animations = nullptr;
-    // The output's textures in TEXTURE1 order.
+    // The output's textures in TEXTURE1 order, and those of its TEXTURE2 (none when null).
     const TextureList::Textures* textures = nullptr;
+    const TextureList::Textures* texture2 = nullptr;
     // With an IWAD to play over: it, whether the output carries TEXTURE1 (which then
-    // stands for the IWAD's textures too), and the textures the IWAD defines.
+    // stands for the IWAD's textures too), and the textures the IWAD's TEXTURE1 and
+    // TEXTURE2 define.
     const WAD* iwad = nullptr;
     bool texturesWritten = false;
     const TextureList::Textures* iwadTextures = nullptr;
+    const TextureList::Textures* iwadTexture2 = nullptr;
 };
 
 // `inputs`: the inputs that were read, for how they had the frames of an animation.

@@ -244,9 +244,10 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
 }
 
-// With --iwad, the IWAD's textures are the base the inputs' merge over: each name as a
-// port resolves it (TEXTURE1 before TEXTURE2), an input's definition replacing it, all
-// numbered against the one PNAMES; an empty TEXTURE2 stands in for the IWAD's.
+// With --iwad, the IWAD's textures are the base the inputs' merge over: its TEXTURE1 is
+// merged into, an input's definition replacing one of its own in place; its TEXTURE2 is
+// written again as the output's, and an input's texture of a name there goes into
+// TEXTURE1, which ports search first. All are numbered against the one PNAMES.
 TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     TempDir dir;
     WadBuilder("IWAD")
@@ -266,13 +267,14 @@ TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     EXPECT_NE(result.out.find("Overwriting texture C\n"), std::string::npos) << result.out;
     const ReadWad out = readWadFile(dir / "out.wad");
     ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURE1", "PNAMES", "TEXTURE2"}));
-    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"P1", "P3"}));
+    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"P1", "P3", "P2"}));
     EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::doom),
               (std::vector<TextureSpec>{{"A", 8, 8, {{0, 0, 0}}},
                                         {"B", 8, 8, {{0, 0, 0}}},
                                         {"C", 32, 32, {{1, 2, 1}}},
                                         {"D", 8, 8, {{0, 0, 1}}}}));
-    EXPECT_EQ(out.lumps[2].data, (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(parseTextureLump(out.lumps[2].data, Layout::doom),
+              (std::vector<TextureSpec>{{"B", 16, 16, {{0, 0, 2}}}, {"C", 8, 8, {{0, 0, 2}}}}));
 
     // Without textures of its own, the output carries none: the IWAD's stay its own.
     auto none = runTorvanel(dir.path(), {"b.wad", "b.wad", "--iwad=iwad.wad", "-o", "none.wad"});
@@ -309,4 +311,101 @@ TEST(Iwad, IsNeverWrittenAndMustBeThere) {
     EXPECT_EQ(unreadable.status, 1);
     EXPECT_EQ(unreadable.err, "Error: Cannot read IWAD: bad.wad is not a valid WAD file.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wad"));
+}
+
+// Without --iwad, an input that brings TEXTURE1 and PNAMES but no TEXTURE2 relies on an
+// IWAD's TEXTURE2, whose patch numbers are read through that PNAMES: the longest such
+// PNAMES keeps its names at their positions, unused ones and the patches they name
+// included, and new names come after. An input with a TEXTURE2 of its own relies on
+// nothing: PNAMES is rebuilt from use.
+TEST(TexturePack, KeepsThePatchNumbersAnIwadsTexture2ReadsThrough) {
+    TempDir dir;
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"W1", "W2", "ONLYT2", "W1"}))
+        .lump("TEXTURE1", textureLump({{"WALL", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .marker("P_START").lump("ONLYT2", filled(16, 1)).lump("STRAY", filled(16, 2)).marker("P_END")
+        .write(dir / "pack.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"N1"}))
+        .lump("TEXTURE1", textureLump({{"NEW", 8, 8, {{0, 0, 0}}}, {"WALL0", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .write(dir / "other.wad");
+
+    auto result = runTorvanel(dir.path(), {"other.wad", "pack.wad", "-o", "out.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Not adding unused lump PP:STRAY\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("PP:ONLYT2"), std::string::npos) << result.out;
+    const ReadWad out = readWadFile(dir / "out.wad");
+    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}));
+    EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::doom),
+              (std::vector<TextureSpec>{{"NEW", 8, 8, {{0, 0, 4}}}, {"WALL0", 8, 8, {{0, 0, 4}}},
+                                        {"WALL", 8, 8, {{0, 0, 1}}}}));
+
+    // The pack's positions hold in either order, and when a later input's textures come
+    // with a TEXTURE2 of their own.
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"X", "N1"}))
+        .lump("TEXTURE1", textureLump({{"NEW", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .lump("TEXTURE2", textureLump({{"T2", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .write(dir / "full.wad");
+    for (const auto& [order, names] :
+         {std::pair{std::vector<std::string>{"pack.wad", "other.wad"}, std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}},
+          std::pair{std::vector<std::string>{"pack.wad", "full.wad"}, std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}},
+          std::pair{std::vector<std::string>{"full.wad", "full.wad"}, std::vector<std::string>{"N1"}}}) {
+        std::vector<std::string> args = order;
+        args.insert(args.end(), {"-o", "order.wad", "-w"});
+        auto run = runTorvanel(dir.path(), args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(parsePnames(readWadFile(dir / "order.wad").lumps[1].data), names) << order[0] << " " << order[1];
+    }
+}
+
+// --iwad=NAME without a folder is looked for as ports look for an IWAD: the current
+// folder, DOOMWADDIR, then each folder of DOOMWADPATH.
+TEST(Iwad, NameWithoutAFolderIsFoundInTheWadFolders) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "dir");
+    std::filesystem::create_directories(dir / "p1");
+    std::filesystem::create_directories(dir / "p2");
+    auto iwadIn = [&](const std::string& folder, const std::string& texture) {
+        WadBuilder("IWAD")
+            .lump("PNAMES", pnamesLump({"WALLA"}))
+            .lump("TEXTURE1", textureLump({{texture, 8, 8, {{0, 0, 0}}}}, Layout::doom))
+            .write(dir / folder / "game.wad");
+    };
+    iwadIn("p2", "FROMP2");
+    WadBuilder().lump("A", filled(1, 1)).write(dir / "a.wad");
+    auto run = [&](std::vector<std::pair<std::string, std::string>> env, const std::string& iwad) {
+        testproc::Run launch;
+        launch.args = {TORVANEL_EXE, "a.wad", "a.wad", "--iwad=" + iwad, "-n"};
+        launch.cwd = dir.path();
+        launch.unsetEnv = {"DOOMWADDIR", "DOOMWADPATH"};
+        launch.setEnv = std::move(env);
+        return testproc::run(launch);
+    };
+    const std::string path = (dir / "p1").string() + ":" + (dir / "p2").string();
+    auto fromPath = run({{"DOOMWADPATH", ":" + path}}, "game.wad");
+    EXPECT_EQ(fromPath.status, 0) << fromPath.err;
+    EXPECT_NE(fromPath.out.find("Reading IWAD " + (dir / "p2" / "game.wad").string() + "...\n"), std::string::npos)
+        << fromPath.out;
+
+    iwadIn("p1", "FROMP1");
+    iwadIn("dir", "FROMDIR");
+    auto fromDir = run({{"DOOMWADDIR", (dir / "dir").string()}, {"DOOMWADPATH", path}}, "game.wad");
+    EXPECT_NE(fromDir.out.find("Reading IWAD " + (dir / "dir" / "game.wad").string() + "...\n"), std::string::npos)
+        << fromDir.out;
+    auto firstOfPath = run({{"DOOMWADPATH", path}}, "game.wad");
+    EXPECT_NE(firstOfPath.out.find("Reading IWAD " + (dir / "p1" / "game.wad").string() + "...\n"), std::string::npos)
+        << firstOfPath.out;
+
+    iwadIn(".", "HERE");
+    auto here = run({{"DOOMWADDIR", (dir / "dir").string()}}, "game.wad");
+    EXPECT_NE(here.out.find("Reading IWAD game.wad...\n"), std::string::npos) << here.out;
+
+    // A name with a folder is taken as it is; one found nowhere is missing.
+    auto withFolder = run({{"DOOMWADDIR", (dir / "dir").string()}}, "./none/game.wad");
+    EXPECT_EQ(withFolder.status, 255);
+    EXPECT_EQ(withFolder.err, "The file ./none/game.wad does not exists.\n");
+    auto nowhere = run({{"DOOMWADDIR", (dir / "dir").string()}, {"DOOMWADPATH", path}}, "other.wad");
+    EXPECT_EQ(nowhere.status, 255);
+    EXPECT_EQ(nowhere.err, "The file other.wad does not exists.\n");
 }

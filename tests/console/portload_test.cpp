@@ -52,7 +52,7 @@ TEST(PortLoad, TexturesMergedOverTheIwadLoadInASourcePort) {
                                            "-o", "merged.wad"});
     ASSERT_EQ(merged.status, 0) << merged.err;
     EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
-    // The IWAD's TEXTURE2 is stood in for: its textures are in the merged TEXTURE1.
+    // The IWAD's TEXTURE2 is written again, read through the new PNAMES.
     const std::vector<std::string> names = readWadFile(dir / "merged.wad").names();
     EXPECT_EQ(names, (std::vector<std::string>{"CREDITS", "TEXTURE1", "PNAMES", "TEXTURE2"}));
 
