@@ -129,12 +129,15 @@ void finish(const Options& options, Merge& merge, Console& console) {
 }
 
 // What a port would trip on in the finished output, each as a "Check: " warning.
-void checkFinishedOutput(Merge& merge, Console& console) {
+void checkFinishedOutput(const Options& options, Merge& merge, Console& console) {
     std::vector<const WAD*> read;
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
     out.texture2 = &merge.textures.texture2();
+    out.spriteFrames = options.spriteFrames;
+    out.sortNs = options.sortNs;
+    out.sortTextures = options.sortTextures;
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);
@@ -143,14 +146,14 @@ void checkFinishedOutput(Merge& merge, Console& console) {
     }
     merge.findings = checkOutput(out, read);
     for (const CheckFinding& finding : merge.findings)
-        console.warn("Check: %s", {finding.message});
+        console.warn("Check: %s", {finding.remedy.empty() ? finding.message : finding.message + " " + finding.remedy});
 }
 
 void writeReport(const Options& options, const Merge& merge, bool written) {
     ReportContent content{options.output, written, options.dryRun, merge.inputs, &merge.output, merge.parts,
                           &merge.record, {}};
     for (const CheckFinding& finding : merge.findings)
-        content.checks.push_back({finding.kind, finding.message, finding.lumps});
+        content.checks.push_back({finding.kind, finding.message, finding.lumps, finding.remedy});
     const std::string json = reportJson(content);
     OutputFile out(options.report);
     out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
@@ -330,7 +333,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         if (!options.dryRun)
             progress.progress("Writing %s...", {options.output});
         assemble(options, merge, progress);
-        checkFinishedOutput(merge, progress);
+        checkFinishedOutput(options, merge, progress);
         if (options.dryRun)
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),

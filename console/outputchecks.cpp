@@ -1,5 +1,6 @@
 #include "outputchecks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -59,11 +60,27 @@ void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& finding
                             format("the output has %s lumps; the original engine and ports that keep to it refuse a "
                                    "PWAD of more than %s.",
                                    {std::to_string(count), std::to_string(maxPortableLumps)}),
-                            {}});
+                            {},
+                            "Merge the inputs into two outputs, each under the limit."});
 }
 
-// The original engine stops when a sprite frame has both a rotation-0 lump and rotated
-// ones, or when two lumps stand for one rotation.
+// Lumps that come from more than one input can be settled by the merge: with whole
+// frames, the latest input's lumps of a frame replace the others. Lumps of one input
+// can only be renamed there.
+std::string spriteRemedy(const CheckedOutput& out, const std::vector<LumpRef>& lumps) {
+    std::vector<const InputFile*> inputs;
+    for (const LumpRef& lump : lumps)
+        if (std::find(inputs.begin(), inputs.end(), lump->source()) == inputs.end())
+            inputs.push_back(lump->source());
+    if (inputs.size() > 1 && !out.spriteFrames)
+        return "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.";
+    return format("Rename or leave out one of the lumps in %s.", {inputs.empty() || !inputs[0] ? std::string("its input")
+                                                                                              : inputs[0]->path()});
+}
+
+// The original engine stops when two lumps stand for one rotation of a sprite frame. A
+// frame with both a rotation-0 lump and rotated ones loads, but engines keep the rotated
+// lumps and ignore the rotation-0 one.
 void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     struct Frame {
         std::array<std::vector<LumpRef>, 9> rotations;
@@ -82,16 +99,17 @@ void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& find
             std::vector<LumpRef> both = found.rotations[0];
             both.insert(both.end(), rotated.begin(), rotated.end());
             findings.push_back({"sprite-frame",
-                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s).",
+                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s): "
+                                       "engines keep the rotated lumps and ignore the rotation-0 one.",
                                        {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
-                                originsOf(both)});
+                                originsOf(both), spriteRemedy(out, both)});
         }
         for (size_t r = 0; r <= 8; ++r) {
             if (found.rotations[r].size() > 1)
                 findings.push_back({"sprite-frame",
                                     format("sprite frame %s rotation %s is covered by more than one lump: %s.",
                                            {frame, std::to_string(r), describeAll(found.rotations[r])}),
-                                    originsOf(found.rotations[r])});
+                                    originsOf(found.rotations[r]), spriteRemedy(out, found.rotations[r])});
         }
     }
 }
@@ -106,7 +124,9 @@ void checkNameClashes(const CheckedOutput& out, std::vector<CheckFinding>& findi
             findings.push_back({"name-clash",
                                 format("%s is both a flat (%s) and a patch (%s).",
                                        {patch->name(), describe(*it->second), describe(*patch)}),
-                                originsOf({it->second, patch})});
+                                originsOf({it->second, patch}),
+                                format("Rename the flat or the patch %s in its input (and what uses it).",
+                                       {patch->name()})});
     }
 }
 
@@ -185,6 +205,14 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         auto entry = [&](long at) {
             return isFlat ? describe(*flats[static_cast<size_t>(at)]) : textureNames[static_cast<size_t>(at)];
         };
+        // Sorting is what moves frames apart; without it, the frames must come from one
+        // input in their order.
+        const std::string remedy =
+            isFlat && out.sortNs          ? std::string("Merge with --sort-ns=false to keep each input's order of flats.")
+            : !isFlat && out.sortTextures ? std::string("Merge with --sort-textures=false to keep each input's order "
+                                                        "of textures.")
+                                          : format("Give every frame from %s to %s in one input, in order.",
+                                                   {animation.startName, animation.endName});
         std::vector<LumpRef> involved;
         if (isFlat) {
             if (first >= 0)
@@ -197,14 +225,16 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
             findings.push_back({"animation-range",
                                 format("%s has %s but no %s in %s.",
                                        {what, entry(first < 0 ? last : first), missing, listName}),
-                                originsOf(involved)});
+                                originsOf(involved),
+                                format("Add %s to an input, or rename %s.",
+                                       {missing, first < 0 ? animation.endName : animation.startName})});
             continue;
         }
         if (last < first) {
             findings.push_back({"animation-range",
                                 format("%s ends before it starts: %s comes before %s in %s.",
                                        {what, entry(last), entry(first), listName}),
-                                originsOf(involved)});
+                                originsOf(involved), remedy});
             continue;
         }
         if (!isFlat)
@@ -228,7 +258,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
             findings.push_back({"animation-range",
                                 format("%s runs over %s in the output, but %s, which defines it, has %s.",
                                        {what, describeAll(range), defining->path(), had}),
-                                originsOf(range)});
+                                originsOf(range), remedy});
         }
     }
 }
@@ -278,7 +308,10 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
             findings.push_back({"missing-patch",
                                 format("texture %s names the patch %s, which neither the output nor %s holds.",
                                        {texture.name, patch.name, out.iwad->file()->path()}),
-                                originsOf(texture1)});
+                                originsOf(texture1),
+                                format("Add the patch %s to an input between P_START and P_END, or merge with "
+                                       "--iwad=PATH of an IWAD that holds it.",
+                                       {patch.name})});
         }
     });
 }
@@ -365,7 +398,10 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
                 findings.push_back({kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
                                            {map, what, name, out.iwad->file()->path()}),
-                                    lump->origins()});
+                                    lump->origins(),
+                                    format("Merge with --iwad=PATH of the IWAD the map was made for, or add the %s "
+                                           "%s to an input.",
+                                           {what, name})});
             }
         }
     }

@@ -17,9 +17,13 @@ namespace torvanel {
 
 struct CheckFinding {
     std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash",
-                      // "missing-patch", "missing-texture", "missing-flat"
+                      // "missing-patch", "missing-texture", "missing-flat",
+                      // "dehacked-dropped", "dehacked-field", "umapinfo-missing"
     std::string message;
     std::vector<LumpOrigin> lumps;
+    // What to do about it, as a sentence ("Merge with --sprite-frames=true ..."); empty
+    // when the merge has nothing to offer.
+    std::string remedy;
 };
 
 // The most lumps the original engine takes in one PWAD.
@@ -40,6 +44,10 @@ struct CheckedOutput {
     bool texturesWritten = false;
     const TextureList::Textures* iwadTextures = nullptr;
     const TextureList::Textures* iwadTexture2 = nullptr;
+    // The options the remedies depend on.
+    bool spriteFrames = false;
+    bool sortNs = false;
+    bool sortTextures = false;
 };
 
 // `inputs`: the inputs that were read, for how they had the frames of an animation.

@@ -21,7 +21,8 @@ struct CheckCase {
     const char* name;
     std::function<void(const TempDir&)> write; // writes a.wad and b.wad
     std::vector<std::string> options;
-    std::string line; // the whole "Check: " line, or "" for a clean merge
+    std::string line;   // the "Check: " line up to its remedy, or "" for a clean merge
+    std::string remedy; // what the line and the report say to do about it
     const char* kind;
     json lumps; // the input lumps the report names
 };
@@ -61,7 +62,7 @@ void writeIwad(const TempDir& dir) {
 }
 
 const CheckCase kCases[] = {
-    {"Clean", clean, {}, "", "", json::array()},
+    {"Clean", clean, {}, "", "", "", json::array()},
     {"LumpLimit",
      [](const TempDir& dir) {
          WadBuilder many;
@@ -72,6 +73,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: the output has 4047 lumps; the original engine and ports that keep to it refuse a PWAD of more than 4046.",
+     "Merge the inputs into two outputs, each under the limit.",
      "lump-limit",
      json::array()},
     {"SpriteRotationTwice",
@@ -82,8 +84,21 @@ const CheckCase kCases[] = {
      {},
      "Check: sprite frame TROOA rotation 2 is covered by more than one lump: TROOA2 (b.wad, lump 1), TROOA2A8 (a.wad, "
      "lump 1).",
+     "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 1, "position": 1}, {"input": 0, "position": 1}])")},
+    {"SpriteRotationTwiceInOneInput",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOA2", filled(8, 2)).marker("S_END")
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--sprite-frames=true"},
+     "Check: sprite frame TROOA rotation 2 is covered by more than one lump: TROOA2 (a.wad, lump 2), TROOA2A8 (a.wad, "
+     "lump 1).",
+     "Rename or leave out one of the lumps in a.wad.",
+     "sprite-frame",
+     json::parse(R"([{"input": 0, "position": 2}, {"input": 0, "position": 1}])")},
     {"SpriteRotationZeroAndRotated",
      [](const TempDir& dir) {
          WadBuilder().marker("S_START").lump("TROOB0", filled(8, 1)).marker("S_END").write(dir / "a.wad");
@@ -91,7 +106,8 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: sprite frame TROOB has both a rotation-0 lump (TROOB0 (a.wad, lump 1)) and rotated lumps (TROOB1 (b.wad, "
-     "lump 1)).",
+     "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one.",
+     "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
     {"SortingSlipsAFlatIntoAnAnimation",
@@ -104,6 +120,7 @@ const CheckCase kCases[] = {
      "Check: the flat animation from NUKAGE1 to NUKAGE3 runs over NUKAGE1 (a.wad, lump 1), NUKAGE1X (b.wad, lump 1), "
      "NUKAGE2 (a.wad, lump 2), NUKAGE3 (a.wad, lump 3) in the output, but a.wad, which defines it, has NUKAGE1, "
      "NUKAGE2, NUKAGE3.",
+     "Merge with --sort-ns=false to keep each input's order of flats.",
      "animation-range",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}, {"input": 0, "position": 2},
                      {"input": 0, "position": 3}])")},
@@ -114,6 +131,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: the flat animation from LAVA1 to LAVA4 has LAVA1 (a.wad, lump 1) but no LAVA4 in the output's flats.",
+     "Add LAVA4 to an input, or rename LAVA1.",
      "animation-range",
      json::parse(R"([{"input": 0, "position": 1}])")},
     {"TextureAnimationEndsBeforeItStarts",
@@ -128,6 +146,7 @@ const CheckCase kCases[] = {
      {"--sort-textures"},
      "Check: the texture animation from ZZWATER to AAWATER ends before it starts: AAWATER comes before ZZWATER in the "
      "output's TEXTURE1.",
+     "Merge with --sort-textures=false to keep each input's order of textures.",
      "animation-range",
      json::array()},
     {"FlatAndPatchOfOneName",
@@ -137,6 +156,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: ROCK1 is both a flat (ROCK1 (a.wad, lump 1)) and a patch (ROCK1 (b.wad, lump 1)).",
+     "Rename the flat or the patch ROCK1 in its input (and what uses it).",
      "name-clash",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
     {"CleanOverAnIwad",
@@ -146,7 +166,7 @@ const CheckCase kCases[] = {
          WadBuilder().lump("PNAMES", pnamesLump({"WALLA"}))
              .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "b.wad");
      },
-     {"--iwad=iwad.wad"}, "", "", json::array()},
+     {"--iwad=iwad.wad"}, "", "", "", json::array()},
     {"MissingPatch",
      [](const TempDir& dir) {
          writeIwad(dir);
@@ -156,6 +176,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: texture NEWWALL names the patch GONE, which neither the output nor iwad.wad holds.",
+     "Add the patch GONE to an input between P_START and P_END, or merge with --iwad=PATH of an IWAD that holds it.",
      "missing-patch",
      json::parse(R"([{"input": 0, "position": 0}, {"input": 0, "position": 1}])")},
     {"MissingTexture",
@@ -166,6 +187,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: map MAP01 uses the texture NOSUCH, which neither the output nor iwad.wad defines.",
+     "Merge with --iwad=PATH of the IWAD the map was made for, or add the texture NOSUCH to an input.",
      "missing-texture",
      json::parse(R"([{"input": 0, "position": 2}])")},
     {"MissingFlat",
@@ -176,6 +198,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: map MAP01 uses the flat NOFLAT, which neither the output nor iwad.wad defines.",
+     "Merge with --iwad=PATH of the IWAD the map was made for, or add the flat NOFLAT to an input.",
      "missing-flat",
      json::parse(R"([{"input": 0, "position": 3}])")},
 };
@@ -205,10 +228,11 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
         return;
     }
     ASSERT_EQ(lines.size(), 1u) << result.out;
-    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(lines[0], c.line + " " + c.remedy);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0]["kind"], c.kind);
     EXPECT_EQ("Check: " + checks[0]["message"].get<std::string>(), c.line);
+    EXPECT_EQ(checks[0]["remedy"], c.remedy);
     EXPECT_EQ(checks[0]["lumps"], c.lumps);
 }
 
