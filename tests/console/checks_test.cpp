@@ -3,6 +3,8 @@
 // entry of the report's "checks" that names the input lumps it is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -433,3 +435,161 @@ TEST(Iwad, NameWithoutAFolderIsFoundInTheWadFolders) {
     EXPECT_EQ(nowhere.status, 255);
     EXPECT_EQ(nowhere.err, "The file other.wad does not exists.\n");
 }
+
+namespace {
+
+// Maps of binary sidedefs and sectors, each record's names given in order (a sidedef's
+// upper, middle and lower texture; a sector's floor and ceiling flat).
+Bytes sidedefs(const std::vector<std::array<std::string, 3>>& sides) {
+    Bytes data;
+    for (const auto& side : sides) {
+        appendU16(data, 0);
+        appendU16(data, 0);
+        for (const std::string& name : side)
+            appendName(data, name, 8);
+        appendU16(data, 0);
+    }
+    return data;
+}
+
+Bytes sectors(const std::vector<std::array<std::string, 2>>& flats) {
+    Bytes data;
+    for (const auto& sector : flats) {
+        appendU16(data, 0);
+        appendU16(data, 128);
+        for (const std::string& name : sector)
+            appendName(data, name, 8);
+        for (int k = 0; k < 3; ++k)
+            appendU16(data, 0);
+    }
+    return data;
+}
+
+struct FindingsCase {
+    const char* name;
+    std::function<void(const TempDir&)> write; // writes a.wad and b.wad (and iwad.wad)
+    std::vector<std::string> options;
+    std::vector<std::string> messages; // of the report's checks, in any order
+};
+
+const FindingsCase kFindings[] = {
+    {"ExactlyAtTheLumpLimit",
+     [](const TempDir& dir) {
+         WadBuilder many;
+         for (int i = 0; i < 4046; ++i)
+             many.lump("L" + std::to_string(i), filled(1, 1));
+         many.write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {},
+     {}},
+    {"EverySidedefAndSectorIsRead",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         WadBuilder().marker("MAP01").lump("THINGS", filled(10, 0))
+             .lump("SIDEDEFS", sidedefs({{"-", "STONE", "-"}, {"UPPER2", "MIDDLE2", "LOWER2"}}))
+             .lump("SECTORS", sectors({{"FLOOR1", "FLOOR1"}, {"FLOOR2", "CEIL2"}}))
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the texture UPPER2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the texture MIDDLE2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the texture LOWER2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat FLOOR2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat CEIL2, which neither the output nor iwad.wad defines."}},
+    {"NamesAreLookedUpWithoutRegardToCase",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "stone", "floor1");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {}},
+    {"OneFindingPerNameAndMap",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         const Bytes sides = sidedefs({{"NOSUCH", "NOSUCH", "-"}, {"nosuch", "-", "-"}});
+         const Bytes flats = sectors({{"FLOOR1", "FLOOR1"}});
+         WadBuilder()
+             .marker("MAP01").lump("THINGS", filled(10, 0)).lump("SIDEDEFS", sides).lump("SECTORS", flats)
+             .marker("MAP02").lump("THINGS", filled(10, 0)).lump("SIDEDEFS", sides).lump("SECTORS", flats)
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the texture NOSUCH, which neither the output nor iwad.wad defines.",
+      "map MAP02 uses the texture NOSUCH, which neither the output nor iwad.wad defines."}},
+    {"TextmapFloorAndCeilingAreFlats",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         WadBuilder().marker("MAP01")
+             .lump("TEXTMAP", textBytes("namespace = \"doom\";\n"
+                                        "sidedef { texturemiddle = \"STONE\"; sector = 0; }\n"
+                                        "sector { texturefloor = \"FLOOR1\"; textureceiling = \"STONE\"; }\n"
+                                        "sector { TextureFloor = \"NOFLAT\"; textureceiling = \"FLOOR1\"; }\n"))
+             .marker("ENDMAP").write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the flat STONE, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat NOFLAT, which neither the output nor iwad.wad defines."}},
+    {"MapTexturesAreFoundInTheOutputsOwnTexture1",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "NEWWALL", "FLOOR1");
+         WadBuilder().lump("PNAMES", pnamesLump({"WALLA"}))
+             .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {}},
+    {"MirroredPairCoversBothFrames",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2C8", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOC0", filled(8, 2)).lump("TROOA1", filled(8, 2)).marker("S_END")
+             .write(dir / "b.wad");
+     },
+     {},
+     {"sprite frame TROOC has both a rotation-0 lump (TROOC0 (b.wad, lump 1)) and rotated lumps (TROOA2C8 (a.wad, "
+      "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one."}},
+    {"EveryPairIsMatchedByItsOwnFrame",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOB3B7", filled(8, 1)).marker("S_END")
+             .write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOA8", filled(8, 2)).lump("TROOB7", filled(8, 2))
+             .lump("TROOB8", filled(8, 2)).marker("S_END").write(dir / "b.wad");
+     },
+     {},
+     {"sprite frame TROOA rotation 8 is covered by more than one lump: TROOA2A8 (a.wad, lump 1), TROOA8 (b.wad, lump "
+      "1).",
+      "sprite frame TROOB rotation 7 is covered by more than one lump: TROOB3B7 (a.wad, lump 2), TROOB7 (b.wad, lump "
+      "2)."}},
+};
+
+void PrintTo(const FindingsCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckFindings : public ::testing::TestWithParam<FindingsCase> {};
+
+} // namespace
+
+TEST_P(CheckFindings, AreExactlyThese) {
+    const FindingsCase& c = GetParam();
+    TempDir dir;
+    c.write(dir);
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto result = runTorvanel(dir.path(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> messages;
+    const json report = json::parse(readFile(dir / "report.json"));
+    for (const json& check : report["checks"])
+        messages.push_back(check["message"]);
+    // Which findings, not their order, is what the cases hold.
+    std::vector<std::string> expected = c.messages;
+    std::sort(messages.begin(), messages.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckFindings, ::testing::ValuesIn(kFindings),
+                         [](const auto& row) { return std::string(row.param.name); });
