@@ -65,6 +65,7 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     noteUpTo(length(), "loose");
     if (options.mergeText)
         merge.text.writeTextLumps(output);
+    merge.umapinfo.writeUmapinfo(output);
     noteUpTo(length(), "text");
     if (!merge.animated.animated().empty())
         merge.animated.writeAnimated(output);

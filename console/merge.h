@@ -18,6 +18,7 @@
 #include "report.h"
 #include "textlist.h"
 #include "texturelist.h"
+#include "umapinfo.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -26,7 +27,7 @@ namespace torvanel {
 // live until the output is saved.
 struct Merge {
     Merge(Console& console, bool keepRecord)
-        : maps(console), namespaces(console), animated(console), text(console) {
+        : maps(console), namespaces(console), animated(console), text(console), umapinfo(console) {
         if (keepRecord) {
             maps.setRecord(&record);
             namespaces.setRecord(&record);
@@ -38,6 +39,7 @@ struct Merge {
     NamespaceList namespaces;
     AnimatedList animated;
     TextList text;
+    UmapinfoList umapinfo;
     MergeRecord record;
     // The IWAD the output is meant for (--iwad), and the textures it defines.
     std::unique_ptr<WAD> iwad;

@@ -49,7 +49,8 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
 }
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
-// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
+// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
+// UMAPINFO. The
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
@@ -86,6 +87,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         merge.maps.addWad(wad);
         if (options.mergeText)
             merge.text.addWad(wad);
+        merge.umapinfo.addWad(wad);
         merge.namespaces.addWad(wad);
     }
 }
@@ -138,6 +140,8 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
     out.spriteFrames = options.spriteFrames;
     out.sortNs = options.sortNs;
     out.sortTextures = options.sortTextures;
+    const std::vector<std::string> umapinfoMaps = merge.umapinfo.maps();
+    out.umapinfoMaps = &umapinfoMaps;
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);

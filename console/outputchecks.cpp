@@ -407,6 +407,30 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     }
 }
 
+// Ports that read UMAPINFO take a map's name, music and next map from its entry; a map
+// without one, among maps that have theirs, gets the defaults instead.
+void checkUmapinfo(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.umapinfoMaps || out.umapinfoMaps->empty())
+        return;
+    const std::unordered_set<std::string> described(out.umapinfoMaps->begin(), out.umapinfoMaps->end());
+    const Directory& lumps = out.output->lumps();
+    std::string last;
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const ReportPart& part = (*out.parts)[i];
+        if (part.section != "map" || part.group == last)
+            continue;
+        last = part.group;
+        if (described.contains(upper(part.group)))
+            continue;
+        findings.push_back({"umapinfo-missing",
+                            format("map %s has no entry in the output's UMAPINFO, which describes other maps: ports "
+                                   "that read it give %s the default name, music and next map.",
+                                   {part.group, part.group}),
+                            lumps.at(i)->origins(),
+                            format("Add an entry for %s to the UMAPINFO of one input.", {part.group})});
+    }
+}
+
 } // namespace
 
 std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
@@ -417,6 +441,7 @@ std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vecto
     checkNameClashes(out, findings);
     checkPatches(out, findings);
     checkMapNames(out, findings);
+    checkUmapinfo(out, findings);
     return findings;
 }
 

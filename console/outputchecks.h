@@ -44,6 +44,8 @@ struct CheckedOutput {
     bool texturesWritten = false;
     const TextureList::Textures* iwadTextures = nullptr;
     const TextureList::Textures* iwadTexture2 = nullptr;
+    // The maps the output's UMAPINFO has entries for, upper-cased (none when null).
+    const std::vector<std::string>* umapinfoMaps = nullptr;
     // The options the remedies depend on.
     bool spriteFrames = false;
     bool sortNs = false;
