@@ -66,6 +66,7 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     if (options.mergeText)
         merge.text.writeTextLumps(output);
     merge.umapinfo.writeUmapinfo(output);
+    merge.dehacked.writeDehacked(output);
     noteUpTo(length(), "text");
     if (!merge.animated.animated().empty())
         merge.animated.writeAnimated(output);

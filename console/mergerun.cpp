@@ -50,7 +50,7 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
 // their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
-// UMAPINFO. The
+// UMAPINFO, DEHACKED. The
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
@@ -88,6 +88,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         if (options.mergeText)
             merge.text.addWad(wad);
         merge.umapinfo.addWad(wad);
+        merge.dehacked.addWad(wad, options.mergeDehacked);
         merge.namespaces.addWad(wad);
     }
 }
@@ -142,6 +143,8 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
     out.sortTextures = options.sortTextures;
     const std::vector<std::string> umapinfoMaps = merge.umapinfo.maps();
     out.umapinfoMaps = &umapinfoMaps;
+    out.dehacked = &merge.dehacked;
+    out.mergeDehacked = options.mergeDehacked;
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "console.h"
 #include "format.h"
 #include "util.h"
 #include "spritenames.h"
@@ -431,6 +432,61 @@ void checkUmapinfo(const CheckedOutput& out, std::vector<CheckFinding>& findings
     }
 }
 
+std::string inputOf(const Lump& lump) { return lump.source() ? lump.source()->path() : std::string("an input"); }
+
+// Merged, every field that two inputs set differently is told of, with the winner. Not
+// merged, the loose-lump rule keeps the last DEHACKED: the inputs whose other patches it
+// drops are told of, since ports that read every file's DEHACKED would apply them all.
+void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.dehacked || out.dehacked->lumps().size() < 2)
+        return;
+    if (out.mergeDehacked) {
+        for (const DehackedConflict& conflict : out.dehacked->conflicts()) {
+            const bool isText = conflict.section == "Text";
+            const auto shown = [&](const std::string& text) {
+                return isText ? "\"" + printable(text) + "\"" : printable(text);
+            };
+            std::string values;
+            std::vector<LumpRef> involved;
+            for (const auto& [lump, value] : conflict.values) {
+                values += (values.empty() ? "" : ", ") + inputOf(*lump) + " " + shown(value);
+                involved.push_back(lump);
+            }
+            findings.push_back({"dehacked-field",
+                                format("DEHACKED %s %s: %s; %s's wins.",
+                                       {conflict.section, shown(conflict.field), values,
+                                        inputOf(*conflict.values.back().first)}),
+                                originsOf(involved),
+                                {}});
+        }
+        return;
+    }
+    const Directory& lumps = out.output->lumps();
+    LumpRef kept;
+    for (Directory::Position i = 0; i < lumps.length(); ++i)
+        if ((*out.parts)[i].section == "loose" && lumps.at(i)->name() == "DEHACKED")
+            kept = lumps.at(i);
+    if (!kept)
+        return;
+    std::string dropped;
+    std::vector<LumpRef> involved;
+    for (const LumpRef& lump : out.dehacked->lumps()) {
+        if (lump == kept || lump->dataEquals(*kept))
+            continue;
+        dropped += (dropped.empty() ? "" : ", ") + inputOf(*lump);
+        involved.push_back(lump);
+    }
+    if (dropped.empty())
+        return;
+    involved.push_back(kept);
+    findings.push_back({"dehacked-dropped",
+                        format("the DEHACKED of %s is left out: the output holds %s's alone, while ports that read "
+                               "every file's DEHACKED apply each input's in turn.",
+                               {dropped, inputOf(*kept)}),
+                        originsOf(involved),
+                        "Merge with --merge-dehacked=true to keep every input's patch, in input order."});
+}
+
 } // namespace
 
 std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vector<const WAD*>& inputs) {
@@ -442,6 +498,7 @@ std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vecto
     checkPatches(out, findings);
     checkMapNames(out, findings);
     checkUmapinfo(out, findings);
+    checkDehacked(out, findings);
     return findings;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animatedlist.h"
+#include "dehacked.h"
 #include "report.h"
 #include "texturelist.h"
 #include "wad.h"
@@ -46,6 +47,9 @@ struct CheckedOutput {
     const TextureList::Textures* iwadTexture2 = nullptr;
     // The maps the output's UMAPINFO has entries for, upper-cased (none when null).
     const std::vector<std::string>* umapinfoMaps = nullptr;
+    // The inputs' DEHACKED lumps, and whether they were merged into one.
+    const DehackedList* dehacked = nullptr;
+    bool mergeDehacked = false;
     // The options the remedies depend on.
     bool spriteFrames = false;
     bool sortNs = false;

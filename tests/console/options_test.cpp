@@ -181,7 +181,10 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n-n, --dry-run          Do everything but write: show what would be written.\n"
                         "--report=path          Write a JSON report of what became of every lump.\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 26); // 27 lines
+    EXPECT_NE(help.find("\n--merge-dehacked=false Keep every input's DEHACKED patch, in input order, in\n"
+                        "                       one DEHACKED lump.\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 29); // 30 lines
 }
 
 TEST(Options, ManyOptionsKeepTheirMeaning) {
