@@ -64,6 +64,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         inputBytes += info.kind == FileKind::regular ? info.size : 0;
     }
     merge.text.limitJoins(inputBytes);
+    merge.umapinfo.limitBytes(inputBytes);
+    merge.dehacked.limitBytes(inputBytes);
 
     for (const std::string& path : paths) {
         console.progress("Adding %s...", {path});

@@ -111,3 +111,35 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     ASSERT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(textOf(readWadFile(dir / "one.wad"), "DEHACKED"), kPatchB);
 }
+
+// Directory entries that all point at one patch cannot make the merged lump, or the
+// UMAPINFO read, many times larger than the inputs: the run ends instead.
+TEST(Dehacked, RepeatedEntriesOfOneLumpAreBounded) {
+    TempDir dir;
+    auto writeRepeated = [&](const std::string& name) {
+        const size_t size = 1 << 20, entries = 200;
+        Bytes wad = wadHeader("PWAD", static_cast<int32_t>(entries), static_cast<int32_t>(12 + size));
+        Bytes data = textBytes(name == "UMAPINFO" ? "MAP MAP01 { }" : "Thing 1\nSpeed = 1\n");
+        data.resize(size, '\n');
+        wad.insert(wad.end(), data.begin(), data.end());
+        for (size_t i = 0; i < entries; ++i) {
+            appendU32(wad, 12);
+            appendU32(wad, static_cast<uint32_t>(size));
+            appendName(wad, name);
+        }
+        writeFile(dir / "a.wad", wad);
+    };
+    WadBuilder().write(dir / "b.wad");
+    for (const std::string name : {"DEHACKED", "UMAPINFO"}) {
+        writeRepeated(name);
+        auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w", "--merge-dehacked=true"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.err.find("Error: The " + name + " lumps of the inputs would hold more than"), std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wad"));
+    }
+    // Left to the loose-lump rule, DEHACKED is only noted: the merge goes on.
+    writeRepeated("DEHACKED");
+    auto loose = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w"});
+    EXPECT_EQ(loose.status, 0) << loose.err;
+}
