@@ -209,15 +209,20 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputChecks : public ::testing::TestWithParam<CheckCase> {};
 
+// Merges a.wad and b.wad of `dir` with a report and the options.
+testproc::Result mergeWithReport(const TempDir& dir, const std::vector<std::string>& options) {
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTorvanel(dir.path(), args);
+}
+
 } // namespace
 
 TEST_P(OutputChecks, AreWarnedOfAndReported) {
     const CheckCase& c = GetParam();
     TempDir dir;
     c.write(dir);
-    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto result = runTorvanel(dir.path(), args);
+    auto result = mergeWithReport(dir, c.options);
     ASSERT_EQ(result.status, 0) << result.err;
 
     std::vector<std::string> lines;
@@ -576,9 +581,7 @@ TEST_P(CheckFindings, AreExactlyThese) {
     const FindingsCase& c = GetParam();
     TempDir dir;
     c.write(dir);
-    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto result = runTorvanel(dir.path(), args);
+    auto result = mergeWithReport(dir, c.options);
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<std::string> messages;
     const json report = json::parse(readFile(dir / "report.json"));

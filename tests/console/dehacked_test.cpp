@@ -16,13 +16,6 @@ using torvanel::DehackedField;
 
 namespace {
 
-std::string textOf(const ReadWad& wad, const std::string& name) {
-    for (const ReadLump& lump : wad.lumps)
-        if (lump.name == name)
-            return std::string(lump.data.begin(), lump.data.end());
-    return "(none)";
-}
-
 const char* const kPatchA = "Patch File for DeHackEd v3.0\n# by a\nDoom version = 19\nPatch format = 6\n\n"
                             "Thing 11 (Imp)\nHit points = 60\nSpeed = 8\n";
 const char* const kPatchB = "Patch File for DeHackEd v3.0\n\nThing 11\nhit points = 80\nMass = 50";
@@ -62,7 +55,7 @@ TEST(Dehacked, ByDefaultTheLastIsKeptAndTheOthersAreNamed) {
     auto result = runTorvanel(dir.path(), {"a.wad", "same.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Overwriting loose lump DEHACKED\n"), std::string::npos) << result.out;
-    EXPECT_EQ(textOf(readWadFile(dir / "out.wad"), "DEHACKED"), kPatchB);
+    EXPECT_EQ(readWadFile(dir / "out.wad").textOf("DEHACKED"), kPatchB);
     const json checks = json::parse(readFile(dir / "report.json"))["checks"];
     ASSERT_EQ(checks.size(), 1u) << result.out;
     EXPECT_EQ(checks[0]["kind"], "dehacked-dropped");
@@ -89,7 +82,7 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     EXPECT_NE(result.out.find("Merging DEHACKED of b.wad\n"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Overwriting loose lump DEHACKED"), std::string::npos) << result.out;
     // b.wad's patch has no newline at its end: one is added, and a blank line parts them.
-    EXPECT_EQ(textOf(readWadFile(dir / "out.wad"), "DEHACKED"), std::string(kPatchA) + "\n" + kPatchB + "\n\n");
+    EXPECT_EQ(readWadFile(dir / "out.wad").textOf("DEHACKED"), std::string(kPatchA) + "\n" + kPatchB + "\n\n");
 
     const json report = json::parse(readFile(dir / "report.json"));
     for (const json& lump : report["lumps"]) {
@@ -109,7 +102,7 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     // One input's patch is written as it stands.
     auto one = runTorvanel(dir.path(), {"b.wad", "none.wad", "-o", "one.wad", "--merge-dehacked"});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(textOf(readWadFile(dir / "one.wad"), "DEHACKED"), kPatchB);
+    EXPECT_EQ(readWadFile(dir / "one.wad").textOf("DEHACKED"), kPatchB);
 }
 
 // Directory entries that all point at one patch cannot make the merged lump, or the

@@ -119,6 +119,18 @@ void expectDeutexReads(const TempDir& dir, const std::string& wad) {
     }
 }
 
+// The merge of `args` has no check to tell of, plays in both ports over freedoom1.wad,
+// and DeuTex reads it.
+void expectMergePlaysOverFreedoom1(const TempDir& dir, std::vector<std::string> args, const std::string& output) {
+    args.insert(args.end(), {"-o", output});
+    auto merged = runTorvanel(dir.path(), args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    for (const Port* port : {&kChocolate, &kWoof})
+        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", output));
+    expectDeutexReads(dir, output);
+}
+
 } // namespace
 
 TEST(PortLoad, TexturesMergedOverTheIwadLoadInASourcePort) {
@@ -131,20 +143,14 @@ TEST(PortLoad, TexturesMergedOverTheIwadLoadInASourcePort) {
         .write(dir / "textures.wad");
     WadBuilder().lump("CREDITS", textBytes("a texture pack")).write(dir / "other.wad");
 
-    auto merged = runTorvanel(dir.path(), {"textures.wad", "other.wad", "--iwad=" + (kDoom / "freedoom1.wad").string(),
-                                           "-o", "merged.wad"});
-    ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    expectMergePlaysOverFreedoom1(dir, {"textures.wad", "other.wad", "--iwad=" + (kDoom / "freedoom1.wad").string()},
+                                  "merged.wad");
     // The IWAD's TEXTURE2 is written again, read through the new PNAMES.
     const ReadWad out = readWadFile(dir / "merged.wad");
     EXPECT_EQ(out.names(), (std::vector<std::string>{"CREDITS", "TEXTURE1", "PNAMES", "TEXTURE2"}));
     const ReadWad iwad = readWadFile(kDoom / "freedoom1.wad");
     EXPECT_EQ(patchesOf(lumpOf(out, "TEXTURE2").data, lumpOf(out, "PNAMES").data),
               patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(iwad, "PNAMES").data));
-
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "merged.wad"));
-    expectDeutexReads(dir, "merged.wad");
 }
 
 // A texture pack that carries the IWAD's PNAMES and TEXTURE1, merged with maps and no
@@ -155,25 +161,14 @@ TEST(PortLoad, TexturePackWithoutIwadKeepsTheIwadsTexture2Right) {
     TempDir dir;
     const ReadWad iwad = readWadFile(kDoom / "freedoom1.wad");
     cutTexturePackAndMaps(dir, iwad);
-    auto merged = runTorvanel(dir.path(), {"pack.wad", "maps.wad", "-o", "merged.wad"});
-    ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    expectMergePlaysOverFreedoom1(dir, {"pack.wad", "maps.wad"}, "merged.wad");
     const ReadWad out = readWadFile(dir / "merged.wad");
     EXPECT_EQ(patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(out, "PNAMES").data),
               patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(iwad, "PNAMES").data));
 
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "merged.wad"));
-    expectDeutexReads(dir, "merged.wad");
-
     // The same with --iwad: the output carries the IWAD's TEXTURE2 itself.
-    auto over = runTorvanel(dir.path(), {"pack.wad", "maps.wad", "--iwad=" + (kDoom / "freedoom1.wad").string(), "-o",
-                                         "over.wad"});
-    ASSERT_EQ(over.status, 0) << over.err;
-    EXPECT_EQ(over.out.find("Check: "), std::string::npos) << over.out;
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "over.wad"));
-    expectDeutexReads(dir, "over.wad");
+    expectMergePlaysOverFreedoom1(dir, {"pack.wad", "maps.wad", "--iwad=" + (kDoom / "freedoom1.wad").string()},
+                                  "over.wad");
 }
 
 // freedoom2's sprites with a pack that draws one monster's mirrored pairs as separate
