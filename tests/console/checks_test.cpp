@@ -413,8 +413,13 @@ TEST(Iwad, NameWithoutAFolderIsFoundInTheWadFolders) {
         launch.setEnv = std::move(env);
         return testproc::run(launch);
     };
-    const std::string path = (dir / "p1").string() + ":" + (dir / "p2").string();
-    auto fromPath = run({{"DOOMWADPATH", ":" + path}}, "game.wad");
+#ifdef _WIN32
+    const std::string separator = ";";
+#else
+    const std::string separator = ":";
+#endif
+    const std::string path = (dir / "p1").string() + separator + (dir / "p2").string();
+    auto fromPath = run({{"DOOMWADPATH", separator + path}}, "game.wad");
     EXPECT_EQ(fromPath.status, 0) << fromPath.err;
     EXPECT_NE(fromPath.out.find("Reading IWAD " + (dir / "p2" / "game.wad").string() + "...\n"), std::string::npos)
         << fromPath.out;
