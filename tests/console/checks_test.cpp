@@ -108,7 +108,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: sprite frame TROOB has both a rotation-0 lump (TROOB0 (a.wad, lump 1)) and rotated lumps (TROOB1 (b.wad, "
-     "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one.",
+     "lump 1)): engines show the rotated lumps and ignore the rotation-0 one, which comes before them.",
      "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
@@ -561,7 +561,17 @@ const FindingsCase kFindings[] = {
      },
      {},
      {"sprite frame TROOC has both a rotation-0 lump (TROOC0 (b.wad, lump 1)) and rotated lumps (TROOA2C8 (a.wad, "
-      "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one."}},
+      "lump 1)): engines show the rotation-0 lump from every angle and ignore the rotated ones, which come before "
+      "it."}},
+    {"RotationZeroAmongRotations",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA1", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOA0", filled(8, 2)).lump("TROOA2", filled(8, 2)).marker("S_END")
+             .write(dir / "b.wad");
+     },
+     {"--sort-ns=false"},
+     {"sprite frame TROOA has both a rotation-0 lump (TROOA0 (b.wad, lump 1)) and rotated lumps (TROOA1 (a.wad, lump "
+      "1), TROOA2 (b.wad, lump 2)): engines show, from each angle, whichever of them comes last in the output."}},
     {"EveryPairIsMatchedByItsOwnFrame",
      [](const TempDir& dir) {
          WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOB3B7", filled(8, 1)).marker("S_END")
