@@ -463,9 +463,14 @@ void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings
         return;
     if (out.mergeDehacked) {
         for (const DehackedConflict& conflict : out.dehacked->conflicts()) {
+            // Long texts (a whole startup screen) are shown by their start.
             const bool isText = conflict.section == "Text";
             const auto shown = [&](const std::string& text) {
-                return isText ? "\"" + printable(text) + "\"" : printable(text);
+                constexpr size_t kShown = 40;
+                std::string start = printable(text.size() > kShown ? text.substr(0, kShown) : text);
+                if (text.size() > kShown)
+                    start += "...";
+                return isText ? "\"" + start + "\"" : start;
             };
             std::string values;
             std::vector<LumpRef> involved;

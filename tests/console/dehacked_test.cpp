@@ -20,6 +20,10 @@ const char* const kPatchA = "Patch File for DeHackEd v3.0\n# by a\nDoom version 
                             "Thing 11 (Imp)\nHit points = 60\nSpeed = 8\n";
 const char* const kPatchB = "Patch File for DeHackEd v3.0\n\nThing 11\nhit points = 80\nMass = 50";
 
+// Two patches that set one long string differently.
+const char* const kLongA = "[STRINGS]\nSTARTUP5 = This is the first of two texts that are long enough to be cut\n";
+const char* const kLongB = "[STRINGS]\nSTARTUP5 = Another one\n";
+
 } // namespace
 
 TEST(DehackedReader, FindsTheFieldsOfEverySection) {
@@ -98,6 +102,16 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     EXPECT_EQ(checks[0]["message"], "DEHACKED Thing 11 Hit points: a.wad 60, b.wad 80; b.wad's wins.");
     EXPECT_EQ(checks[0]["remedy"], nullptr);
     EXPECT_EQ(checks[0]["lumps"], json::parse(R"([{"input": 0, "position": 0}, {"input": 2, "position": 0}])"));
+
+    // A long value is shown by its start.
+    WadBuilder().lump("DEHACKED", kLongA).write(dir / "long1.wad");
+    WadBuilder().lump("DEHACKED", kLongB).write(dir / "long2.wad");
+    auto longer = runTorvanel(dir.path(), {"long1.wad", "long2.wad", "-o", "long.wad", "--merge-dehacked"});
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    EXPECT_NE(longer.out.find("Check: DEHACKED [STRINGS] STARTUP5: long1.wad This is the first of two texts that are "
+                              "..., long2.wad Another one; long2.wad's wins.\n"),
+              std::string::npos)
+        << longer.out;
 
     // One input's patch is written as it stands.
     auto one = runTorvanel(dir.path(), {"b.wad", "none.wad", "-o", "one.wad", "--merge-dehacked"});
