@@ -9,6 +9,7 @@
 
 #include "assembly.h"
 #include "files.h"
+#include "iwadpath.h"
 #include "merge.h"
 #include "options.h"
 #include "outputchecks.h"
@@ -42,12 +43,13 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
     } catch (const WadError& e) {
         throw WadError(format("Cannot read IWAD: %s", {e.what()}));
     }
-    merge.iwadTextures.readWad(*merge.iwad, options.iwad);
+    merge.iwadTextures.readWad(*merge.iwad, options.iwad, TextureList::Texture2::apart);
     merge.textures.mergeBase(merge.iwadTextures);
 }
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
-// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
+// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
+// UMAPINFO, DEHACKED. The
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
@@ -61,6 +63,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         inputBytes += info.kind == FileKind::regular ? info.size : 0;
     }
     merge.text.limitJoins(inputBytes);
+    merge.umapinfo.limitBytes(inputBytes);
+    merge.dehacked.limitBytes(inputBytes);
 
     for (const std::string& path : paths) {
         console.progress("Adding %s...", {path});
@@ -84,6 +88,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         merge.maps.addWad(wad);
         if (options.mergeText)
             merge.text.addWad(wad);
+        merge.umapinfo.addWad(wad);
+        merge.dehacked.addWad(wad, options.mergeDehacked);
         merge.namespaces.addWad(wad);
     }
 }
@@ -127,19 +133,28 @@ void finish(const Options& options, Merge& merge, Console& console) {
 }
 
 // What a port would trip on in the finished output, each as a "Check: " warning.
-void checkFinishedOutput(Merge& merge, Console& console) {
+void checkFinishedOutput(const Options& options, Merge& merge, Console& console) {
     std::vector<const WAD*> read;
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
+    out.texture2 = &merge.textures.texture2();
+    out.spriteFrames = options.spriteFrames;
+    out.sortNs = options.sortNs;
+    out.sortTextures = options.sortTextures;
+    const std::vector<std::string> umapinfoMaps = merge.umapinfo.maps();
+    out.umapinfoMaps = &umapinfoMaps;
+    out.dehacked = &merge.dehacked;
+    out.mergeDehacked = options.mergeDehacked;
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);
         out.iwadTextures = &merge.iwadTextures.textures();
+        out.iwadTexture2 = &merge.iwadTextures.texture2();
     }
     merge.findings = checkOutput(out, read);
     for (const CheckFinding& finding : merge.findings)
-        console.warn("Check: %s", {finding.message});
+        console.warn("Check: %s", {finding.remedy.empty() ? finding.message : finding.message + " " + finding.remedy});
 }
 
 // Writes the report whole into its own file, which is put in place only by its
@@ -149,7 +164,7 @@ void writeReport(const Options& options, const Merge& merge, OutputFile& report)
     ReportContent content{options.output, !options.dryRun, options.dryRun, merge.inputs, &merge.output, merge.parts,
                           &merge.record, {}};
     for (const CheckFinding& finding : merge.findings)
-        content.checks.push_back({finding.kind, finding.message, finding.lumps});
+        content.checks.push_back({finding.kind, finding.message, finding.lumps, finding.remedy});
     const std::string json = reportJson(content);
     report.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     report.complete();
@@ -302,6 +317,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     std::vector<std::string> inputs(args.begin() + 1, args.end());
     if (!checkInputs(inputs, err))
         return -1;
+    if (!options.iwad.empty())
+        options.iwad = findIwad(options.iwad);
     if (!options.iwad.empty() && !pathExists(options.iwad)) {
         err << format("The file %s does not exists.", {printable(options.iwad)}) << '\n';
         return -1;
@@ -373,7 +390,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         if (!options.dryRun)
             progress.progress("Writing %s...", {options.output});
         assemble(options, merge, progress);
-        checkFinishedOutput(merge, progress);
+        checkFinishedOutput(options, merge, progress);
         const auto beforeCommit = [&] {
             if (report)
                 writeReport(options, merge, *report);

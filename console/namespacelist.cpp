@@ -67,7 +67,9 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
     uint64_t frames[2];
     const int count = spriteFrameKeys(lump->name(), frames);
     for (int f = 0; f < count; ++f) {
-        if (!replaced.insert(frames[f]).second)
+        // Each rotation of a frame is settled once per input; rotation 0 stands for all.
+        const char rotation = lump->name()[5 + 2 * static_cast<size_t>(f)];
+        if (!replaced.insert(frames[f] << 8 | static_cast<unsigned char>(rotation)).second)
             continue;
         auto indexed = spritesByFrame_.find(frames[f]);
         if (indexed == spritesByFrame_.end())
@@ -76,7 +78,12 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
         for (const IndexedSprite& earlier : indexed->second) {
             if (!keptSprite(sprites, earlier.lump))
                 continue; // replaced or taken out since
-            (earlier.lump->source() != lump->source() ? out : stay).push_back(earlier);
+            // An earlier lump goes when it stands for this rotation of the frame (as a port
+            // that loads the inputs side by side replaces it); a rotation the later input
+            // does not give stays, so a frame that relied on it stays whole.
+            const bool sameRotation = rotation == '0' || earlier.lump->name()[5] == '0' ||
+                                      coversRotation(earlier.lump->name(), frames[f], rotation);
+            (earlier.lump->source() != lump->source() && sameRotation ? out : stay).push_back(earlier);
         }
         indexed->second = std::move(stay);
         if (out.empty())
@@ -88,10 +95,25 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
             dropped(*earlier.lump, "replaced-frame", lump.get());
             markedSprites_.insert(earlier.lump.get());
         }
+        if (!replaced.insert(frames[f] << 8 | 0xFF).second)
+            continue; // told of already for this input
         const std::string frame = lump->name().substr(0, 4) + lump->name()[4 + 2 * static_cast<size_t>(f)];
         console_.warn("Replacing sprite frame %s from %s",
                       {frame, lump->source() ? lump->source()->path() : std::string()});
     }
+}
+
+// Whether the sprite lump of that name stands for `rotation` of the frame with that key
+// (one of its one or two frames).
+bool NamespaceList::coversRotation(const std::string& name, uint64_t frame, char rotation) {
+    uint64_t frames[2];
+    const int count = spriteFrameKeys(name, frames);
+    for (int f = 0; f < count; ++f)
+        if (frames[f] == frame) {
+            const char own = name[5 + 2 * static_cast<size_t>(f)];
+            return own == rotation || own == '0';
+        }
+    return false;
 }
 
 bool NamespaceList::keptSprite(const Namespace& sprites, const LumpRef& lump) const {

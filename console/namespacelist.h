@@ -34,7 +34,8 @@ public:
     // Where to note the lumps that reach no output entry (none when null).
     void setRecord(MergeRecord* record) { record_ = record; }
     // Whether a later input's lumps for a sprite frame replace every earlier lump that
-    // covers any rotation of that frame (else lumps are replaced by name alone).
+    // stands for the same rotations of that frame, a rotation-0 lump standing for all of
+    // them (else lumps are replaced by name alone).
     void setSpriteFrames(bool whole) { spriteFrames_ = whole; }
 
     void addWad(WAD& wad);
@@ -55,11 +56,13 @@ private:
     // Whether the lump replaces `current`, the kept lump of its name: only when its data
     // differs.
     bool differs(const Lump& current, const Lump& lump);
-    // Takes out of the sprites every lump of an earlier input that covers a frame the
-    // lump covers, once per frame and input, with "Replacing sprite frame %s from %s".
+    // Takes out of the sprites every lump of an earlier input that stands for a rotation
+    // of a frame the lump stands for, once per rotation and input, with "Replacing sprite
+    // frame %s from %s" once per frame and input.
     // The lumps taken out stay in the map, marked, until `dropMarkedSprites` makes it
     // whole again at the end of the input: each frame costs only its own lumps.
     void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, std::unordered_set<uint64_t>& replaced);
+    static bool coversRotation(const std::string& name, uint64_t frame, char rotation);
     void dropMarkedSprites(Namespace& sprites);
     // Whether the sprite lump is still one of the namespace's members.
     bool keptSprite(const Namespace& sprites, const LumpRef& lump) const;

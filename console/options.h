@@ -16,6 +16,7 @@ struct Options {
     bool quiet = false;
     bool dryRun = false;
     bool spriteFrames = false;
+    bool mergeDehacked = false;
     std::string iwad;   // empty: none
     std::string report; // empty: no report
     bool filterPatches = true;

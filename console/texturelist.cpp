@@ -53,7 +53,7 @@ bool sameTexture(const TextureDef& a, const TextureDef& b) {
     return true;
 }
 
-void TextureList::readWad(WAD& wad, const std::string& source) {
+void TextureList::readWad(WAD& wad, const std::string& source, Texture2 texture2) {
     Directory& lumps = wad.lumps();
     if (!lumps.contains("PNAMES") || !lumps.contains("TEXTURE1"))
         return; // the lumps stay unclaimed and reach the output as loose lumps
@@ -67,15 +67,16 @@ void TextureList::readWad(WAD& wad, const std::string& source) {
     sources_.push_back(pnames);
 
     LumpRef texture1 = lumps.get("TEXTURE1");
-    readTextureLump(*texture1, where);
+    readTextureLump(*texture1, where, textures_);
     texture1->setUsed(true);
     sources_.push_back(texture1);
 
     if (lumps.contains("TEXTURE2")) {
-        LumpRef texture2 = lumps.get("TEXTURE2");
-        readTextureLump(*texture2, where);
-        texture2->setUsed(true);
-        sources_.push_back(texture2);
+        LumpRef second = lumps.get("TEXTURE2");
+        readTextureLump(*second, where, texture2 == Texture2::apart ? texture2_ : textures_);
+        second->setUsed(true);
+        sources_.push_back(second);
+        readTexture2_ = true;
     }
 }
 
@@ -94,7 +95,7 @@ void TextureList::readPatchNames(const Lump& lump, const std::string& source) {
         patchNames_.push_back(readName(stream, kNameSize));
 }
 
-void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
+void TextureList::readTextureLump(const Lump& lump, const std::string& source, Textures& into) {
     ReadStream stream(lump.data());
     int32_t count = readCount(stream, lump, source);
     size_t held = stream.remaining() / 4;
@@ -107,7 +108,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
     // Sized for every entry, but never for more records than the bytes after the offsets
     // can hold: offsets that all name one record make one entry.
     const size_t records = std::min(offsets.size(), stream.remaining() / kStrifeRecordSize + 1);
-    textures_.reserve(textures_.length() + records);
+    into.reserve(into.length() + records);
     originIndex_.reserve(originIndex_.size() + records);
     origins_.reserve(origins_.size() + records);
     // Several offsets may point at one record, and each record is read once. An offset
@@ -137,12 +138,12 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // other value of it is another reading.
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
         if (const Textures::Position seen = readAt.find(key()); seen != readAt.none) {
-            const TextureDef& again = textures_.at(seen);
-            if (&textures_.get(again.name) == &again)
+            const TextureDef& again = into.at(seen);
+            if (&into.get(again.name) == &again)
                 continue;
             need(again.patches.size());
             const std::string name = again.name;
-            readAt.set(key(), textures_.append(name, again));
+            readAt.set(key(), into.append(name, again));
             continue;
         }
         stream.seek(offsets[entry]);
@@ -192,7 +193,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // flag's value after the reading.
         const LumpName name = texture.name;
         setOrigin(name, Origin{&source, lump.key(), static_cast<uint32_t>(entry)});
-        readAt.emplace(key(), textures_.append(name, std::move(texture)));
+        readAt.emplace(key(), into.append(name, std::move(texture)));
     }
 }
 
@@ -218,6 +219,7 @@ std::string TextureList::originOf(const std::string& name) const {
 
 void TextureList::mergeBase(const TextureList& iwad) {
     strife_ = strife_ || iwad.strife_;
+    hasBase_ = true;
     sourceNames_.insert(sourceNames_.end(), iwad.sourceNames_.begin(), iwad.sourceNames_.end());
     iwad.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
@@ -226,6 +228,7 @@ void TextureList::mergeBase(const TextureList& iwad) {
                 setOrigin(texture.name, *origin);
         }
     });
+    iwad.texture2_.forEach([&](const TextureDef& texture) { texture2_.append(texture.name, texture); });
 }
 
 // `Other` is a TextureList const& (its textures copied) or TextureList&& (moved).
@@ -233,6 +236,12 @@ template <typename Other>
 void TextureList::mergeFrom(Other&& other, Console& console) {
     sources_.insert(sources_.end(), other.sources_.begin(), other.sources_.end());
     sourceNames_.insert(sourceNames_.end(), other.sourceNames_.begin(), other.sourceNames_.end());
+    // An input that brings TEXTURE1 without TEXTURE2 leaves an IWAD's TEXTURE2 to be read
+    // through its PNAMES. Of several, the longest keeps the most of those numbers right,
+    // whatever the order of the inputs: a pack made over the IWAD carries its PNAMES
+    // whole, its own names after it.
+    if (!other.sources_.empty() && !other.readTexture2_ && other.patchNames_.size() >= keptPatchNames_.size())
+        keptPatchNames_ = other.patchNames_;
     textures_.reserve(textures_.length() + other.textures_.length());
     originIndex_.reserve(originIndex_.size() + other.textures_.length());
     other.textures_.forEach([&](auto& texture) {
@@ -246,6 +255,13 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
         const Origin* origin = other.findOrigin(name);
         const Textures::Position held = textures_.find(name);
         if (held == Textures::none) {
+            // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
+            // search first.
+            if (const Textures::Position base = texture2_.find(name); base != Textures::none) {
+                if (sameTexture(texture2_.at(base), texture))
+                    return;
+                console.warn("Overwriting texture %s", {texture.name});
+            }
             textures_.append(name, take());
         } else if (!sameTexture(textures_.at(held), texture)) {
             console.warn("Overwriting texture %s", {texture.name});
@@ -265,12 +281,21 @@ void TextureList::merge(TextureList&& other, Console& console) { mergeFrom(std::
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
     size_t placements = 0;
-    textures_.forEach([&](const TextureDef& texture) { placements += texture.patches.size(); });
-    const size_t most = std::min(maxPatchNames, placements);
+    auto count = [&](const TextureDef& texture) { placements += texture.patches.size(); };
+    textures_.forEach(count);
+    texture2_.forEach(count);
+    const size_t most = std::min(maxPatchNames, placements + keptPatchNames_.size());
     patchNames_.reserve(most);
     NameIndex<LumpName> numbers;
     numbers.reserve(most);
-    textures_.forEach([&](TextureDef& texture) {
+    if (!hasBase_ && textures_.length() > 0) {
+        // Names past what 16-bit patch numbers reach cannot be read through it anyway.
+        const size_t kept = std::min(keptPatchNames_.size(), maxPatchNames);
+        patchNames_.assign(keptPatchNames_.begin(), keptPatchNames_.begin() + static_cast<std::ptrdiff_t>(kept));
+        for (size_t i = 0; i < kept; ++i)
+            numbers.emplace(LumpName(patchNames_[i]), static_cast<uint32_t>(i)); // a repeated name keeps its first number
+    }
+    auto renumber = [&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
             const LumpName name = patch.name;
             uint32_t number = numbers.find(name);
@@ -287,7 +312,9 @@ void TextureList::rebuildPatchNames() {
             }
             patch.patchIndex = static_cast<int16_t>(number);
         }
-    });
+    };
+    textures_.forEach(renumber);
+    texture2_.forEach(renumber);
 }
 
 void TextureList::sortByName(Console& console) {
@@ -305,49 +332,54 @@ void TextureList::sortByName(Console& console) {
     });
 }
 
+Bytes TextureList::textureLumpData(const Textures& textures) const {
+    const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
+    const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
+    WriteStream lump;
+    lump.reserve(4 + textures.length() * (4 + recordSize + 2 * patchSize));
+    lump.writeI32(static_cast<int32_t>(textures.length()));
+    uint32_t offset = 4 + 4 * textures.length();
+    textures.forEach([&](const TextureDef& texture) {
+        lump.writeU32(offset);
+        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
+    });
+    textures.forEach([&](const TextureDef& texture) {
+        writeName(lump, texture.name, kNameSize);
+        lump.writeU32(0); // flags
+        lump.writeI16(texture.width);
+        lump.writeI16(texture.height);
+        if (!strife_)
+            lump.writeU32(0); // column directory
+        lump.writeU16(static_cast<uint16_t>(texture.patches.size()));
+        for (const PatchDef& patch : texture.patches) {
+            lump.writeI16(patch.originX);
+            lump.writeI16(patch.originY);
+            lump.writeI16(patch.patchIndex);
+            if (!strife_)
+                lump.writeU32(0); // step direction and colour map
+        }
+    });
+    return lump.take();
+}
+
 void TextureList::writeTextures(WAD& output) const {
     if (textures_.length() == 0)
         return;
-    const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
-    const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
-
-    WriteStream texture1;
-    texture1.reserve(4 + textures_.length() * (4 + recordSize + 2 * patchSize));
-    texture1.writeI32(static_cast<int32_t>(textures_.length()));
-    uint32_t offset = 4 + 4 * textures_.length();
-    textures_.forEach([&](const TextureDef& texture) {
-        texture1.writeU32(offset);
-        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
-    });
-    textures_.forEach([&](const TextureDef& texture) {
-        writeName(texture1, texture.name, kNameSize);
-        texture1.writeU32(0); // flags
-        texture1.writeI16(texture.width);
-        texture1.writeI16(texture.height);
-        if (!strife_)
-            texture1.writeU32(0); // column directory
-        texture1.writeU16(static_cast<uint16_t>(texture.patches.size()));
-        for (const PatchDef& patch : texture.patches) {
-            texture1.writeI16(patch.originX);
-            texture1.writeI16(patch.originY);
-            texture1.writeI16(patch.patchIndex);
-            if (!strife_)
-                texture1.writeU32(0); // step direction and colour map
-        }
-    });
-
     WriteStream pnames;
     pnames.writeI32(static_cast<int32_t>(patchNames_.size()));
     for (const std::string& name : patchNames_)
         writeName(pnames, name, kNameSize);
 
-    LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", texture1.take()));
+    LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", textureLumpData(textures_)));
     LumpRef namesLump = output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
     for (const LumpRef& source : sources_) {
         textureLump->addOrigin(*source);
         if (source->name() == "PNAMES")
             namesLump->addOrigin(*source);
     }
+    // The IWAD's TEXTURE2, read through this PNAMES now; its lumps are no input's.
+    if (texture2_.length() > 0)
+        output.addLump(std::make_shared<Lump>("TEXTURE2", textureLumpData(texture2_)));
 }
 
 } // namespace torvanel

@@ -189,7 +189,10 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n--version      Show the version number.\n"
                         "-q, --quiet    Show only warnings, checks and errors.\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 28); // 29 lines
+    EXPECT_NE(help.find("\n--merge-dehacked=false Keep every input's DEHACKED patch, in input order, in\n"
+                        "                       one DEHACKED lump.\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 31); // 32 lines
 }
 
 TEST(Options, VersionIsTheProjectsAndComesAfterHelp) {
