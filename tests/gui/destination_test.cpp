@@ -83,6 +83,25 @@ TEST(Destination, ASignalIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
 }
 
+// Exit saves the settings while a run may still be writing its destination:
+// the settings' own temporary, come and gone, leaves the run's registered.
+TEST(Destination, ASignalAfterTheSettingsWereSavedStillRemovesTheTemporary) {
+    Inputs in;
+    int seen = 0;
+    testproc::Result result = testproc::runWhile(in.Child("save"), [&](int pid) {
+        seen = in.AwaitTemporary();
+        for (int i = 0; i < 500 && !std::filesystem::exists(in.dest + ".cfg"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(result.status, -SIGTERM) << result.err;
+    EXPECT_EQ(result.out, "waiting\n");
+    EXPECT_TRUE(std::filesystem::exists(in.dest + ".cfg"));
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+    EXPECT_EQ(ReadFile(in.dest), in.before);
+}
+
 TEST(Destination, ExitRemovesTheTemporaryToo) {
     Inputs in;
     std::filesystem::remove(in.dest);

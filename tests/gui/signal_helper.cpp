@@ -5,6 +5,8 @@
 //           after the lumps are written into it and before it is renamed over
 //           the destination), waits for a signal
 //   ignore  the same, started with SIGTERM ignored, as a job run by nohup is
+//   save    the same, once it has saved the settings beside the destination
+//           (as Exit does while a run works)
 //   exit    ends through exit(3) at that point
 //   run     runs to the end; the status is 0 when the run finished
 #include "clsMergeRun.h"
@@ -27,9 +29,15 @@ int main(int argc, char** argv) {
     config.Set("AutoPilot", 1);
     config.Set("MergePatches", 1);
     clsMergeHost host;
-    host.WriteLog = [&mode](const std::string& Message, std::int32_t, clsLogKind) {
+    const std::string Dest = argv[3];
+    host.WriteLog = [&mode, &Dest](const std::string& Message, std::int32_t, clsLogKind) {
         if (Message != "Cleaning up..." || mode == "run") return;
         if (mode == "exit") std::exit(3);
+        if (mode == "save") {
+            clsConfig settings;
+            settings.Set("AutoPilot", 1);
+            SaveConfig(settings, Dest + ".cfg");
+        }
         std::printf("waiting\n");
         std::fflush(stdout);
         for (;;) ::pause();
