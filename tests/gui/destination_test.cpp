@@ -39,12 +39,11 @@ struct Inputs {
         child.args = {TORVANEL_GUI_SIGNAL_HELPER, Mode, iwad, dest, pwad};
         return child;
     }
-    // Waits until the child has made its temporary; how many there were.
+    // Waits until the child waits for its signal, its temporary made; how many temporaries there are.
     int AwaitTemporary() const {
-        int seen = 0;
-        for (int i = 0; i < 1000 && (seen = Temporaries(dir.File(""))) == 0; ++i)
+        for (int i = 0; i < 1000 && !std::filesystem::exists(dest + ".waiting"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return seen;
+        return Temporaries(dir.File(""));
     }
 };
 
@@ -90,8 +89,6 @@ TEST(Destination, ASignalAfterTheSettingsWereSavedStillRemovesTheTemporary) {
     int seen = 0;
     testproc::Result result = testproc::runWhile(in.Child("save"), [&](int pid) {
         seen = in.AwaitTemporary();
-        for (int i = 0; i < 500 && !std::filesystem::exists(in.dest + ".cfg"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ::kill(pid, SIGTERM);
     });
     EXPECT_EQ(seen, 1);

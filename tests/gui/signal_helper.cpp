@@ -3,7 +3,7 @@
 // says what then happens:
 //   wait    once the temporary destination exists ("Cleaning up..." is logged
 //           after the lumps are written into it and before it is renamed over
-//           the destination), waits for a signal
+//           the destination), makes <destination>.waiting and waits for a signal
 //   ignore  the same, started with SIGTERM ignored, as a job run by nohup is
 //   save    the same, once it has saved the settings beside the destination
 //           (as Exit does while a run works)
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
         }
         std::printf("waiting\n");
         std::fflush(stdout);
+        // For the test, which sends its signal once this is there.
+        std::fclose(std::fopen((Dest + ".waiting").c_str(), "w"));
         for (;;) ::pause();
     };
     host.ReportInput = host.ReportError = [](const std::string& Text) { std::fprintf(stderr, "%s\n", Text.c_str()); };
