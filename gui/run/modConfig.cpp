@@ -67,6 +67,10 @@ bool clsConfig::Add(std::string_view Key, std::string Value) {
 bool clsConfig::ValueIsSet(std::string_view Value) { return Val(Value) != 0; }
 
 clsConfig LoadConfig(const std::string& FileName, std::vector<std::string>* Ignored) {
+    // A pipe or a device in its place would hold the start for good.
+    const torvanel::FileKind kind = torvanel::inspectFile(FileName).kind;
+    if (kind != torvanel::FileKind::regular && kind != torvanel::FileKind::missing && kind != torvanel::FileKind::folder)
+        throw clsError(-1, "modConfig.LoadConfig", FileName + " is not a regular file.");
     std::ifstream in(FileName, std::ios::binary);
     if (!in) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
     // Read whole and split in one pass: a damaged file of one huge line costs
