@@ -121,3 +121,21 @@ TEST(Destination, AFileSizeLimitFailsTheWriteAndLeavesTheDestination) {
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
     EXPECT_EQ(ReadFile(in.dest), in.before);
 }
+
+// A PWAD keeps no descriptor while the run holds it: hundreds merge under a
+// limit of 64 open files, as thousands do under the usual 1,024.
+TEST(Destination, ManyPwadsMergeUnderASmallLimitOfOpenFiles) {
+    Inputs in;
+    testproc::Run child = in.Child("run");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        child.args.push_back(in.dir.Write("many" + std::to_string(i) + ".wad",
+                                          WadBuilder().Marker("P_START").Lump(name, Filled(64, 2)).Marker("P_END").Build()));
+    }
+    child.openFileLimit = 64;
+    testproc::Result result = testproc::run(child);
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto lumps = ReadLumps(in.dest);
+    EXPECT_EQ(lumps.size(), 304u);  // PP_START, NEWP, P0 ... P299, PP_END, PNAMES
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+}
