@@ -9,17 +9,21 @@
 #include "frmSettings.h"
 #include "modConfig.h"
 #include "modDialog.h"
+#include "modPath.h"
 
 #include "files.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +45,10 @@ int main(int argc, char** argv) {
     font.setPixelSize(11);
     QApplication::setFont(font);
 
-    std::string folder = QCoreApplication::applicationDirPath().toStdString();
+    // By its bytes, from the system: Qt finds no folder whose name is not UTF-8.
+    std::error_code ec;
+    std::string folder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+    if (ec || folder.empty()) folder = PathFromQt(QCoreApplication::applicationDirPath());
 
     std::vector<std::string> shared = SharedDataFolders(folder);
     std::string configFile;
@@ -60,7 +67,9 @@ int main(int argc, char** argv) {
     }
 
     std::string start = StartFolder(folder, configFile, std::getenv("HOME"));
-    QDir::setCurrent(QString::fromStdString(start));
+    // A folder that cannot be entered leaves the current one: only where
+    // the file dialogs first open depends on it.
+    [[maybe_unused]] const int entered = ::chdir(start.c_str());
 
     std::vector<std::string> documents{folder};
     documents.insert(documents.end(), shared.begin(), shared.end());

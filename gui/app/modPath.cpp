@@ -68,8 +68,11 @@ std::string PathField(const QLineEdit* Field) {
 }
 
 QListWidgetItem* NewPathItem(const std::string& Path) {
-    auto* item = new QListWidgetItem(ShownPath(Path));
-    item->setData(BytesRole, QByteArray(Path.data(), static_cast<qsizetype>(Path.size())));
+    const QString shown = ShownPath(Path);
+    auto* item = new QListWidgetItem(shown);
+    // Only a name that is not UTF-8 needs its bytes beside it: a list of
+    // many thousands stays as light as its texts.
+    if (shown.toStdString() != Path) item->setData(BytesRole, QByteArray(Path.data(), static_cast<qsizetype>(Path.size())));
     return item;
 }
 

@@ -34,6 +34,13 @@ const char* MergeKey(ResourceType Kind) {
 // removed by every way out, renamed over the file by Commit. Failures name
 // Dest, never the hidden temporary.
 std::unique_ptr<torvanel::OutputFile> OpenDestination(const std::string& Dest) {
+    // A WAD file is built with its header written last, so never into a pipe
+    // or a device; one put in the destination's place since the input checks
+    // (opening a pipe would wait for a reader) is refused here too.
+    const torvanel::FileKind kind = torvanel::inspectFile(Dest).kind;
+    if (kind != torvanel::FileKind::missing && kind != torvanel::FileKind::regular &&
+        kind != torvanel::FileKind::folder)
+        throw clsError(-1, "clsMergeRun.Start", Dest + " is not a regular file. Choose a destination WAD file.");
     try {
         return std::make_unique<torvanel::OutputFile>(Dest);
     } catch (const torvanel::SaveError& error) {

@@ -67,6 +67,10 @@ bool clsConfig::Add(std::string_view Key, std::string Value) {
 bool clsConfig::ValueIsSet(std::string_view Value) { return Val(Value) != 0; }
 
 clsConfig LoadConfig(const std::string& FileName, std::vector<std::string>* Ignored) {
+    // A pipe or a device in its place would hold the start for good.
+    const torvanel::FileKind kind = torvanel::inspectFile(FileName).kind;
+    if (kind != torvanel::FileKind::regular && kind != torvanel::FileKind::missing && kind != torvanel::FileKind::folder)
+        throw clsError(-1, "modConfig.LoadConfig", FileName + " is not a regular file.");
     std::ifstream in(FileName, std::ios::binary);
     if (!in) throw clsError::FromErrno("modConfig.LoadConfig", FileName);
     // Read whole and split in one pass: a damaged file of one huge line costs
@@ -167,18 +171,20 @@ std::string ChooseConfigFile(const std::string& ProgramFolder, const std::vector
         for (const std::string& folder : SharedFolders) places += ", " + folder;
         throw clsError(-1, "modConfig.ChooseConfigFile", "No torvanel.cfg to start from in " + places + ".");
     }
-    // Copied under another name and renamed, so an interrupted first start
-    // leaves no half-written settings behind.
-    std::string partial = user + ".new";
+    // Through the file layer, as SaveConfig writes: an interrupted first start
+    // (a signal, a full disk) leaves no half-written settings behind, and the
+    // copy is a new file of the user's, writable whatever the seed's mode.
     fs::create_directories(UserFolder, ec);
-    if (!ec) fs::copy_file(seed, partial, fs::copy_options::overwrite_existing, ec);
-    // The copy of a read-only file would be read-only too, and the file is written at exit.
-    if (!ec) fs::permissions(partial, fs::perms::owner_write, fs::perm_options::add, ec);
-    if (!ec) fs::rename(partial, user, ec);
-    if (ec) {
-        std::string reason = ec.message();
-        fs::remove(partial, ec);
-        throw clsError(-1, "modConfig.ChooseConfigFile", user + ": " + reason);
+    if (ec) throw clsError(-1, "modConfig.ChooseConfigFile", user + ": " + ec.message());
+    std::ifstream in(seed, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) throw clsError::FromErrno("modConfig.ChooseConfigFile", seed);
+    try {
+        torvanel::OutputFile out(user);
+        out.write(torvanel::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        out.commit();
+    } catch (const torvanel::SaveError& error) {
+        throw clsError(-1, "modConfig.ChooseConfigFile", error.what());
     }
     return user;
 }

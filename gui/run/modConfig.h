@@ -9,7 +9,7 @@
 // LoadConfig reads one setting per line: leading and trailing spaces go, the
 // text before the first TAB is the key and the rest the value; a line without
 // a TAB is ignored. It raises clsError only when the file cannot be opened or
-// read: a key that appears again is ignored there, and the line is named in
+// read, or is a pipe or a device ("<file> is not a regular file."): a key that appears again is ignored there, and the line is named in
 // Ignored, so a damaged file never stops the program from starting. It is
 // linear in the file's size.
 //

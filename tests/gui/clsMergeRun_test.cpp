@@ -688,3 +688,21 @@ TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
         EXPECT_EQ(ReadFile(dest), Bytes("an earlier destination"));
     }
 }
+
+// A pipe put in the destination's place while a question is open would make
+// the run wait for a reader for good: it is refused when the run gets there.
+TEST_F(MergeRun, ADestinationThatBecameAPipeIsRefused) {
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
+    dir.Write("out.wad", Bytes("an earlier destination"));
+    RunHarness h;
+    h.Settings({"MergePatches"});
+    h.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& choice) {
+        choice.Choose(2);
+        std::filesystem::remove(dest);
+        ASSERT_EQ(::mkfifo(dest.c_str(), 0600), 0);
+    };
+    EXPECT_EQ(h.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
+    EXPECT_EQ(h.Errors, std::vector<std::string>{dest + " is not a regular file. Choose a destination WAD file."});
+    EXPECT_EQ(std::filesystem::status(dest).type(), std::filesystem::file_type::fifo);
+}

@@ -26,6 +26,19 @@ using namespace std::string_literals;
 
 namespace {
 
+// Writes Text at offset At of the file, then puts its access and modification times back.
+void RewriteKeepingTimes(const std::string& Path, long At, const char* Text) {
+    struct stat was {};
+    ASSERT_EQ(::stat(Path.c_str(), &was), 0);
+    std::FILE* raw = std::fopen(Path.c_str(), "r+b");
+    ASSERT_NE(raw, nullptr);
+    std::fseek(raw, At, SEEK_SET);
+    std::fputs(Text, raw);
+    std::fclose(raw);
+    timespec times[2] = {was.st_atim, was.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
+}
+
 void ExpectError(const std::function<void()>& call, const std::string& source, const std::string& description) {
     try {
         call();
@@ -460,17 +473,7 @@ TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
 
     // B's bytes change underneath, its time kept: B still gets the digest A's
     // region was given, so the region was not read again.
-    struct stat kept {};
-    ASSERT_EQ(::stat(path.c_str(), &kept), 0);
-    {
-        std::FILE* raw = std::fopen(path.c_str(), "r+b");
-        ASSERT_NE(raw, nullptr);
-        std::fseek(raw, 12, SEEK_SET);
-        std::fputs("CHANGED", raw);
-        std::fclose(raw);
-    }
-    timespec times[2] = {kept.st_atim, kept.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    RewriteKeepingTimes(path, 12, "CHANGED");
     EXPECT_EQ(wad.LumpHash(1), whole);
 
     // A file being written digests what is there now.
@@ -502,17 +505,7 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
          }},
         // Size and modification time as they were: only the change time tells.
         {"rewritten in place, its time put back",
-         [](const std::string& Path) {
-             struct stat was {};
-             ASSERT_EQ(::stat(Path.c_str(), &was), 0);
-             std::FILE* raw = std::fopen(Path.c_str(), "r+b");
-             ASSERT_NE(raw, nullptr);
-             std::fseek(raw, 112, SEEK_SET);
-             std::fputs("other bytes", raw);
-             std::fclose(raw);
-             timespec times[2] = {was.st_atim, was.st_mtim};
-             ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
-         }},
+         [](const std::string& Path) { RewriteKeepingTimes(Path, 112, "other bytes"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);

@@ -39,12 +39,11 @@ struct Inputs {
         child.args = {TORVANEL_GUI_SIGNAL_HELPER, Mode, iwad, dest, pwad};
         return child;
     }
-    // Waits until the child has made its temporary; how many there were.
+    // Waits until the child waits for its signal, its temporary made; how many temporaries there are.
     int AwaitTemporary() const {
-        int seen = 0;
-        for (int i = 0; i < 1000 && (seen = Temporaries(dir.File(""))) == 0; ++i)
+        for (int i = 0; i < 1000 && !std::filesystem::exists(dest + ".waiting"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return seen;
+        return Temporaries(dir.File(""));
     }
 };
 
@@ -83,6 +82,23 @@ TEST(Destination, ASignalIgnoredAtStartStaysIgnored) {
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
 }
 
+// Exit saves the settings while a run may still be writing its destination:
+// the settings' own temporary, come and gone, leaves the run's registered.
+TEST(Destination, ASignalAfterTheSettingsWereSavedStillRemovesTheTemporary) {
+    Inputs in;
+    int seen = 0;
+    testproc::Result result = testproc::runWhile(in.Child("save"), [&](int pid) {
+        seen = in.AwaitTemporary();
+        ::kill(pid, SIGTERM);
+    });
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(result.status, -SIGTERM) << result.err;
+    EXPECT_EQ(result.out, "waiting\n");
+    EXPECT_TRUE(std::filesystem::exists(in.dest + ".cfg"));
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
+    EXPECT_EQ(ReadFile(in.dest), in.before);
+}
+
 TEST(Destination, ExitRemovesTheTemporaryToo) {
     Inputs in;
     std::filesystem::remove(in.dest);
@@ -104,4 +120,22 @@ TEST(Destination, AFileSizeLimitFailsTheWriteAndLeavesTheDestination) {
     EXPECT_EQ(result.err.find(".out.wad."), std::string::npos) << result.err;
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
     EXPECT_EQ(ReadFile(in.dest), in.before);
+}
+
+// A PWAD keeps no descriptor while the run holds it: hundreds merge under a
+// limit of 64 open files, as thousands do under the usual 1,024.
+TEST(Destination, ManyPwadsMergeUnderASmallLimitOfOpenFiles) {
+    Inputs in;
+    testproc::Run child = in.Child("run");
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        child.args.push_back(in.dir.Write("many" + std::to_string(i) + ".wad",
+                                          WadBuilder().Marker("P_START").Lump(name, Filled(64, 2)).Marker("P_END").Build()));
+    }
+    child.openFileLimit = 64;
+    testproc::Result result = testproc::run(child);
+    EXPECT_EQ(result.status, 0) << result.err;
+    auto lumps = ReadLumps(in.dest);
+    EXPECT_EQ(lumps.size(), 304u);  // PP_START, NEWP, P0 ... P299, PP_END, PNAMES
+    EXPECT_EQ(Temporaries(in.dir.File("")), 0);
 }

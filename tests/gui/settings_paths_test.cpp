@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,9 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
     // From a dialog or a typed text that shows the replacement characters, the name on disk.
     EXPECT_EQ(PathFromQt(shown), iwad);
     EXPECT_EQ(PathFromQt(QString::fromUtf8(dir.File("plain.wad"))), dir.File("plain.wad"));
-    EXPECT_EQ(PathFromUrlPath(QByteArray("/tmp/caf%E9.wad")), "/tmp/caf\xe9.wad");
+    // A dropped file's URL, as a file manager sends it.
+    const QUrl dropped = QUrl::fromEncoded("file:///tmp/caf%E9%201.wad");
+    EXPECT_EQ(PathFromUrlPath(dropped.path(QUrl::FullyEncoded).toLatin1()), "/tmp/caf\xe9 1.wad");
 
     const std::string pwad = folder + "/\xe0.wad";
     dir.Write("d\xe9p\xf4t/\xe0.wad",

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
 #include <optional>
 
 using namespace fixture;
@@ -125,6 +127,15 @@ TEST(Config, AMissingFileFailsAndAKeyGivenTwiceIsIgnored) {
         FAIL() << "no error";
     } catch (const clsError& error) {
         EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
+    }
+    // A pipe in its place would hold the start for good.
+    const std::string fifo = dir.File("fifo.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    try {
+        LoadConfig(fifo);
+        FAIL() << "no error";
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Description, fifo + " is not a regular file.");
     }
     // A damaged file never stops the start: the first line of a key holds.
     std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
