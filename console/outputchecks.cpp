@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
-#include <tuple>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -627,12 +626,18 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     }
     std::unordered_map<const Lump*, TextmapNames> textmaps;
     for (const std::string& map : order) {
-        for (const auto& [isFlat, defining, kind, what] :
-             {std::tuple{false, &textures, "missing-texture", "texture"},
-              std::tuple{true, &flats, "missing-flat", "flat"}}) {
+        struct Kind {
+            bool isFlat;
+            const KeySet* defining;
+            const char* kind;
+            const char* what;
+        };
+        for (const Kind& k : {Kind{false, &textures, "missing-texture", "texture"},
+                              Kind{true, &flats, "missing-flat", "flat"}}) {
+            const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
-            forEachMapName(maps[map], isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
+            forEachMapName(maps[map], k.isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
                 // "-" and an empty name stand for no texture.
                 if (name.empty() || name[0] == '-')
                     return;
@@ -640,9 +645,9 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
                 if (key ? defining->contains(key) || !told.insert(key).second
                         : !toldOther.insert(upper(std::string(name))).second)
                     return;
-                findings.push_back({kind,
+                findings.push_back({k.kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
-                                           {map, what, std::string(name), out.iwad->file()->path()}),
+                                           {map, k.what, std::string(name), out.iwad->file()->path()}),
                                     lump->origins()});
             });
         }
