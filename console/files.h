@@ -15,8 +15,8 @@
 //   device or a pipe is written into directly, as a shell's ">" would. A folder or a
 //   block device is never written.
 // - Every way out of the program, an ending signal included, removes the temporary
-//   file it was writing. A file size limit makes writes fail ("File too large")
-//   instead of ending the process.
+//   files it was writing (the output's and the report's may be there at once). A file
+//   size limit makes writes fail ("File too large") instead of ending the process.
 #pragma once
 
 #include <cstdint>

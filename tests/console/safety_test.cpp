@@ -303,14 +303,19 @@ TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
 // output as it was.
 TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        Folder run;
-        bool saving;
-        auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving);
-        ASSERT_TRUE(saving);
-        EXPECT_EQ(result.status, -signal) << result.err;
-        EXPECT_TRUE(temporaries(run.dir.path()).empty());
-        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+        // With a report, its own temporary is there too.
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--report=r.json"}}) {
+            SCOPED_TRACE(std::to_string(signal) + " " + std::to_string(options.size()));
+            Folder run;
+            bool saving;
+            auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving, {"a.wad", "big.wad"},
+                                        options);
+            ASSERT_TRUE(saving);
+            EXPECT_EQ(result.status, -signal) << result.err;
+            EXPECT_TRUE(temporaries(run.dir.path()).empty());
+            EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+            EXPECT_FALSE(fs::exists(run / "r.json"));
+        }
     }
 }
 #endif
