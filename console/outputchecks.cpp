@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -571,10 +572,42 @@ TextmapNames textmapNames(const Lump& lump) {
     return names;
 }
 
-// Calls `visit(name, lump)` for every name the map's lumps give their textures (or, with
-// `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes each,
-// three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4), or a
-// TEXTMAP's values (read once into `textmaps`).
+// The key (upperKey) of the name in an 8-byte field, eight bytes at a time: the bytes
+// from the first zero on are dropped, a to z become A to Z.
+uint64_t fieldKey(const uint8_t* field) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i)
+        v |= static_cast<uint64_t>(field[i]) << (8 * i);
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // The lowest byte marked here is the first zero byte (a borrow can mark only bytes
+    // above it).
+    const uint64_t zeros = (v - ones) & ~v & highs;
+    if (zeros) {
+        const int first = std::countr_zero(zeros) / 8;
+        v = first ? v & (~uint64_t{0} >> (64 - 8 * first)) : 0;
+    }
+    // Each byte's low seven bits plus an offset carry into its high bit exactly when
+    // the byte is at least 'a' (or above 'z'); no sum reaches the next byte.
+    const uint64_t low = v & ~highs;
+    const uint64_t fromA = low + (0x80 - 'a') * ones;
+    const uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;
+    const uint64_t lowerCase = fromA & ~pastZ & ~v & highs;
+    return v - (lowerCase >> 2);
+}
+
+// A name a map uses: its key, and its bytes, an 8-byte field of a binary lump or a
+// TEXTMAP's value.
+struct MapName {
+    uint64_t key = 0;
+    const uint8_t* field = nullptr;
+    std::string_view text;
+    std::string_view name() const { return field ? fieldName(field) : text; }
+};
+
+// Calls `visit(MapName, lump)` for every name the map's lumps give their textures (or,
+// with `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes
+// each, three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4),
+// or a TEXTMAP's values (read once into `textmaps`).
 template <typename Visitor>
 void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
                     std::unordered_map<const Lump*, TextmapNames>& textmaps, Visitor&& visit) {
@@ -584,14 +617,16 @@ void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
             const size_t record = flats ? 26 : 30;
             const ByteView data = lump->data();
             for (size_t at = 0; at + record <= data.size(); at += record)
-                for (size_t k = 0; k < (flats ? 2u : 3u); ++k)
-                    visit(fieldName(data.data() + at + 4 + 8 * k), lump);
+                for (size_t k = 0; k < (flats ? 2u : 3u); ++k) {
+                    const uint8_t* field = data.data() + at + 4 + 8 * k;
+                    visit(MapName{fieldKey(field), field, {}}, lump);
+                }
         } else if (name == "TEXTMAP") {
             auto found = textmaps.find(lump.get());
             if (found == textmaps.end())
                 found = textmaps.emplace(lump.get(), textmapNames(*lump)).first;
             for (const std::string& used : flats ? found->second.flats : found->second.textures)
-                visit(std::string_view(used), lump);
+                visit(MapName{upperKey(used), nullptr, used}, lump);
         }
     }
 }
@@ -637,13 +672,14 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
-            forEachMapName(maps[map], k.isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
+            forEachMapName(maps[map], k.isFlat, textmaps, [&](const MapName& used, const LumpRef& lump) {
+                if (defining->contains(used.key))
+                    return;
                 // "-" and an empty name stand for no texture.
+                const std::string_view name = used.name();
                 if (name.empty() || name[0] == '-')
                     return;
-                const uint64_t key = upperKey(name);
-                if (key ? defining->contains(key) || !told.insert(key).second
-                        : !toldOther.insert(upper(std::string(name))).second)
+                if (used.key ? !told.insert(used.key).second : !toldOther.insert(upper(std::string(name))).second)
                     return;
                 findings.push_back({k.kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
