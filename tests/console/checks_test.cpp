@@ -299,11 +299,17 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_EQ(whole.out.find("Check: "), std::string::npos) << whole.out;
     EXPECT_EQ(readWadFile(dir / "whole.wad").names(),
               (std::vector<std::string>{"SS_START", "TROOA0", "TROOB1", "S_END"}));
-    size_t replacedFrames = 0;
+    // TROOA1 and TROOA2A8 of a.wad, each replaced by b.wad's TROOA0.
+    std::vector<json> replacedFrames;
     const json report = json::parse(readFile(dir / "r.json"));
     for (const json& drop : report["dropped"])
-        replacedFrames += drop["reason"] == "replaced-frame";
-    EXPECT_EQ(replacedFrames, 2u); // TROOA1 and TROOA2A8 of a.wad
+        if (drop["reason"] == "replaced-frame")
+            replacedFrames.push_back(drop);
+    EXPECT_EQ(replacedFrames, (std::vector<json>{
+        json::parse(R"({"input": 0, "position": 1, "name": "TROOA1", "reason": "replaced-frame",
+                        "by": {"input": 1, "position": 1}})"),
+        json::parse(R"({"input": 0, "position": 2, "name": "TROOA2A8", "reason": "replaced-frame",
+                        "by": {"input": 1, "position": 1}})")}));
 
     auto byName = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "names.wad", "--sprite-frames=false"});
     ASSERT_EQ(byName.status, 0) << byName.err;
@@ -385,6 +391,28 @@ TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     auto none = runTorvanel(dir.path(), {"b.wad", "b.wad", "--iwad=iwad.wad", "-o", "none.wad"});
     ASSERT_EQ(none.status, 0) << none.err;
     EXPECT_TRUE(readWadFile(dir / "none.wad").names().empty());
+}
+
+// Over a Strife IWAD, the port reads the output's TEXTURE1 in the Strife layout, so it
+// is written in that layout, whatever the layout of the inputs' own.
+TEST(Iwad, AStrifeIwadsLayoutIsTheOutputs) {
+    TempDir dir;
+    WadBuilder("IWAD")
+        .lump("PNAMES", pnamesLump({"P1"}))
+        .lump("TEXTURE1", textureLump({{"A", 8, 8, {{0, 0, 0}}}}, Layout::strife))
+        .write(dir / "iwad.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"P2"}))
+        .lump("TEXTURE1", textureLump({{"B", 16, 16, {{1, 2, 0}}}}, Layout::doom))
+        .write(dir / "a.wad");
+    WadBuilder().write(dir / "b.wad");
+
+    auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "--iwad=iwad.wad", "-o", "out.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const ReadWad out = readWadFile(dir / "out.wad");
+    ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURE1", "PNAMES"}));
+    EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::strife),
+              (std::vector<TextureSpec>{{"A", 8, 8, {{0, 0, 0}}}, {"B", 16, 16, {{1, 2, 1}}}}));
 }
 
 TEST(Iwad, IsNeverWrittenAndMustBeThere) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "process.h"
+#include "tablebuilder.h"
 #include "runtorvanel.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
@@ -156,8 +157,30 @@ TEST(Report, AccountsForEveryLumpWithItsFate) {
     EXPECT_EQ(byName["MAP01"]["map"], "MAP01");
     EXPECT_EQ(byName["MAP01"]["from"], json::parse(R"([{"input": 1, "position": 3}])"));
     EXPECT_EQ(byName["FLAT1"]["namespace"], "FF");
+    EXPECT_EQ(byName["FF_START"]["section"], "namespace");
+    EXPECT_EQ(byName["FF_START"]["namespace"], "FF");
     EXPECT_EQ(byName["F_END"]["namespace"], "FF");
     EXPECT_EQ(byName["F_END"]["from"], json::array());
+}
+
+// ANIMATED and SWITCHES are parts of their own; a table read but left with no entry is
+// not written, and says so.
+TEST(Report, TablesAndTheirFates) {
+    Folder run;
+    WadBuilder()
+        .lump("ANIMATED", animatedTable({animatedRecord(0, "NUKAGE3", "NUKAGE1", 8)}))
+        .lump("SWITCHES", switchesTable({}))
+        .write(run / "a.wad");
+    WadBuilder().lump("LOOSE", filled(4, 1)).write(run / "b.wad");
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json report = readReport(run / "report.json");
+    expectAccountsForEverything(report, run.dir.path());
+    ASSERT_EQ(report["lumps"].size(), 2u);
+    EXPECT_EQ(report["lumps"][1]["name"], "ANIMATED");
+    EXPECT_EQ(report["lumps"][1]["section"], "animated");
+    EXPECT_EQ(dropOf(report, 0, 1), json::parse(R"({"input": 0, "position": 1, "name": "SWITCHES",
+                                                   "reason": "empty-table"})"));
 }
 
 TEST(Report, UnreadInputsAndNamesThatAreNotAscii) {

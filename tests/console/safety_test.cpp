@@ -94,17 +94,20 @@ constexpr uint32_t kBig = 128u << 20;
 #ifndef _WIN32
 // Merges `inputs` (by default a.wad and a big input) over an existing out.wad and calls
 // `during` with the child's process id once the output's temporary exists (the save has
-// begun). `saving` says whether it did.
+// begun). `saving` says whether it did. `ignored` are signals the child is started with
+// ignored.
 testproc::Result interruptSave(const Folder& run, const std::function<void(int pid)>& during, bool& saving,
                                std::vector<std::string> inputs = {"a.wad", "big.wad"},
-                               const std::vector<std::string>& options = {}) {
+                               const std::vector<std::string>& options = {}, std::vector<int> ignored = {}) {
     writeInputs(run);
     writeSparseWad(run / "big.wad", kBig);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     saving = false;
     inputs.insert(inputs.end(), {"-o", "out.wad", "-w"});
     inputs.insert(inputs.end(), options.begin(), options.end());
-    return testproc::runWhile(run.launch(inputs), [&](int pid) {
+    testproc::Run launch = run.launch(inputs);
+    launch.ignoredSignals = std::move(ignored);
+    return testproc::runWhile(launch, [&](int pid) {
         saving = waitForTemporary(run.dir.path(), "out.wad");
         during(pid);
     });
@@ -146,6 +149,10 @@ TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
 
         auto result = run({"precious.wad", "b.wad", "-o", output, "-w"});
         EXPECT_EQ(result.status, 1) << result.out;
+        // A dry run refuses the same way: what it shows is what the real run would do.
+        auto dry = run({"precious.wad", "b.wad", "-o", output, "-n"});
+        EXPECT_EQ(dry.status, 1) << dry.out;
+        EXPECT_EQ(dry.err, result.err);
         EXPECT_NE(result.out.find("Cannot read WAD: precious.wad has lump KEEPME at a negative offset (-5)."),
                   std::string::npos) << result.out;
         EXPECT_EQ(result.err, "Error: Cannot write " + output +
@@ -169,8 +176,12 @@ TEST(OutputSafety, LinksAreFollowedAndKept) {
     ::chmod((run / "real" / "target.wad").c_str(), 0640);
     fs::create_symlink("real/target.wad", run / "link.wad");
     fs::create_symlink("real/new.wad", run / "dangling.wad");
+    // A relative target leads from the link's own folder, not from the working one,
+    // where a file of the same name must stay as it is.
+    fs::create_symlink("target.wad", run / "real" / "near.wad");
+    writeFile(run / "target.wad", Bytes{4, 5, 6});
 
-    for (const std::string link : {"link.wad", "dangling.wad"}) {
+    for (const std::string link : {"link.wad", "dangling.wad", "real/near.wad"}) {
         SCOPED_TRACE(link);
         auto result = run({"a.wad", "b.wad", "-o", link, "-w"});
         EXPECT_EQ(result.status, 0) << result.err;
@@ -180,6 +191,7 @@ TEST(OutputSafety, LinksAreFollowedAndKept) {
         EXPECT_TRUE(temporaries(run / "real").empty());
     }
     EXPECT_EQ(readWadFile(run / "real" / "new.wad").names(), kMerged);
+    EXPECT_EQ(readFile(run / "target.wad"), (Bytes{4, 5, 6}));
     // The replaced target keeps its permission bits.
     EXPECT_EQ(fs::status(run / "real" / "target.wad").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -317,6 +329,21 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
             EXPECT_FALSE(fs::exists(run / "r.json"));
         }
     }
+}
+#endif
+
+#ifndef _WIN32 // Windows: signals
+// A program started with a signal ignored (nohup, a service manager) keeps it ignored:
+// the hangup of the terminal it was started from does not end the save.
+TEST(SignalSafety, ASignalIgnoredAtStartStaysIgnored) {
+    Folder run;
+    bool saving;
+    auto result = interruptSave(run, [&](int pid) { ::kill(pid, SIGHUP); }, saving, {"a.wad", "big.wad"}, {}, {SIGHUP});
+    ASSERT_TRUE(saving);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    EXPECT_EQ(readWadFile(run / "out.wad").names(),
+              (std::vector<std::string>{"PLAYPAL", "BIG", "FF_START", "FLAT1", "F_END"}));
 }
 #endif
 

@@ -178,6 +178,20 @@ TEST(WindowsFiles, ReadOnlyOutputIsRefusedAndReadOnlyInputMerges) {
     EXPECT_EQ(namesIn(run.dir.path()), (std::vector<std::string>{"a.wad", "b.wad", "new.wad", "out.wad"}));
 }
 
+// A replaced output keeps the attributes its owner gave it: a hidden file stays hidden.
+TEST(WindowsFiles, AReplacedOutputKeepsItsAttributes) {
+    Folder run;
+    writeInputs(run);
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    ASSERT_TRUE(::SetFileAttributesW((run / "out.wad").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "-w"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readWadFile(run / "out.wad").names(), kMerged);
+    const DWORD attributes = ::GetFileAttributesW((run / "out.wad").c_str());
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), DWORD{FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE});
+}
+
 // The report never takes the output's or an input's place by another spelling of its
 // name: Windows compares names without regard to case and drops the dots and spaces
 // that end them, whether or not the file exists yet.

@@ -26,6 +26,8 @@ namespace {
         rlimit limit{static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    for (int signal : launch.ignoredSignals)
+        ::signal(signal, SIG_IGN);
     if (launch.openFileLimit >= 0) {
         rlimit limit{static_cast<rlim_t>(launch.openFileLimit), static_cast<rlim_t>(launch.openFileLimit)};
         ::setrlimit(RLIMIT_NOFILE, &limit);

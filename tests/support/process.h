@@ -28,6 +28,7 @@ struct Run {
     long openFileLimit = -1;                // descriptors the child may have open, -1: as inherited
     bool ignoreFileSizeSignal = true;       // with a limit: SIGXFSZ ignored in the child, as
                                             // a test harness does; false leaves it as a shell does
+    std::vector<int> ignoredSignals;        // ignored in the child from its start, as nohup does
 };
 
 Result run(const Run& launch);
