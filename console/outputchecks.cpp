@@ -294,22 +294,29 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
     std::vector<std::string> textureNames;
     if (out.textures)
         out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
-    // The first entry of each name.
-    std::unordered_map<std::string, long> flatAt, textureAt;
-    NameHashes flatNames;
-    for (size_t i = 0; i < flats.size(); ++i) {
-        flatAt.emplace(flats[i]->name(), static_cast<long>(i));
-        flatNames.add(flats[i]->name());
-    }
-    for (size_t i = 0; i < textureNames.size(); ++i)
-        textureAt.emplace(textureNames[i], static_cast<long>(i));
-    std::unordered_map<const InputFile*, const WAD*> inputOf;
-    for (const WAD* wad : inputs)
-        inputOf[wad->file()] = wad; // the last of the inputs read from that file, as before
-    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
-
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
+    // The first entry of each name that starts or ends an animation.
+    std::unordered_map<std::string, long> flatAt, textureAt;
+    for (const AnimateDef& animation : animations)
+        for (const std::string* name : {&animation.startName, &animation.endName})
+            (animation.kind == 0 ? flatAt : textureAt).emplace(*name, -1);
+    NameHashes flatNames;
+    for (size_t i = 0; i < flats.size(); ++i) {
+        auto wanted = flatAt.find(flats[i]->name());
+        if (wanted != flatAt.end() && wanted->second < 0)
+            wanted->second = static_cast<long>(i);
+        flatNames.add(flats[i]->name());
+    }
+    for (size_t i = 0; i < textureNames.size(); ++i) {
+        auto wanted = textureAt.find(textureNames[i]);
+        if (wanted != textureAt.end() && wanted->second < 0)
+            wanted->second = static_cast<long>(i);
+    }
+    std::unordered_map<const InputFile*, const WAD*> inputOf;
+    for (const WAD* wad : inputs)
+        inputOf[wad->file()] = wad;
+    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
     for (const AnimateDef& animation : animations) {
         const bool isFlat = animation.kind == 0;
         const std::string what = format("the %s animation from %s to %s",
