@@ -582,9 +582,9 @@ TextmapNames textmapNames(const Lump& lump) {
 // The key (upperKey) of the name in an 8-byte field, eight bytes at a time: the bytes
 // from the first zero on are dropped, a to z become A to Z.
 uint64_t fieldKey(const uint8_t* field) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < 8; ++i)
-        v |= static_cast<uint64_t>(field[i]) << (8 * i);
+    // Written out, the eight bytes become one load where the compiler can make one.
+    const auto at = [&](int i) { return static_cast<uint64_t>(field[i]) << (8 * i); };
+    uint64_t v = at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
     constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
     // The lowest byte marked here is the first zero byte (a borrow can mark only bytes
     // above it).
@@ -680,12 +680,13 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
             forEachMapName(maps[map], k.isFlat, textmaps, [&](const MapName& used, const LumpRef& lump) {
+                // "-" and an empty name stand for no texture. (Most of a map's sidedef
+                // names are "-": its key's first byte says so.)
+                if (used.key ? (used.key & 0xFF) == '-' : used.name().empty() || used.name()[0] == '-')
+                    return;
                 if (defining->contains(used.key))
                     return;
-                // "-" and an empty name stand for no texture.
                 const std::string_view name = used.name();
-                if (name.empty() || name[0] == '-')
-                    return;
                 if (used.key ? !told.insert(used.key).second : !toldOther.insert(upper(std::string(name))).second)
                     return;
                 findings.push_back({k.kind,
