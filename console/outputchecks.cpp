@@ -8,7 +8,6 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -73,10 +72,12 @@ struct SpriteFrame {
 };
 using SpriteFrames = std::map<std::string, SpriteFrame>; // by sprite and frame letter, in name order
 
-// The lumps of the inputs' sprite namespaces, by the frames and rotations they stand for.
-// Namespaces as the merge reads them: opened by an empty "X_START" (S and SS are the
-// sprites'), closed by any empty "X_END".
-SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
+// The lumps of the inputs' sprite namespaces that stand for the rotations of `wanted`
+// (by frame, a bit for each rotation), by frame and rotation. Namespaces as the merge
+// reads them: opened by an empty "X_START" (S and SS are the sprites'), closed by any
+// empty "X_END".
+SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs,
+                             const std::unordered_map<std::string, unsigned>& wanted) {
     SpriteFrames frames;
     for (const WAD* input : inputs) {
         std::string open;
@@ -93,8 +94,11 @@ SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
                        end != std::string::npos && end > 0) {
                 open.clear();
             } else if (open == "SS") {
-                for (const SpriteRotation& covered : spriteRotations(name))
-                    frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+                for (const SpriteRotation& covered : spriteRotations(name)) {
+                    auto bits = wanted.find(covered.frame);
+                    if (bits != wanted.end() && (bits->second >> covered.rotation & 1))
+                        frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+                }
             }
         }
     }
@@ -106,10 +110,19 @@ SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
 void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
                        std::vector<CheckFinding>& findings) {
     SpriteFrames frames;
-    std::optional<SpriteFrames> inputSprites; // made when first needed
     for (const LumpRef& lump : members(out, "SS"))
         for (const SpriteRotation& covered : spriteRotations(lump->name()))
             frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+    // The rotations that rotated frames lack, and what the inputs had for them.
+    std::unordered_map<std::string, unsigned> lacking;
+    for (const auto& [frame, found] : frames) {
+        unsigned bits = 0, rotations = 0;
+        for (size_t r = 1; r <= 8; ++r)
+            (found.rotations[r].empty() ? bits : rotations) |= 1u << r;
+        if (found.rotations[0].empty() && rotations && bits)
+            lacking.emplace(frame, bits);
+    }
+    const SpriteFrames inputSprites = lacking.empty() ? SpriteFrames{} : spritesOfInputs(inputs, lacking);
     for (const auto& [frame, found] : frames) {
         std::vector<LumpRef> rotated;
         for (size_t r = 1; r <= 8; ++r)
@@ -135,10 +148,8 @@ void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& 
             for (size_t r = 1; r <= 8; ++r) {
                 if (!found.rotations[r].empty())
                     continue;
-                if (!inputSprites)
-                    inputSprites = spritesOfInputs(inputs);
-                auto had = inputSprites->find(frame);
-                if (had == inputSprites->end() || had->second.rotations[r].empty())
+                auto had = inputSprites.find(frame);
+                if (had == inputSprites.end() || had->second.rotations[r].empty())
                     continue;
                 missing += (count++ ? ", " : "") + std::to_string(r);
                 for (const LumpRef& lump : had->second.rotations[r])
