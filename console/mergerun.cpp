@@ -190,7 +190,10 @@ void checkNotTheIwad(const Options& options) {
 void checkReportPath(const Options& options, const std::vector<std::string>& inputs) {
     const std::string& report = options.report;
     checkOutputPath(report);
-    if (namesSameFile(report, options.output))
+    // A device such as the terminal takes both without either replacing the other: only
+    // the same path twice is refused there.
+    const bool device = inspectFile(report).kind == FileKind::characterDevice;
+    if (namesSameFile(report, options.output) && (!device || report == options.output))
         throw SaveError(format("Cannot write the report to %s: it is the output.", {report}));
     for (const std::string& input : inputs)
         if (namesSameFile(report, input))

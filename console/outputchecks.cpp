@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <functional>
-#include <tuple>
 #include <initializer_list>
 #include <map>
-#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,10 +109,12 @@ struct SpriteFrame {
 };
 using SpriteFrames = std::map<std::string, SpriteFrame>; // by sprite and frame letter, in name order
 
-// The lumps of the inputs' sprite namespaces, by the frames and rotations they stand for.
-// Namespaces as the merge reads them: opened by an empty "X_START" (S and SS are the
-// sprites'), closed by any empty "X_END".
-SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
+// The lumps of the inputs' sprite namespaces that stand for the rotations of `wanted`
+// (by frame, a bit for each rotation), by frame and rotation. Namespaces as the merge
+// reads them: opened by an empty "X_START" (S and SS are the sprites'), closed by any
+// empty "X_END".
+SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs,
+                             const std::unordered_map<std::string, unsigned>& wanted) {
     SpriteFrames frames;
     for (const WAD* input : inputs) {
         std::string open;
@@ -130,8 +131,11 @@ SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
                        end != std::string::npos && end > 0) {
                 open.clear();
             } else if (open == "SS") {
-                for (const SpriteRotation& covered : spriteRotations(name))
-                    frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+                for (const SpriteRotation& covered : spriteRotations(name)) {
+                    auto bits = wanted.find(covered.frame);
+                    if (bits != wanted.end() && (bits->second >> covered.rotation & 1))
+                        frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+                }
             }
         }
     }
@@ -143,13 +147,22 @@ SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs) {
 void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
                        std::vector<CheckFinding>& findings) {
     SpriteFrames frames;
-    std::optional<SpriteFrames> inputSprites; // made when first needed
     std::unordered_map<const Lump*, size_t> order; // each lump's place in the namespace
     for (const LumpRef& lump : members(out, "SS")) {
         order.emplace(lump.get(), order.size());
         for (const SpriteRotation& covered : spriteRotations(lump->name()))
             frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
     }
+    // The rotations that rotated frames lack, and what the inputs had for them.
+    std::unordered_map<std::string, unsigned> lacking;
+    for (const auto& [frame, found] : frames) {
+        unsigned bits = 0, rotations = 0;
+        for (size_t r = 1; r <= 8; ++r)
+            (found.rotations[r].empty() ? bits : rotations) |= 1u << r;
+        if (found.rotations[0].empty() && rotations && bits)
+            lacking.emplace(frame, bits);
+    }
+    const SpriteFrames inputSprites = lacking.empty() ? SpriteFrames{} : spritesOfInputs(inputs, lacking);
     for (const auto& [frame, found] : frames) {
         std::vector<LumpRef> rotated;
         for (size_t r = 1; r <= 8; ++r)
@@ -176,10 +189,8 @@ void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& 
             for (size_t r = 1; r <= 8; ++r) {
                 if (!found.rotations[r].empty())
                     continue;
-                if (!inputSprites)
-                    inputSprites = spritesOfInputs(inputs);
-                auto had = inputSprites->find(frame);
-                if (had == inputSprites->end() || had->second.rotations[r].empty())
+                auto had = inputSprites.find(frame);
+                if (had == inputSprites.end() || had->second.rotations[r].empty())
                     continue;
                 missing += (count++ ? ", " : "") + std::to_string(r);
                 for (const LumpRef& lump : had->second.rotations[r])
@@ -342,22 +353,29 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
     for (const TextureList::Textures* list : {out.textures, out.texture2})
         if (list)
             list->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
-    // The first entry of each name.
-    std::unordered_map<std::string, long> flatAt, textureAt;
-    NameHashes flatNames;
-    for (size_t i = 0; i < flats.size(); ++i) {
-        flatAt.emplace(flats[i]->name(), static_cast<long>(i));
-        flatNames.add(flats[i]->name());
-    }
-    for (size_t i = 0; i < textureNames.size(); ++i)
-        textureAt.emplace(textureNames[i], static_cast<long>(i));
-    std::unordered_map<const InputFile*, const WAD*> inputOf;
-    for (const WAD* wad : inputs)
-        inputOf[wad->file()] = wad; // the last of the inputs read from that file, as before
-    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
-
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
+    // The first entry of each name that starts or ends an animation.
+    std::unordered_map<std::string, long> flatAt, textureAt;
+    for (const AnimateDef& animation : animations)
+        for (const std::string* name : {&animation.startName, &animation.endName})
+            (animation.kind == 0 ? flatAt : textureAt).emplace(*name, -1);
+    NameHashes flatNames;
+    for (size_t i = 0; i < flats.size(); ++i) {
+        auto wanted = flatAt.find(flats[i]->name());
+        if (wanted != flatAt.end() && wanted->second < 0)
+            wanted->second = static_cast<long>(i);
+        flatNames.add(flats[i]->name());
+    }
+    for (size_t i = 0; i < textureNames.size(); ++i) {
+        auto wanted = textureAt.find(textureNames[i]);
+        if (wanted != textureAt.end() && wanted->second < 0)
+            wanted->second = static_cast<long>(i);
+    }
+    std::unordered_map<const InputFile*, const WAD*> inputOf;
+    for (const WAD* wad : inputs)
+        inputOf[wad->file()] = wad;
+    std::unordered_map<const WAD*, InputFrames> framesByInput; // made when first needed
     for (const AnimateDef& animation : animations) {
         const bool isFlat = animation.kind == 0;
         const std::string what = format("the %s animation from %s to %s",
@@ -633,10 +651,42 @@ TextmapNames textmapNames(const Lump& lump) {
     return names;
 }
 
-// Calls `visit(name, lump)` for every name the map's lumps give their textures (or, with
-// `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes each,
-// three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4), or a
-// TEXTMAP's values (read once into `textmaps`).
+// The key (upperKey) of the name in an 8-byte field, eight bytes at a time: the bytes
+// from the first zero on are dropped, a to z become A to Z.
+uint64_t fieldKey(const uint8_t* field) {
+    // Written out, the eight bytes become one load where the compiler can make one.
+    const auto at = [&](int i) { return static_cast<uint64_t>(field[i]) << (8 * i); };
+    uint64_t v = at(0) | at(1) | at(2) | at(3) | at(4) | at(5) | at(6) | at(7);
+    constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    // The lowest byte marked here is the first zero byte (a borrow can mark only bytes
+    // above it).
+    const uint64_t zeros = (v - ones) & ~v & highs;
+    if (zeros) {
+        const int first = std::countr_zero(zeros) / 8;
+        v = first ? v & (~uint64_t{0} >> (64 - 8 * first)) : 0;
+    }
+    // Each byte's low seven bits plus an offset carry into its high bit exactly when
+    // the byte is at least 'a' (or above 'z'); no sum reaches the next byte.
+    const uint64_t low = v & ~highs;
+    const uint64_t fromA = low + (0x80 - 'a') * ones;
+    const uint64_t pastZ = low + (0x80 - 'z' - 1) * ones;
+    const uint64_t lowerCase = fromA & ~pastZ & ~v & highs;
+    return v - (lowerCase >> 2);
+}
+
+// A name a map uses: its key, and its bytes, an 8-byte field of a binary lump or a
+// TEXTMAP's value.
+struct MapName {
+    uint64_t key = 0;
+    const uint8_t* field = nullptr;
+    std::string_view text;
+    std::string_view name() const { return field ? fieldName(field) : text; }
+};
+
+// Calls `visit(MapName, lump)` for every name the map's lumps give their textures (or,
+// with `flats`, their flats), in the order of the lumps: binary SIDEDEFS (30 bytes
+// each, three 8-byte names from byte 4) and SECTORS (26 bytes, two names from byte 4),
+// or a TEXTMAP's values (read once into `textmaps`).
 template <typename Visitor>
 void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
                     std::unordered_map<const Lump*, TextmapNames>& textmaps, Visitor&& visit) {
@@ -646,14 +696,16 @@ void forEachMapName(const std::vector<LumpRef>& lumps, bool flats,
             const size_t record = flats ? 26 : 30;
             const ByteView data = lump->data();
             for (size_t at = 0; at + record <= data.size(); at += record)
-                for (size_t k = 0; k < (flats ? 2u : 3u); ++k)
-                    visit(fieldName(data.data() + at + 4 + 8 * k), lump);
+                for (size_t k = 0; k < (flats ? 2u : 3u); ++k) {
+                    const uint8_t* field = data.data() + at + 4 + 8 * k;
+                    visit(MapName{fieldKey(field), field, {}}, lump);
+                }
         } else if (name == "TEXTMAP") {
             auto found = textmaps.find(lump.get());
             if (found == textmaps.end())
                 found = textmaps.emplace(lump.get(), textmapNames(*lump)).first;
             for (const std::string& used : flats ? found->second.flats : found->second.textures)
-                visit(std::string_view(used), lump);
+                visit(MapName{upperKey(used), nullptr, used}, lump);
         }
     }
 }
@@ -689,26 +741,34 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     }
     std::unordered_map<const Lump*, TextmapNames> textmaps;
     for (const std::string& map : order) {
-        for (const auto& [isFlat, defining, kind, what] :
-             {std::tuple{false, &textures, "missing-texture", "texture"},
-              std::tuple{true, &flats, "missing-flat", "flat"}}) {
+        struct Kind {
+            bool isFlat;
+            const KeySet* defining;
+            const char* kind;
+            const char* what;
+        };
+        for (const Kind& k : {Kind{false, &textures, "missing-texture", "texture"},
+                              Kind{true, &flats, "missing-flat", "flat"}}) {
+            const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
-            forEachMapName(maps[map], isFlat, textmaps, [&](std::string_view name, const LumpRef& lump) {
-                // "-" and an empty name stand for no texture.
-                if (name.empty() || name[0] == '-')
+            forEachMapName(maps[map], k.isFlat, textmaps, [&](const MapName& used, const LumpRef& lump) {
+                // "-" and an empty name stand for no texture. (Most of a map's sidedef
+                // names are "-": its key's first byte says so.)
+                if (used.key ? (used.key & 0xFF) == '-' : used.name().empty() || used.name()[0] == '-')
                     return;
-                const uint64_t key = upperKey(name);
-                if (key ? defining->contains(key) || !told.insert(key).second
-                        : !toldOther.insert(upper(std::string(name))).second)
+                if (defining->contains(used.key))
                     return;
-                findings.push_back({kind,
+                const std::string_view name = used.name();
+                if (used.key ? !told.insert(used.key).second : !toldOther.insert(upper(std::string(name))).second)
+                    return;
+                findings.push_back({k.kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
-                                           {map, what, std::string(name), out.iwad->file()->path()}),
+                                           {map, k.what, std::string(name), out.iwad->file()->path()}),
                                     lump->origins(),
                                     format("Merge with --iwad=PATH of the IWAD the map was made for, or add the %s "
                                            "%s to an input.",
-                                           {what, std::string(name)})});
+                                           {k.what, std::string(name)})});
             });
         }
     }

@@ -18,8 +18,9 @@
 //   device or a pipe is written into directly, as a shell's ">" would. A folder or a
 //   block device is never written.
 // - Every way out of the program, an ending signal or exit() included, removes the
-//   temporary files it was writing (a few may be open at once). A file size limit makes writes fail ("File too large")
-//   instead of ending the process.
+//   temporary files it was writing (a few may be there at once: the output's and the
+//   report's, the windowed merger's destination and settings file). A file size limit
+//   makes writes fail ("File too large") instead of ending the process.
 #pragma once
 
 #include <cstdint>

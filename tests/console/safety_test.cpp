@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <tuple>
@@ -315,14 +316,19 @@ TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
 // output as it was.
 TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        Folder run;
-        bool saving;
-        auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving);
-        ASSERT_TRUE(saving);
-        EXPECT_EQ(result.status, -signal) << result.err;
-        EXPECT_TRUE(temporaries(run.dir.path()).empty());
-        EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+        // With a report, its own temporary is there too.
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--report=r.json"}}) {
+            SCOPED_TRACE(std::to_string(signal) + " " + std::to_string(options.size()));
+            Folder run;
+            bool saving;
+            auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving, {"a.wad", "big.wad"},
+                                        options);
+            ASSERT_TRUE(saving);
+            EXPECT_EQ(result.status, -signal) << result.err;
+            EXPECT_TRUE(temporaries(run.dir.path()).empty());
+            EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
+            EXPECT_FALSE(fs::exists(run / "r.json"));
+        }
     }
 }
 #endif
@@ -409,6 +415,43 @@ TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
         EXPECT_TRUE(temporaries(run.dir.path()).empty());
         EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
     }
+}
+// An input cut short while its directory is being read: the rest of the directory reads
+// as zeros, entries with no name that give the output nothing, and the run must not end
+// "Done." without them. The child is stopped as soon as it has mapped the input, in the
+// middle of reading its 2 M entries.
+TEST(SignalSafety, AnInputCutShortWhileItsDirectoryIsReadIsReported) {
+    Folder run;
+    writeInputs(run);
+    const uint32_t entries = 2u << 20;
+    {
+        Bytes head = textBytes("PWAD");
+        head.resize(12);
+        putU32(head, 4, entries);
+        putU32(head, 8, 12);
+        writeFile(run / "dir.wad", head);
+        fs::resize_file(run / "dir.wad", 12 + 16ull * entries); // zeros: a hole on the disk
+    }
+    writeFile(run / "out.wad", Bytes{1, 2, 3});
+    const std::string mapped = fs::canonical(run / "dir.wad").string();
+    bool seen = false;
+    auto result = testproc::runWhile(run.launch({"a.wad", "dir.wad", "-o", "out.wad", "-w"}), [&](int pid) {
+        const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+        for (int i = 0; i < 50000 && !seen; ++i) {
+            std::ifstream in(maps);
+            for (std::string line; !seen && std::getline(in, line);)
+                seen = line.ends_with(mapped);
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        whileStopped([&] { fs::resize_file(run / "dir.wad", 4096); })(pid);
+    });
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_EQ(result.err, "Error: dir.wad changed while it was being read.\n");
+    EXPECT_EQ(result.out.find("Done."), std::string::npos);
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+    EXPECT_EQ(readFile(run / "out.wad"), (Bytes{1, 2, 3}));
 }
 #endif
 
