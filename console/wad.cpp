@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kEntrySize = 16;
+constexpr uint64_t kReservedNames = 1 << 16;
 
 // A directory or lump that runs past the end of the file reads as zeros, so truncated
 // downloads still merge. Those zeros have to be allocated: a hostile header could ask
@@ -196,7 +197,9 @@ WAD::WAD(const std::string& path) : type_(WADType::pwad) {
         }
         // Every entry is checked now, so that no partly usable WAD is ever returned; the
         // lump objects are made later, when the lists ask for them.
-        dir.lastByName_.reserve(static_cast<size_t>(count));
+        // Sized for the entries up front, up to a point: a directory of millions of
+        // entries of a few names (zeros past the end of a file) needs a small table.
+        dir.lastByName_.reserve(static_cast<size_t>(std::min<uint64_t>(count, kReservedNames)));
         ReadStream stream(dir.entries_);
         for (Directory::Position i = 0; i < count; ++i) {
             stream.seek(static_cast<size_t>(i) * kEntrySize);
