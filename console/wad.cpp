@@ -138,6 +138,14 @@ LumpRef Directory::at(Position position) const {
     return lump;
 }
 
+const Lump& Directory::lump(Position position) const {
+    if (position >= fileCount_)
+        return *appended_[position - fileCount_];
+    if (!kept_[position])
+        kept_[position] = lumpAt(position);
+    return *kept_[position];
+}
+
 LumpRef Directory::get(LumpName name, LumpRef fallback) const {
     const Position position = lastByName_.find(name);
     return position == lastByName_.none ? std::move(fallback) : at(position);
@@ -248,7 +256,7 @@ std::vector<int32_t> layOut(const Directory& lumps, const std::string& path, int
         if (position > static_cast<uint64_t>(INT32_MAX))
             tooLarge(path);
         offsets.push_back(static_cast<int32_t>(position));
-        position += lumps.at(i)->size();
+        position += lumps.lump(i).size();
     }
     if (position > static_cast<uint64_t>(INT32_MAX))
         tooLarge(path);
@@ -268,10 +276,10 @@ Bytes encodeHeader(WADType type, int32_t lumpCount, int32_t directoryOffset) {
 Bytes encodeDirectory(const Directory& lumps, const std::vector<int32_t>& offsets) {
     WriteStream directory;
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
-        const LumpRef lump = lumps.at(i);
+        const Lump& lump = lumps.lump(i);
         directory.writeI32(offsets[i]);
-        directory.writeU32(lump->size());
-        writeName(directory, lump->name(), kLumpNameWidth);
+        directory.writeU32(lump.size());
+        writeName(directory, lump.name(), kLumpNameWidth);
     }
     return directory.take();
 }
@@ -280,17 +288,17 @@ Bytes encodeDirectory(const Directory& lumps, const std::vector<int32_t>& offset
 // go in one piece, which the output copies from file to file where it can.
 void writeData(const Directory& lumps, OutputFile& out) {
     for (Directory::Position i = 0; i < lumps.length();) {
-        const LumpRef first = lumps.at(i);
-        ByteView run = first->data();
+        const Lump& first = lumps.lump(i);
+        ByteView run = first.data();
         Directory::Position next = i + 1;
-        if (first->viewsFile()) {
+        if (first.viewsFile()) {
             for (; next < lumps.length(); ++next) {
-                const LumpRef lump = lumps.at(next);
-                if (!lump->viewsFile() || lump->source() != first->source() || lump->data().data() != run.end())
+                const Lump& lump = lumps.lump(next);
+                if (!lump.viewsFile() || lump.source() != first.source() || lump.data().data() != run.end())
                     break;
-                run = ByteView(run.data(), run.size() + lump->size());
+                run = ByteView(run.data(), run.size() + lump.size());
             }
-            out.copy(*first->source(), run);
+            out.copy(*first.source(), run);
         } else {
             out.write(run);
         }
@@ -302,8 +310,12 @@ void writeData(const Directory& lumps, OutputFile& out) {
 // shrank or rewrote meanwhile could have given the output zeros or a mix of old and new.
 void checkSources(const Directory& lumps) {
     std::unordered_set<const InputFile*> seen;
+    const InputFile* last = nullptr; // lumps of one input mostly follow one another
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
-        const InputFile* source = lumps.at(i)->source();
+        const InputFile* source = lumps.lump(i).source();
+        if (source == last)
+            continue;
+        last = source;
         if (source && seen.insert(source).second && source->changed())
             throw SaveError(format("%s changed while it was being read.", {source->path()}));
     }
