@@ -32,14 +32,14 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
     NameIndex<LumpName> firstByWritten;
     firstByWritten.reserve(to - from);
     for (Directory::Position i = from; i < to; ++i) {
-        const LumpRef lump = output.lumps().at(i);
-        auto [at, added] = firstByWritten.emplace(writtenKey(lump->key()), i);
+        const Lump& lump = output.lumps().lump(i);
+        auto [at, added] = firstByWritten.emplace(writtenKey(lump.key()), i);
         if (added)
             continue;
-        const LumpRef first = output.lumps().at(at);
-        if (first->name() != lump->name())
+        const Lump& first = output.lumps().lump(at);
+        if (first.name() != lump.name())
             console.warn("Lumps %s (%s) and %s (%s) in %s are both written as %s.",
-                         {first->name(), origin(*first), lump->name(), origin(*lump), part, writtenName(lump->name())});
+                         {first.name(), origin(first), lump.name(), origin(lump), part, writtenName(lump.name())});
     }
 }
 

@@ -61,7 +61,13 @@ public:
     }
     void writeI16(int16_t v) { writeU16(static_cast<uint16_t>(v)); }
     void writeI32(int32_t v) { writeU32(static_cast<uint32_t>(v)); }
-    void writeBlock(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
+    void writeBlock(const uint8_t* data, size_t count) {
+        if (count == 0)
+            return;
+        const size_t at = bytes_.size();
+        bytes_.resize(at + count);
+        std::memcpy(bytes_.data() + at, data, count);
+    }
     // Room for `count` bytes in all without growing.
     void reserve(size_t count) { bytes_.reserve(count); }
 

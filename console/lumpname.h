@@ -12,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,12 +32,7 @@ public:
     constexpr LumpName(const char* name) : LumpName(std::string_view(name)) {}
 
     // The name in an 8-byte field: the bytes before the first zero byte.
-    static LumpName fromField(const uint8_t* field) {
-        uint64_t key = 0;
-        for (size_t i = 0; i < width && field[i] != 0; ++i)
-            key |= uint64_t{field[i]} << (56 - 8 * i);
-        return fromKey(key);
-    }
+    static LumpName fromField(const uint8_t* field) { return fromKey(cutAtZero(load(field))); }
     static constexpr LumpName fromKey(uint64_t key) {
         LumpName name;
         name.key_ = key;
@@ -66,10 +62,35 @@ public:
 
 private:
     static constexpr uint64_t pack(std::string_view name) {
+        if (!std::is_constant_evaluated()) {
+            uint8_t field[width] = {};
+            std::memcpy(field, name.data(), name.size() < width ? name.size() : width);
+            return cutAtZero(load(field));
+        }
         uint64_t key = 0;
         for (size_t i = 0; i < name.size() && i < width && name[i] != 0; ++i)
             key |= uint64_t{static_cast<unsigned char>(name[i])} << (56 - 8 * i);
         return key;
+    }
+
+    // Eight bytes, the first one highest.
+    static uint64_t load(const uint8_t* bytes) {
+        uint64_t key;
+        std::memcpy(&key, bytes, width);
+        if constexpr (std::endian::native == std::endian::little)
+            key = __builtin_bswap64(key);
+        return key;
+    }
+
+    // The key without its first zero byte and every byte after it.
+    static constexpr uint64_t cutAtZero(uint64_t key) {
+        constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        // The top bit of each byte that is zero, and of no other: no carry crosses bytes.
+        const uint64_t zeros = ~(((key & low7) + low7) | key | low7);
+        if (zeros == 0)
+            return key;
+        const int kept = std::countl_zero(zeros) & ~7; // bits in front of the first zero byte
+        return kept == 0 ? 0 : key & ~(~uint64_t{0} >> kept);
     }
 
     uint64_t key_ = 0;

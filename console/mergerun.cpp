@@ -170,9 +170,13 @@ void writeReport(const Options& options, const Merge& merge, OutputFile& report)
     report.complete();
 }
 
-// A run whose process ends right after leaves its state here: still reachable, so that
-// no leak checker counts it, and freed by the system with the rest of the process.
-Merge* leftForTheSystem = nullptr;
+// A run whose process ends right after leaves its state here: still reachable from a
+// static, so that no leak checker counts it, and freed by the system with the rest of
+// the process (the list itself is never destroyed, so nothing in it is either).
+void leaveForTheSystem(std::unique_ptr<Merge> merge) {
+    static auto* left = new std::vector<std::unique_ptr<Merge>>;
+    left->push_back(std::move(merge));
+}
 
 // Neither the output nor the report goes over the IWAD.
 void checkNotTheIwad(const Options& options) {
@@ -371,7 +375,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         AfterRun after;
         ~Release() {
             if (after == AfterRun::endsProcess)
-                leftForTheSystem = merge.release();
+                leaveForTheSystem(std::move(merge));
         }
     } release{owned, after};
     Merge& merge = *owned;

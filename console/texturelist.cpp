@@ -129,6 +129,9 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
                                       "%s: its records overlap or repeat",
                                       {lump.name(), source, str(static_cast<int64_t>(needed)), str(lump.size())}));
     };
+    // The reading the entry before stands for: its name refers to it now, whatever that
+    // entry did, so the same offset again changes nothing.
+    uint64_t last = UINT64_MAX;
     for (size_t entry = 0; entry < offsets.size(); ++entry) {
         if (offsets[entry] >= lump.size())
             throw TextureError(format("%s of %s places texture entry %s at offset %s, outside its %s bytes",
@@ -137,7 +140,10 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
         // The layout flag decides the size of patch entries: a record read under the
         // other value of it is another reading.
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
+        if (key() == last)
+            continue;
         if (const Textures::Position seen = readAt.find(key()); seen != readAt.none) {
+            last = key();
             const TextureDef& again = into.at(seen);
             if (&into.get(again.name) == &again)
                 continue;
@@ -194,6 +200,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
         const LumpName name = texture.name;
         setOrigin(name, Origin{&source, lump.key(), static_cast<uint32_t>(entry)});
         readAt.emplace(key(), into.append(name, std::move(texture)));
+        last = key();
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kEntrySize = 16;
+constexpr uint64_t kReservedNames = 1 << 16;
 
 // A directory or lump that runs past the end of the file reads as zeros, so truncated
 // downloads still merge. Those zeros have to be allocated: a hostile header could ask
@@ -137,6 +138,14 @@ LumpRef Directory::at(Position position) const {
     return lump;
 }
 
+const Lump& Directory::lump(Position position) const {
+    if (position >= fileCount_)
+        return *appended_[position - fileCount_];
+    if (!kept_[position])
+        kept_[position] = lumpAt(position);
+    return *kept_[position];
+}
+
 LumpRef Directory::get(LumpName name, LumpRef fallback) const {
     const Position position = lastByName_.find(name);
     return position == lastByName_.none ? std::move(fallback) : at(position);
@@ -207,7 +216,9 @@ void WAD::read(const std::string& path, const std::shared_ptr<const InputFile>& 
         }
         // Every entry is checked now, so that no partly usable WAD is ever returned; the
         // lump objects are made later, when the lists ask for them.
-        dir.lastByName_.reserve(static_cast<size_t>(count));
+        // Sized for the entries up front, up to a point: a directory of millions of
+        // entries of a few names (zeros past the end of a file) needs a small table.
+        dir.lastByName_.reserve(static_cast<size_t>(std::min<uint64_t>(count, kReservedNames)));
         ReadStream stream(dir.entries_);
         for (Directory::Position i = 0; i < count; ++i) {
             stream.seek(static_cast<size_t>(i) * kEntrySize);
@@ -256,7 +267,7 @@ std::vector<int32_t> layOut(const Directory& lumps, const std::string& path, int
         if (position > static_cast<uint64_t>(INT32_MAX))
             tooLarge(path);
         offsets.push_back(static_cast<int32_t>(position));
-        position += lumps.at(i)->size();
+        position += lumps.lump(i).size();
     }
     if (position > static_cast<uint64_t>(INT32_MAX))
         tooLarge(path);
@@ -276,10 +287,10 @@ Bytes encodeHeader(WADType type, int32_t lumpCount, int32_t directoryOffset) {
 Bytes encodeDirectory(const Directory& lumps, const std::vector<int32_t>& offsets) {
     WriteStream directory;
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
-        const LumpRef lump = lumps.at(i);
+        const Lump& lump = lumps.lump(i);
         directory.writeI32(offsets[i]);
-        directory.writeU32(lump->size());
-        writeName(directory, lump->name(), kLumpNameWidth);
+        directory.writeU32(lump.size());
+        writeName(directory, lump.name(), kLumpNameWidth);
     }
     return directory.take();
 }
@@ -288,17 +299,17 @@ Bytes encodeDirectory(const Directory& lumps, const std::vector<int32_t>& offset
 // go in one piece, which the output copies from file to file where it can.
 void writeData(const Directory& lumps, OutputFile& out) {
     for (Directory::Position i = 0; i < lumps.length();) {
-        const LumpRef first = lumps.at(i);
-        ByteView run = first->data();
+        const Lump& first = lumps.lump(i);
+        ByteView run = first.data();
         Directory::Position next = i + 1;
-        if (first->viewsFile()) {
+        if (first.viewsFile()) {
             for (; next < lumps.length(); ++next) {
-                const LumpRef lump = lumps.at(next);
-                if (!lump->viewsFile() || lump->source() != first->source() || lump->data().data() != run.end())
+                const Lump& lump = lumps.lump(next);
+                if (!lump.viewsFile() || lump.source() != first.source() || lump.data().data() != run.end())
                     break;
-                run = ByteView(run.data(), run.size() + lump->size());
+                run = ByteView(run.data(), run.size() + lump.size());
             }
-            out.copy(*first->source(), run);
+            out.copy(*first.source(), run);
         } else {
             out.write(run);
         }
@@ -310,8 +321,12 @@ void writeData(const Directory& lumps, OutputFile& out) {
 // shrank or rewrote meanwhile could have given the output zeros or a mix of old and new.
 void checkSources(const Directory& lumps) {
     std::unordered_set<const InputFile*> seen;
+    const InputFile* last = nullptr; // lumps of one input mostly follow one another
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
-        const InputFile* source = lumps.at(i)->source();
+        const InputFile* source = lumps.lump(i).source();
+        if (source == last)
+            continue;
+        last = source;
         if (source && seen.insert(source).second && source->changed())
             throw SaveError(format("%s changed while it was being read.", {source->path()}));
     }

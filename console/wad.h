@@ -120,6 +120,8 @@ public:
 
     Position length() const { return fileCount_ + static_cast<Position>(appended_.size()); }
     LumpRef at(Position position) const;
+    // The same lump as `at`, without a reference of one's own: for walks that only read.
+    const Lump& lump(Position position) const;
     // The name of the entry at a position, read from the directory's bytes: a walk that
     // looks for names makes lump objects only for the entries it takes.
     LumpName nameAt(Position position) const;

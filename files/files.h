@@ -146,8 +146,9 @@ public:
 
     void write(ByteView bytes);
     // Writes bytes of an input's mapping, which must stay mapped until `commit` (the
-    // input outlives its lumps): they go out from the mapping itself, gathered with the
-    // pieces around them into few large writes.
+    // input outlives its lumps). Where the system has a gathering write they go out from
+    // the mapping itself, with the pieces around them, in few large writes; elsewhere
+    // through a large buffer.
     void copy(const InputFile& from, ByteView bytes);
     // Writes what is left and closes the file, so that every failure to write it has
     // been met; nothing is put in place yet. Once complete, only `commit` may follow.
