@@ -254,11 +254,11 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     QTextCharFormat grey;
     grey.setForeground(QColor(192, 192, 192));
     all.mergeCharFormat(grey);
-    txtIWAD->setText(QString::fromStdString(Config_.Get("LastIWAD")));
+    txtIWAD->setText(QString::fromStdString(Config_.Get(Setting::LastIWAD)));
     // The destination and the PWAD list of the last session, when it left them.
-    if (Config_.Exists("LastDest")) txtDest->setText(QString::fromStdString(Config_.Get("LastDest")));
-    if (Config_.Exists("LastPWADs"))
-        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs")))
+    if (Config_.Exists(Setting::LastDest)) txtDest->setText(QString::fromStdString(Config_.Get(Setting::LastDest)));
+    if (Config_.Exists(Setting::LastPWADs))
+        for (const std::string& path : SplitPWADs(Config_.Get(Setting::LastPWADs)))
             lstWADs->addItem(QString::fromStdString(path));
 }
 
@@ -479,7 +479,7 @@ void frmMain::cmdStart_Click() {
 void frmMain::cmdExit_Click() {
     if (Exiting_) return;
     Exiting_ = true;
-    Config_.Set("LastIWAD", txtIWAD->text().toStdString());
+    Config_.Set(Setting::LastIWAD, txtIWAD->text().toStdString());
     RememberFields();
     try {
         SaveConfig(Config_, Platform_.ConfigFile);
@@ -499,14 +499,12 @@ void frmMain::RememberFields() {
         // holds a line break or a TAB cannot be kept in it.
         if (path.find_first_of("\t\r\n") == std::string::npos) pwads += (pwads.empty() ? "" : "\t") + path;
     const bool keepDest = dest.find_first_of("\r\n") == std::string::npos;
-    if (!Config_.Exists("LastDest") && !Config_.Exists("LastPWADs") && (dest.empty() || !keepDest) && pwads.empty())
+    if (!Config_.Exists(Setting::LastDest) && !Config_.Exists(Setting::LastPWADs) && (dest.empty() || !keepDest) && pwads.empty())
         return;
     // The keys of the settings window come first, then these two.
-    for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
-                            "MergeSprites", "MergeMaps"})
-        Config_.Get(key);
-    Config_.Set("LastDest", keepDest ? dest : std::string());
-    Config_.Set("LastPWADs", pwads);
+    for (Setting key : WindowFlags) Config_.Get(key);
+    Config_.Set(Setting::LastDest, keepDest ? dest : std::string());
+    Config_.Set(Setting::LastPWADs, pwads);
 }
 
 void frmMain::closeEvent(QCloseEvent* Event) {

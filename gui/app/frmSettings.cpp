@@ -34,25 +34,25 @@ frmSettings::frmSettings(clsConfig& Config, QWidget* Parent) : QDialog(Parent), 
     setFixedSize(Px(7515), Px(3975));
     setModal(true);
 
-    auto box = [this](const char* Text, const char* Key, int Left, int Top, int Width) {
+    auto box = [this](const char* Text, Setting Key, int Left, int Top, int Width) {
         auto* check = new QCheckBox(Text, this);
         Place(check, Left, Top, Width, 315);
-        Boxes_.emplace_back(check, Key);
+        Boxes_.emplace_back(check, std::string(KeyOf(Key)));
         connect(check, &QCheckBox::toggled, this, [this, Key](bool On) { Config_.Set(Key, On ? 1 : 0); });
         return check;
     };
-    chkOldStyle = box("Doom\\Heretic style map numbers", "EpisodeMapNames", 180, 300, 3075);
+    chkOldStyle = box("Doom\\Heretic style map numbers", Setting::EpisodeMapNames, 180, 300, 3075);
     Label2 = Explanation(this, "Will use the ExMx map numbering scheme instead of the MAPxx one.", 180, 555, 240, 435);
-    chkAutoPilot = box("Auto-pilot", "AutoPilot", 180, 900, 3075);
+    chkAutoPilot = box("Auto-pilot", Setting::AutoPilot, 180, 900, 3075);
     Label4 = Explanation(this, "Always use the newer lump when a duplicate is encountered. Use with caution.", 780,
                          555, 840, 435);
     Label7 = new QLabel("Merge...", this);
     Place(Label7, 180, 1440, 1455, 195, true);
-    chkMergePatches = box("Patches", "MergePatches", 300, 1680, 1455);
-    chkMergeTextures = box("Textures", "MergeTextures", 300, 1980, 1455);
-    chkMergeFlats = box("Flats", "MergeFlats", 300, 2280, 1455);
-    chkMergeSprites = box("Sprites", "MergeSprites", 300, 2580, 1455);
-    chkMergeMaps = box("Maps", "MergeMaps", 300, 2880, 1455);
+    chkMergePatches = box("Patches", Setting::MergePatches, 300, 1680, 1455);
+    chkMergeTextures = box("Textures", Setting::MergeTextures, 300, 1980, 1455);
+    chkMergeFlats = box("Flats", Setting::MergeFlats, 300, 2280, 1455);
+    chkMergeSprites = box("Sprites", Setting::MergeSprites, 300, 2580, 1455);
+    chkMergeMaps = box("Maps", Setting::MergeMaps, 300, 2880, 1455);
     Label6 = Explanation(this,
                          "Which types of resources to merge. It's not recommended to merge textures without merging "
                          "patches also.",

@@ -1,6 +1,7 @@
 #include "clsResourceList.h"
 
 #include "clsError.h"
+#include "clsTextureList.h"
 #include "clsWAD.h"
 #include "modBytes.h"
 
@@ -106,12 +107,15 @@ bool clsResourceList::PWADLumps() const {
     return false;
 }
 
+std::vector<std::string> clsResourceList::Names() const {
+    std::vector<std::string> names;
+    names.reserve(Lumps_.size());
+    for (const auto& lump : Lumps_) names.push_back(lump->Name());
+    return names;
+}
+
 void clsResourceList::CompilePNAMESToWAD(clsWAD& WAD) const {
-    if (ListType_ != PatchType) return;
-    clsByteWriter pnames;
-    pnames.WriteS32(nLumps());
-    for (const auto& lump : Lumps_) pnames.WriteName(lump->Name());
-    WAD.LumpAdd("PNAMES", pnames.Bytes());
+    if (ListType_ == PatchType) clsTextureList::SavePNAMESToWAD(WAD, Names());
 }
 
 void clsResourceList::Clear() {

@@ -63,6 +63,8 @@ public:
     void CompileToWAD(clsWAD& WAD) const;
     // True when some entry did not come from the IWAD.
     bool PWADLumps() const;
+    // Every entry's name, in list order.
+    std::vector<std::string> Names() const;
     // For a patch list: a PNAMES lump naming every entry, IWAD ones included.
     void CompilePNAMESToWAD(clsWAD& WAD) const;
     // No entries; the kind and its markers stay.

@@ -53,9 +53,8 @@ struct RunHarness {
     std::function<bool()> Cancel;
 
     void Settings(std::initializer_list<const char*> On) {
-        for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
-                                "MergeSprites", "MergeMaps"})
-            Config.Set(key, 0);
+        for (Setting key : WindowFlags) Config.Set(key, 0);
+        for (Setting key : LaterFlags) Config.Set(key, 0);
         for (const char* key : On) Config.Set(key, 1);
     }
 
