@@ -155,7 +155,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     // the banner's colour.
     rtfLog = new QPlainTextEdit(this);
     rtfLog->setReadOnly(true);
-    rtfLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    rtfLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({"Courier New", mono.family()});
     mono.setPointSizeF(8.25);
@@ -460,6 +460,14 @@ void frmMain::cmdStart_Click() {
     };
     host.ConfirmReplace = [this](const std::string& Dest, const std::string& Question) {
         return Dest == ConfirmedDest_ || Platform_.Confirm(this, Question);
+    };
+    // A PWAD that would lose lumps is asked about even when Browse confirmed it.
+    host.ConfirmLoss = [this](const std::string&, const std::string& Question) {
+        return Platform_.Confirm(this, Question);
+    };
+    host.ConfirmPlan = [this](const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
+        FlushLog();
+        return !Platform_.ConfirmPlan || Platform_.ConfirmPlan(this, Plan);
     };
     host.StopRequested = [this] { return StopAsked_ || Exiting_; };
     clsMergeRun run(Config_, host);

@@ -41,6 +41,7 @@ clsMergeRun::~clsMergeRun() = default;
 
 clsMergeRun::Result clsMergeRun::Reject(const std::string& Message) {
     Host_.ReportInput(Message);
+    Host_.WriteLog(Message, 0, clsLogKind::Decision);
     return InputRejected;
 }
 
@@ -58,7 +59,10 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
         // Everything that can be wrong with the inputs is found before the first
         // question, so no answer the user gives is thrown away by it.
         if (std::string problem = CheckInputs(inputs, IWAD, Dest, PWADs); !problem.empty()) return Reject(problem);
-        if (!ConfirmReplace(inputs)) return InputRejected;
+        if (!ConfirmReplace(inputs)) {
+            Host_.WriteLog("Merge cancelled. " + Dest + " is unchanged.", 0, clsLogKind::Decision);
+            return InputRejected;
+        }
         try {
             summary = Run(inputs);
         } catch (const StopAsked&) {
@@ -80,7 +84,8 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             std::filesystem::remove(temporary, ignored);
             ForgetTemporary();
         }
-        Host_.WriteLog("Merge stopped.", 0, clsLogKind::Decision);
+        if (!failure.empty()) Host_.WriteLog("Error: " + failure, 0, clsLogKind::Decision);
+        Host_.WriteLog("Merge stopped. " + Dest + " is unchanged.", 0, clsLogKind::Decision);
         if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
     }
@@ -172,6 +177,10 @@ clsMergeRun::Lines clsMergeRun::Run(clsRunInputs& Inputs) {
     std::unique_ptr<clsMergePass> pass = Merge(Inputs);
 
     std::vector<clsSection> sections = DestinationSections(pass->Merged(), Inputs, pass->Kinds());
+    const bool palette = Palette_.size() >= 768;
+    const Lines plan = PlanLines(pass->Merged(), Inputs, {LumpCount(sections), palette});
+    for (const auto& [line, indent] : plan) Log(line, indent, clsLogKind::Decision);
+    if (!autoPilot && Host_.ConfirmPlan && !Host_.ConfirmPlan(plan)) throw StopAsked{};
 
     Log("Creating " + Inputs.Dest + "...", 0);
     Progress("Writing the destination");

@@ -16,37 +16,6 @@ using namespace fixture;
 
 namespace {
 
-// An IWAD with a palette, two patches, a flat, a sprite, PNAMES and two textures.
-ByteString SmallIwad() {
-    return WadBuilder("IWAD")
-        .Lump("PLAYPAL", Playpal())
-        .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
-        .Lump("TEXTURE1", Texture1({{"TEX1", 64, 128, {{0, 0, 0}}}, {"TEX2", 64, 128, {{0, 0, 1}}}}))
-        .Marker("P_START")
-        .Lump("WALL1", Filled(40, 1))
-        .Lump("WALL2", Filled(40, 2))
-        .Marker("P_END")
-        .Marker("F_START")
-        .Lump("FLOOR1", Filled(4096, 3))
-        .Marker("F_END")
-        .Marker("S_START")
-        .Lump("TROOA1", Filled(30, 4))
-        .Marker("S_END")
-        .Build();
-}
-
-std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps) {
-    std::vector<std::string> names;
-    for (const auto& lump : Lumps) names.push_back(lump.Name);
-    return names;
-}
-
-const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& Name) {
-    for (const auto& lump : Lumps)
-        if (lump.Name == Name) return lump;
-    throw std::runtime_error("no lump " + Name);
-}
-
 class MergeRun : public ::testing::Test {
 protected:
     TempDir dir;
@@ -57,7 +26,7 @@ protected:
 
 }  // namespace
 
-TEST_F(MergeRun, InputChecksShowTheirMessageAndLogNothing) {
+TEST_F(MergeRun, InputChecksShowTheirMessageAndLogIt) {
     std::string pwad = dir.Write("a.wad", WadBuilder().Build());
     struct Case {
         std::string Iwad, Dest;
@@ -75,7 +44,8 @@ TEST_F(MergeRun, InputChecksShowTheirMessageAndLogNothing) {
         RunHarness h;
         EXPECT_EQ(h.Run(c.Iwad, c.Dest, c.Pwads), clsMergeRun::InputRejected) << c.Message;
         EXPECT_EQ(h.Inputs, std::vector<std::string>{c.Message});
-        EXPECT_TRUE(h.Log.empty());
+        EXPECT_EQ(h.Log, std::vector<std::string>{c.Message});
+        EXPECT_EQ(h.Kinds, std::vector<clsLogKind>{clsLogKind::Decision});
     }
     EXPECT_FALSE(std::filesystem::exists(dest));
 }
@@ -402,8 +372,9 @@ TEST_F(MergeRun, TexturesDuplicatesAreLoggedOnlyWhenTheyDiffer) {
     EXPECT_EQ(GetS16(t1, GetS32(t1, 8) + 14), 64);  // TEX2's height, now the PWAD's
 }
 
-// Nothing is logged, asked or written before every input is found usable:
-// a and b differ in NEWP, so a question would come before the last PWAD opens.
+// Nothing but the problem is logged, and nothing asked or written, before every
+// input is found usable: a and b differ in NEWP, so a question would come
+// before the last PWAD opens.
 TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
     std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
@@ -435,7 +406,7 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
         h.Settings({"MergePatches"});
         EXPECT_EQ(h.Run(iwad, c.Dest, {a, b, c.Pwad}), clsMergeRun::InputRejected);
         EXPECT_EQ(h.Inputs, std::vector<std::string>{c.Message});
-        EXPECT_TRUE(h.Log.empty());
+        EXPECT_EQ(h.Log, std::vector<std::string>{c.Message});
         EXPECT_TRUE(h.Questions.empty());
         EXPECT_TRUE(h.Errors.empty());
     }
@@ -515,7 +486,7 @@ TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
     };
     EXPECT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(run.Questions.size(), 1u);
-    EXPECT_EQ(run.Log.back(), "Merge stopped.");
+    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
     EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
     EXPECT_TRUE(run.Errors.empty());
     EXPECT_EQ(ReadFile(dest), before);
@@ -599,7 +570,11 @@ TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
         };
         EXPECT_EQ(h.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
         EXPECT_EQ(h.Errors, std::vector<std::string>{c.Changed + " has changed since it was opened."});
-        EXPECT_EQ(h.Log.back(), "Merge stopped.");
+        // The error, then the stop, both for the "Decisions only" view.
+        EXPECT_EQ(std::vector<std::string>(h.Log.end() - 2, h.Log.end()),
+                  (std::vector<std::string>{"Error: " + c.Changed + " has changed since it was opened.",
+                                            "Merge stopped. " + dest + " is unchanged."}));
+        EXPECT_EQ(h.Kinds.back(), clsLogKind::Decision);
         EXPECT_EQ(ReadFile(dest), before);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
     }
