@@ -91,6 +91,27 @@ struct TextureMerge {
     }
 };
 
+// Names whose lumps a port reads by name, or that the merge writes itself:
+// an entry renamed to one of them would be taken for that lump.
+constexpr const char* SpecialLumps[] = {"PNAMES",   "TEXTURE1", "TEXTURE2", "MAPINFO", "PLAYPAL", "COLORMAP",
+                                        "DEHACKED", "ANIMATED", "SWITCHES", "ENDOOM",  "GENMIDI", "DMXGUS"};
+
+// Why Name (upper case) would break the destination's structure, or empty.
+std::string StructuralName(const std::string& Name) {
+    if (IsMarker(Name)) return Name + " is a namespace marker.";
+    if (clsMapList::IsMapLump(Name)) return Name + " is the name of a map's lump.";
+    std::int32_t episode = 0, map = 0;
+    clsMapList::ParseMapName(Name, episode, map);
+    if (map != 0) return Name + " is a map's name.";
+    return std::string();
+}
+
+std::string SpecialName(const std::string& Name) {
+    for (const char* special : SpecialLumps)
+        if (Name == special) return Name + " is a lump the merge writes or the engine reads by its name.";
+    return std::string();
+}
+
 }  // namespace
 
 std::string CapitalFirst(const std::string& Text) {
@@ -287,6 +308,7 @@ void clsMergePass::ResetChoice(bool NextPWAD) {
 
 std::string clsMergePass::LumpNameProblem(const std::string& Name) {
     const std::string name = UpperCase(Name);
+    if (std::string structural = StructuralName(name); !structural.empty()) return structural;
     // A lump of this name anywhere in the destination or the IWAD would be
     // taken for the renamed one (or it for them) by a port's look-up.
     for (const auto& list : Merged_.Lists)
@@ -296,7 +318,7 @@ std::string clsMergePass::LumpNameProblem(const std::string& Name) {
                     return name + " is already used by a " + list->TypeName(false) + ".";
     for (std::int32_t i = 0; i < Inputs_.IWAD->NumLumps(); ++i)
         if (UpperCase(Inputs_.IWAD->LumpName(i)) == name) return name + " is already used by a lump of the IWAD.";
-    return std::string();
+    return SpecialName(name);
 }
 
 std::string clsMergePass::TextureNameProblem(const std::string& Name) {

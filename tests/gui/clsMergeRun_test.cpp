@@ -538,6 +538,40 @@ TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
     EXPECT_EQ(std::count_if(lumps.begin(), lumps.end(), [](const LumpRecord& l) { return l.Name == "FLOOR1"; }), 0);
 }
 
+// Names that would break the destination or be taken for another lump, in
+// any case: markers, map names and the lumps of a map, the lumps the merge
+// writes and those an engine reads by name.
+TEST_F(MergeRun, RenameRefusesMarkersMapNamesAndSpecialLumpsInAnyCase) {
+    run.Settings({"MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
+    const std::pair<const char*, const char*> refused[] = {
+        {"pp_end", "PP_END is a namespace marker."},
+        {"S_END", "S_END is a namespace marker."},
+        {"FF_END", "FF_END is a namespace marker."},
+        {"SS_START", "SS_START is a namespace marker."},
+        {"MAP02", "MAP02 is a map's name."},
+        {"e1m1", "E1M1 is a map's name."},
+        {"things", "THINGS is the name of a map's lump."},
+        {"TEXTURE2", "TEXTURE2 is a lump the merge writes or the engine reads by its name."},
+        {"DEHACKED", "DEHACKED is a lump the merge writes or the engine reads by its name."},
+        {"animated", "ANIMATED is a lump the merge writes or the engine reads by its name."},
+        {"wall1", "WALL1 is already used by a patch."},
+    };
+    std::vector<std::string> problems;
+    run.Answer = [&](const clsDuplicateQuestion& q, clsDuplicateChoice& c) {
+        // The run's own check, asked as a host may ask it: in the case typed.
+        for (const auto& [name, why] : refused) problems.push_back(q.NameProblem(name));
+        EXPECT_EQ(q.NameProblem("MAPX"), "");
+        EXPECT_EQ(c.Rename("map02"), "MAP02 is a map's name. Choose another name.");
+        c.Choose(1);
+    };
+    ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
+    std::vector<std::string> expected;
+    for (const auto& [name, why] : refused) expected.push_back(why);
+    EXPECT_EQ(problems, expected);
+}
+
 TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
     ByteString bBytes =
