@@ -31,7 +31,7 @@ QLabel* Explanation(QWidget* Parent, const char* Text, int PanelTop, int PanelHe
 frmSettings::frmSettings(clsConfig& Config, QWidget* Parent) : QDialog(Parent), Config_(Config) {
     setWindowTitle("Settings");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedSize(Px(7515), Px(3975));
+    setFixedSize(Px(7515), Px(4695));
     setModal(true);
 
     auto box = [this](const char* Text, Setting Key, int Left, int Top, int Width) {
@@ -53,6 +53,13 @@ frmSettings::frmSettings(clsConfig& Config, QWidget* Parent) : QDialog(Parent), 
     chkMergeFlats = box("Flats", Setting::MergeFlats, 300, 2280, 1455);
     chkMergeSprites = box("Sprites", Setting::MergeSprites, 300, 2580, 1455);
     chkMergeMaps = box("Maps", Setting::MergeMaps, 300, 2880, 1455);
+    // Added later, below the original settings.
+    chkCarryOther = box("Carry every other lump", Setting::CarryOtherLumps, 180, 3420, 3075);
+    chkReviewList = box("Review duplicates in a list", Setting::ReviewInList, 180, 3780, 3075);
+    Label8 = Explanation(this,
+                         "Sounds, music, DEHACKED and every other lump no merged kind takes; a later PWAD's lump of "
+                         "the same name wins.",
+                         3360, 555, 3420, 435);
     Label6 = Explanation(this,
                          "Which types of resources to merge. It's not recommended to merge textures without merging "
                          "patches also.",
@@ -61,9 +68,10 @@ frmSettings::frmSettings(clsConfig& Config, QWidget* Parent) : QDialog(Parent), 
     Label2->raise();
     Label4->raise();
     Label6->raise();
+    Label8->raise();
 
     cmdAccept = new QPushButton("Accept", this);
-    Place(cmdAccept, 5220, 3480, 2115, 375);
+    Place(cmdAccept, 5220, 4200, 2115, 375);
     cmdAccept->setDefault(true);
     connect(cmdAccept, &QPushButton::clicked, this, [this] { accept(); });
 }

@@ -172,7 +172,8 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
     p.main->cmdExit_Click();
     EXPECT_EQ(p.quits, 1);
     EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
-                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n");
+                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
+                              "CarryOtherLumps\t\r\nReviewInList\t\r\n");
 }
 
 TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
@@ -218,6 +219,12 @@ TEST(SettingsWindow, BoxesShowAndStoreTheirKeysAtOnce) {
         p.settings->chkMergePatches->click();
         p.settings->chkAutoPilot->click();
         EXPECT_EQ(p.config.Get("MergePatches"), "1");  // stored before Accept
+        // The later settings, off in a file that lacks them.
+        EXPECT_EQ(p.settings->chkCarryOther->text(), "Carry every other lump");
+        EXPECT_EQ(p.settings->chkReviewList->text(), "Review duplicates in a list");
+        EXPECT_FALSE(p.settings->chkCarryOther->isChecked() || p.settings->chkReviewList->isChecked());
+        p.settings->chkCarryOther->click();
+        EXPECT_EQ(p.config.Get("CarryOtherLumps"), "1");
         p.settings->cmdAccept->click();
     });
     p.main->cmdSetings_Click();
