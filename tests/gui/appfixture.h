@@ -53,6 +53,8 @@ struct RunHarness {
     std::vector<std::string> Plan;
     bool WritePlan = true;
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
+    // Changes the answer after the dialog's state gave it (Back, RestOfPWAD).
+    std::function<void(const clsDuplicateQuestion&, clsDuplicateAnswer&)> Amend;
     // Asked after every log line, as the window asks whether the program is ending.
     std::function<bool()> Cancel;
     // Changes the host's answers before the run (ConfirmReplace, ConfirmLoss, ReviewDuplicates).
@@ -81,7 +83,9 @@ struct RunHarness {
             Questions.push_back(Question);
             Choice.Setup(Question);
             if (Answer) Answer(Question, Choice);
-            return Choice.Answer();
+            clsDuplicateAnswer answer = Choice.Answer();
+            if (Amend) Amend(Question, answer);
+            return answer;
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
         host.StopRequested = [this] { return Cancel && Cancel(); };
