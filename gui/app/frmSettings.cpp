@@ -59,7 +59,7 @@ frmSettings::frmSettings(clsConfig& Config, QWidget* Parent) : QDialog(Parent), 
     Label8 = Explanation(this,
                          "Sounds, music, DEHACKED and every other lump no merged kind takes; a later PWAD's lump of "
                          "the same name wins.",
-                         3360, 555, 3420, 435);
+                         3360, 735, 3420, 615);
     Label6 = Explanation(this,
                          "Which types of resources to merge. It's not recommended to merge textures without merging "
                          "patches also.",

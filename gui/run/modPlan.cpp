@@ -1,6 +1,7 @@
 #include "modPlan.h"
 
 #include "clsMergeState.h"
+#include "clsMap.h"
 #include "clsWAD.h"
 
 #include <filesystem>
@@ -36,20 +37,18 @@ void AddPWADLines(clsLines& Lines, clsMerged& Merged, const clsRunInputs& Inputs
     }
 }
 
-// The map table; the number of maps past what the original engines reach.
-std::int32_t AddMapLines(clsLines& Lines, const clsMerged& Merged) {
-    if (Merged.Maps.nMaps() == 0) return 0;
+bool Unreachable(const clsMap& Map) { return Map.Episode == 0 ? Map.Map > LastMap : Map.Episode > LastEpisode; }
+
+// The map table: each map's file, its name there and its name in the destination.
+void AddMapLines(clsLines& Lines, const clsMerged& Merged) {
+    if (Merged.Maps.nMaps() == 0) return;
     Lines.emplace_back("Maps:", 1);
-    std::int32_t past = 0;
     for (std::int32_t i = 0; i < Merged.Maps.nMaps(); ++i) {
         const auto map = Merged.Maps.GetMap(i);
-        const bool beyond = map->Episode == 0 ? map->Map > LastMap : map->Episode > LastEpisode;
-        past += beyond ? 1 : 0;
         Lines.emplace_back(FileName(map->Source->WadName()) + " " + map->Source->LumpName(map->LumpIndex) + " -> " +
-                               map->MarkerName() + (beyond ? " (unreachable)" : ""),
+                               map->MarkerName() + (Unreachable(*map) ? " (unreachable)" : ""),
                            2);
     }
-    return past;
 }
 
 }  // namespace
@@ -57,7 +56,8 @@ std::int32_t AddMapLines(clsLines& Lines, const clsMerged& Merged) {
 clsLines PlanLines(clsMerged& Merged, const clsRunInputs& Inputs, const clsPlanFacts& Facts) {
     clsLines lines{{"Plan:", 0}};
     AddPWADLines(lines, Merged, Inputs);
-    const std::int32_t past = AddMapLines(lines, Merged);
+    std::int32_t past = 0;
+    for (std::int32_t i = 0; i < Merged.Maps.nMaps(); ++i) past += Unreachable(*Merged.Maps.GetMap(i)) ? 1 : 0;
     lines.emplace_back("The destination will hold " + std::to_string(Facts.DestinationLumps) + " lumps.", 1);
     if (past > 0)
         lines.emplace_back("Warning: " + std::to_string(past) + (past == 1 ? " map is" : " maps are") +
@@ -73,5 +73,7 @@ clsLines PlanLines(clsMerged& Merged, const clsRunInputs& Inputs, const clsPlanF
         lines.emplace_back("Warning: the destination is the PWAD " + FileName(Inputs.Dest) +
                                "; it is replaced by the merge.",
                            1);
+    // Last, as it can be long: the warnings above stay in sight.
+    AddMapLines(lines, Merged);
     return lines;
 }

@@ -3,11 +3,12 @@
 //
 // The plan gives, per PWAD, each kind's count of entries new, replaced,
 // identical (exact duplicates), kept and renamed (kinds with nothing to count
-// are left out) and the lumps it leaves out, by kind; the table of maps (the
-// input, its map name there, its name in the destination); the number of
-// lumps the destination will hold; and warnings: map names past what the
-// original engines reach (MAP32, E4M9), more lumps than 4046, an IWAD without
-// a usable PLAYPAL, and a destination that is one of the inputs.
+// are left out) and the lumps it leaves out, by kind; the number of lumps the
+// destination will hold; warnings: map names past what the original engines
+// reach (MAP32, E4M9), more lumps than 4046, an IWAD without a usable
+// PLAYPAL, and a destination that is one of the inputs; last the table of
+// maps (the input, its map name there, its name in the destination), which
+// can be long.
 #pragma once
 
 #include <cstdint>
