@@ -37,6 +37,14 @@ const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& 
     throw std::runtime_error("no lump " + Name);
 }
 
+void MergeTest::ExpectNothingWritten(const ByteString& Before, std::ptrdiff_t Files) const {
+    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
+    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_EQ(ReadFile(dest), Before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), Files);
+}
+
 std::vector<LumpRecord> ReadLumps(const std::string& Path) {
     std::vector<LumpRecord> lumps;
     for (const testwad::ReadLump& lump : testwad::readWadFile(Path).lumps) lumps.push_back({lump.name, lump.data});

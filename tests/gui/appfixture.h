@@ -9,6 +9,8 @@
 
 #include "picturebuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -142,6 +144,20 @@ std::vector<LumpRecord> ReadLumps(const std::string& Path);
 ByteString SmallIwad();
 std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps);
 const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& Name);
+
+// A merge run's test: a folder with SmallIwad in it, a harness and the destination's path.
+class MergeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RunHarness run;
+    std::string iwad = dir.Write("iwad.wad", SmallIwad());
+    std::string dest = dir.File("out.wad");
+
+    // The run stopped before writing: the stop logged, no "Creating" line, no
+    // error, the destination as it was and Files files left in the folder
+    // (no temporary).
+    void ExpectNothingWritten(const ByteString& Before, std::ptrdiff_t Files) const;
+};
 
 // The names of a PNAMES lump, and the patch numbers of a Doom-layout TEXTURE1 lump in record order.
 std::vector<std::string> PnamesOf(const ByteString& Pnames);

@@ -16,13 +16,7 @@ using namespace fixture;
 
 namespace {
 
-class MergeRun : public ::testing::Test {
-protected:
-    TempDir dir;
-    RunHarness run;
-    std::string iwad = dir.Write("iwad.wad", SmallIwad());
-    std::string dest = dir.File("out.wad");
-};
+using MergeRun = MergeTest;
 
 }  // namespace
 
@@ -486,11 +480,7 @@ TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
     };
     EXPECT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(run.Questions.size(), 1u);
-    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
-    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
-    EXPECT_TRUE(run.Errors.empty());
-    EXPECT_EQ(ReadFile(dest), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+    ExpectNothingWritten(before, 4);
 }
 
 TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {

@@ -8,13 +8,7 @@ using namespace fixture;
 
 namespace {
 
-class MergeCarry : public ::testing::Test {
-protected:
-    TempDir dir;
-    RunHarness run;
-    std::string iwad = dir.Write("iwad.wad", SmallIwad());
-    std::string dest = dir.File("out.wad");
-};
+using MergeCarry = MergeTest;
 
 }  // namespace
 

@@ -10,13 +10,7 @@ using namespace fixture;
 
 namespace {
 
-class MergePlan : public ::testing::Test {
-protected:
-    TempDir dir;
-    RunHarness run;
-    std::string iwad = dir.Write("iwad.wad", SmallIwad());
-    std::string dest = dir.File("out.wad");
-};
+using MergePlan = MergeTest;
 
 bool Has(const std::vector<std::string>& Lines, const std::string& Line) {
     return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
@@ -104,12 +98,7 @@ TEST_F(MergePlan, CancellingThePlanWritesNothing) {
     dir.Write("out.wad", before);
     ASSERT_EQ(run.Run(iwad, dest, {a}), clsMergeRun::Stopped);
     EXPECT_FALSE(run.Plan.empty());
-    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
-    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
-    EXPECT_TRUE(run.Errors.empty());
-    EXPECT_EQ(ReadFile(dest), before);
-    // iwad.wad, a.wad, out.wad: no temporary was made.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 3);
+    ExpectNothingWritten(before, 3);  // iwad.wad, a.wad, out.wad
 }
 
 TEST_F(MergePlan, ReplacingAPwadOfTheListNamesWhatItWouldLose) {

@@ -9,19 +9,15 @@ using namespace fixture;
 
 namespace {
 
-class MergeReview : public ::testing::Test {
+class MergeReview : public MergeTest {
 protected:
-    TempDir dir;
-    std::string iwad = dir.Write("iwad.wad", SmallIwad());
-    std::string dest = dir.File("out.wad");
 
-    std::string Pwad(const std::string& Name, std::uint8_t P1, std::uint8_t P2) {
-        return dir.Write(Name, WadBuilder()
-                                   .Marker("P_START")
-                                   .Lump("P1", Filled(8, P1))
-                                   .Lump("P2", Filled(8, P2))
-                                   .Marker("P_END")
-                                   .Build());
+    // Patches P1 and P2 filled with their bytes, and a FLOOR1 when Floor is not 0.
+    std::string Pwad(const std::string& Name, std::uint8_t P1, std::uint8_t P2, std::uint8_t Floor = 0) {
+        WadBuilder wad;
+        wad.Marker("P_START").Lump("P1", Filled(8, P1)).Lump("P2", Filled(8, P2)).Marker("P_END");
+        if (Floor != 0) wad.Marker("F_START").Lump("FLOOR1", Filled(4096, Floor)).Marker("F_END");
+        return dir.Write(Name, wad.Build());
     }
 };
 
@@ -33,7 +29,6 @@ std::size_t Count(const std::vector<std::string>& Lines, const std::string& Line
 
 TEST_F(MergeReview, QuestionsAreNumberedAndBackAsksThePreviousOneOfThePwadAgain) {
     std::string a = Pwad("a.wad", 1, 1), b = Pwad("b.wad", 2, 2), c = Pwad("c.wad", 3, 3);
-    RunHarness run;
     run.Settings({"MergePatches"});
     // b's P1 and P2, c's P1; at c's P2 back to c's P1, then keep b's P1 and take c's P2.
     run.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& choice) {
@@ -66,17 +61,8 @@ TEST_F(MergeReview, QuestionsAreNumberedAndBackAsksThePreviousOneOfThePwadAgain)
 
 TEST_F(MergeReview, TheSameChoiceForTheRestOfAPwadCrossesKinds) {
     std::string a = Pwad("a.wad", 1, 1);
-    std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("P1", Filled(8, 2))
-                                           .Lump("P2", Filled(8, 2))
-                                           .Marker("P_END")
-                                           .Marker("F_START")
-                                           .Lump("FLOOR1", Filled(4096, 9))
-                                           .Marker("F_END")
-                                           .Build());
+    std::string b = Pwad("b.wad", 2, 2, 9);
     std::string c = Pwad("c.wad", 3, 2);
-    RunHarness run;
     run.Settings({"MergePatches", "MergeFlats"});
     run.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& choice) { choice.Choose(2); };
     run.Amend = [](const clsDuplicateQuestion&, clsDuplicateAnswer& answer) { answer.RestOfPWAD = true; };
@@ -85,10 +71,9 @@ TEST_F(MergeReview, TheSameChoiceForTheRestOfAPwadCrossesKinds) {
     ASSERT_EQ(run.Questions.size(), 2u);
     EXPECT_EQ(run.Questions[1].WAD2, c);
     EXPECT_TRUE(run.Logged("      Chose b.wad's version, and the same for the rest of b.wad"));
-    auto lumps = ReadLumps(dest);
-    EXPECT_EQ(Find(lumps, "P2").Data, Filled(8, 2));
-    EXPECT_EQ(Find(lumps, "FLOOR1").Data, Filled(4096, 9));
-    EXPECT_EQ(Find(lumps, "P1").Data, Filled(8, 3));
+    const auto lumps = ReadLumps(dest);
+    for (const auto& [name, data] : {std::pair{"P1", Filled(8, 3)}, {"P2", Filled(8, 2)}, {"FLOOR1", Filled(4096, 9)}})
+        EXPECT_EQ(Find(lumps, name).Data, data) << name;
 }
 
 // The review's answers give the destination the dialog's answers give.
@@ -153,7 +138,6 @@ TEST_F(MergeReview, TheReviewGivesTheDestinationTheDialogWould) {
 
 TEST_F(MergeReview, CancellingTheReviewStopsTheRun) {
     std::string a = Pwad("a.wad", 1, 1), b = Pwad("b.wad", 2, 2);
-    RunHarness run;
     run.Settings({"MergePatches", "ReviewInList"});
     int shown = 0;
     run.Host = [&](clsMergeHost& Host) {
@@ -163,14 +147,12 @@ TEST_F(MergeReview, CancellingTheReviewStopsTheRun) {
     dir.Write("out.wad", before);
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
-    EXPECT_EQ(ReadFile(dest), before);
+    ExpectNothingWritten(before, 4);
 }
 
 TEST_F(MergeReview, AnswersWarningsThePlanAndTheSummaryAreDecisions) {
     std::string a = Pwad("a.wad", 1, 1), b = Pwad("b.wad", 2, 1);
     std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").Lump("COLORMAP", Filled(8, 0)).Build());
-    RunHarness run;
     run.Settings({"MergePatches"});
     run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) { c.Choose(1); };
     ASSERT_EQ(run.Run(noPalette, dest, {a, b}), clsMergeRun::Finished);
