@@ -57,6 +57,13 @@ std::vector<clsCarryList::Unit> clsCarryList::InWritingOrder() const {
     return order;
 }
 
+bool clsCarryList::Holds(const std::string& Name) const {
+    for (const Unit& unit : Units_)
+        for (std::int32_t lump : unit.Lumps)
+            if (UpperCase(unit.Source->LumpName(lump)) == Name) return true;
+    return false;
+}
+
 std::int32_t clsCarryList::LumpCount() const {
     std::int32_t count = 0;
     for (const Unit& unit : InWritingOrder()) count += unit.Source ? static_cast<std::int32_t>(unit.Lumps.size()) : 1;

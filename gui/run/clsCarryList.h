@@ -38,6 +38,8 @@ public:
     // How many lumps InWritingOrder writes.
     std::int32_t LumpCount() const;
     std::int32_t nUnits() const { return static_cast<std::int32_t>(Units_.size()); }
+    // True when a lump of a carried unit is named Name (upper case), as a port would find it.
+    bool Holds(const std::string& Name) const;
 
 private:
     std::vector<Unit> Units_;

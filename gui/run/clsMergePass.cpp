@@ -318,6 +318,7 @@ std::string clsMergePass::LumpNameProblem(const std::string& Name) {
                     return name + " is already used by a " + list->TypeName(false) + ".";
     for (std::int32_t i = 0; i < Inputs_.IWAD->NumLumps(); ++i)
         if (UpperCase(Inputs_.IWAD->LumpName(i)) == name) return name + " is already used by a lump of the IWAD.";
+    if (Merged_.Carried.Holds(name)) return name + " is already used by a lump carried from a PWAD.";
     return SpecialName(name);
 }
 

@@ -97,3 +97,21 @@ TEST_F(MergeCarry, EveryNamespaceBlockTakesPartInFileOrder) {
     EXPECT_EQ(lumps[1].Data, Filled(8, 3));
     EXPECT_EQ(run.Summary().back(), "  Patches: 2 new, 1 replaced, 0 kept, 0 renamed, 1 exact duplicate skipped");
 }
+
+TEST_F(MergeCarry, ARenameCannotTakeTheNameOfACarriedLump) {
+    run.Settings({"MergePatches", "CarryOtherLumps"});
+    std::string a = dir.Write("a.wad", WadBuilder()
+                                           .Marker("P_START")
+                                           .Lump("NEWP", Filled(8, 1))
+                                           .Marker("P_END")
+                                           .Lump("CREDIT", Filled(8, 2))
+                                           .Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 3)).Marker("P_END").Build());
+    std::string problem;
+    run.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& c) {
+        problem = c.Rename("credit");
+        c.Choose(1);
+    };
+    ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
+    EXPECT_EQ(problem, "CREDIT is already used by a lump carried from a PWAD. Choose another name.");
+}
