@@ -76,6 +76,7 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
         }
         temporary = inputs.Temporary;
         ReviewPass_.reset();
+        Silent_ = false;
         // The inputs go here, closing every source file and the temporary one.
     }
     if (result == Stopped) {
@@ -166,6 +167,11 @@ clsMergeRun::Lines clsMergeRun::Run(clsRunInputs& Inputs) {
     const std::int32_t perPWAD = kinds.Patches + kinds.Flats + kinds.Sprites + kinds.Textures + kinds.Maps + kinds.Carry;
     Steps_ = 2 + perPWAD * static_cast<std::int32_t>(Inputs.PWADs.size());
     Step_ = 0;
+    // Nothing of an earlier Start is given again.
+    Mode_ = Mode::Ask;
+    Silent_ = false;
+    Given_.clear();
+    Replayed_ = 0;
     InitSHA256();
     const bool autoPilot = Config_.Flag(Setting::AutoPilot);
     if (autoPilot) Log("Auto-pilot enabled.", 0);
@@ -182,13 +188,18 @@ clsMergeRun::Lines clsMergeRun::Run(clsRunInputs& Inputs) {
     for (const auto& [line, indent] : plan) Log(line, indent, clsLogKind::Decision);
     if (!autoPilot && Host_.ConfirmPlan && !Host_.ConfirmPlan(plan)) throw StopAsked{};
 
+    Write(Inputs, sections);
+    return Summary(*pass);
+}
+
+void clsMergeRun::Write(clsRunInputs& Inputs, const std::vector<clsSection>& Sections) {
     Log("Creating " + Inputs.Dest + "...", 0);
     Progress("Writing the destination");
     Inputs.Temporary = NewTemporaryFile(Inputs.Target, Inputs.Dest);
     try {
         clsWAD dest;
         dest.WadNew(Inputs.Temporary);
-        for (const clsSection& section : sections) {
+        for (const clsSection& section : Sections) {
             Log(section.What, 1);
             if (section.Write) section.Write(dest);
         }
@@ -203,7 +214,6 @@ clsMergeRun::Lines clsMergeRun::Run(clsRunInputs& Inputs) {
     for (const auto& pwad : Inputs.PWADs) pwad->CheckUnchanged("clsMergeRun.Start");
     ReplaceDestination(Inputs.Temporary, Inputs.Target, Inputs.TargetExists, Inputs.Dest);
     Inputs.Temporary.clear();
-    return Summary(*pass);
 }
 
 void clsMergeRun::LoadPalette(clsRunInputs& Inputs) {

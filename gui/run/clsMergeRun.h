@@ -101,6 +101,7 @@ struct clsMergeHost {
 
 class clsMergePass;
 struct clsRunInputs;
+struct clsSection;
 
 class clsMergeRun {
 public:
@@ -143,7 +144,7 @@ private:
     std::unique_ptr<clsMergePass> Merge(clsRunInputs& Inputs);
     void Review(clsRunInputs& Inputs);
     void Gather(clsRunInputs& Inputs, clsDuplicateReview& Review);
-    void Write(clsRunInputs& Inputs, clsMergePass& Pass);
+    void Write(clsRunInputs& Inputs, const std::vector<clsSection>& Sections);
     clsDuplicateAnswer Decide(clsDuplicateQuestion& Question, std::size_t PWAD);
     clsDuplicateAnswer Ask(clsDuplicateQuestion& Question, const Key& Where);
     Lines Summary(clsMergePass& Pass);

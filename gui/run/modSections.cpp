@@ -28,19 +28,31 @@ struct TextureLumps {
     clsTextureList::IWADCarry IWAD;
 };
 
+bool CarriesTextureLumps(const clsCarryList& Carried) {
+    for (const clsCarryList::Unit& unit : Carried.InWritingOrder())
+        if (unit.Namespace.empty() && unit.Source && (unit.Name == "TEXTURE1" || unit.Name == "TEXTURE2")) return true;
+    return false;
+}
+
+// The PNAMES the IWAD's textures are numbered against.
+std::vector<std::string> IWADPatchNames(const clsTextureList& Merged, clsWAD& IWAD) {
+    std::unique_ptr<clsTextureList> own;
+    const clsTextureList* list = &Merged;
+    if (Merged.nPatchNames() == 0) list = (own = clsTextureList::Named(IWAD, true, "TEXTURE1")).get();
+    std::vector<std::string> names;
+    for (std::int32_t i = 0; i < list->nPatchNames(); ++i) names.push_back(list->GetPatchName(i));
+    return names;
+}
+
 void AddTextureSections(std::vector<clsSection>& Sections, clsMerged& Merged, const clsRunInputs& Inputs,
                         const clsMergeKinds& Kinds, std::shared_ptr<TextureLumps> Lumps) {
     const bool textures = Kinds.Textures && Merged.Textures.PWADTextures();
     clsResourceList& patches = Merged.List(PatchType);
-    if (!textures && !(Kinds.Patches && patches.PWADLumps())) return;
+    // Carried texture lumps of several PWADs must all find their patches through one PNAMES.
+    if (!textures && !(Kinds.Patches && patches.PWADLumps()) && !CarriesTextureLumps(Merged.Carried)) return;
     Sections.push_back({"Mapping texture patches to indices...", 0, nullptr});
     Lumps->Pnames = true;
-    if (Kinds.Patches) {
-        Lumps->Table = patches.Names();
-    } else {
-        for (std::int32_t i = 0; i < Merged.Textures.nPatchNames(); ++i)
-            Lumps->Table.push_back(Merged.Textures.GetPatchName(i));
-    }
+    Lumps->Table = Kinds.Patches ? patches.Names() : IWADPatchNames(Merged.Textures, *Inputs.IWAD);
     if (textures) Merged.Textures.RemapPatchIndices(Lumps->Table);
     // The carried texture lumps that win, numbered against the same PNAMES.
     for (const clsCarryList::Unit& unit : Merged.Carried.InWritingOrder()) {

@@ -9,7 +9,9 @@
 // PNAMES before it holds what its patch numbers index: the merged patch list
 // (patches merged) or the IWAD's PNAMES, then every other patch name a
 // texture uses, in order of first use. A carried TEXTURE1 or TEXTURE2 is
-// numbered against that PNAMES too, and a carried PNAMES gives way to it.
+// numbered against that PNAMES too (a PNAMES is written for them when
+// nothing else asks for one, starting from the IWAD's), and a carried PNAMES
+// gives way to it.
 //
 // Each section knows how many lumps it adds, so the plan can count the
 // destination's directory before a byte is written; the numbering is done

@@ -57,6 +57,10 @@ TEST_F(MergeCarry, EveryOtherLumpReachesTheDestinationALaterPwadWinning) {
     EXPECT_EQ(*(took - 1), "    Duplicate lump DEHACKED");
     EXPECT_EQ(run.Kinds[static_cast<std::size_t>(took - run.Log.begin())], clsLogKind::Decision);
     EXPECT_TRUE(run.Logged("    Duplicate lump DSPISTOL"));
+    const auto plan = run.PlanInLog();
+    EXPECT_NE(std::find(plan.begin(), plan.end(),
+                        "  The destination will hold " + std::to_string(lumps.size()) + " lumps."),
+              plan.end());
     EXPECT_EQ(run.Summary(), (std::vector<std::string>{
                                  "Summary:", "  Patches: 1 new, 0 replaced, 0 kept, 0 renamed, 0 exact duplicates skipped",
                                  "  Other lumps: 8 new, 2 replaced, 0 kept, 0 renamed, 1 exact duplicate skipped"}));
@@ -114,4 +118,24 @@ TEST_F(MergeCarry, ARenameCannotTakeTheNameOfACarriedLump) {
     };
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
     EXPECT_EQ(problem, "CREDIT is already used by a lump carried from a PWAD. Choose another name.");
+}
+
+// Texture lumps carried from several PWADs, nothing merged: one PNAMES serves them all.
+TEST_F(MergeCarry, CarriedTextureLumpsOfSeveralPwadsShareOnePnames) {
+    run.Settings({"AutoPilot", "CarryOtherLumps"});
+    std::string a = dir.Write("a.wad", WadBuilder()
+                                           .Lump("PNAMES", Pnames({"X", "WALL1"}))
+                                           .Lump("TEXTURE1", Texture1({{"T", 8, 8, {{0, 0, 0}, {0, 0, 1}}}}))
+                                           .Build());
+    std::string b = dir.Write("b.wad", WadBuilder()
+                                           .Lump("PNAMES", Pnames({"Y"}))
+                                           .Lump("TEXTURE2", Texture1({{"U", 8, 8, {{0, 0, 0}}}}))
+                                           .Build());
+    ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
+    const auto lumps = ReadLumps(dest);
+    EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PNAMES", "TEXTURE1", "TEXTURE2"}));
+    // The IWAD's own names first, so its textures (not defined again) still find theirs.
+    EXPECT_EQ(PnamesOf(lumps[0].Data), (std::vector<std::string>{"WALL1", "WALL2", "X", "Y"}));
+    EXPECT_EQ(PatchNumbersOf(lumps[1].Data), (std::vector<std::int16_t>{2, 0}));
+    EXPECT_EQ(PatchNumbersOf(lumps[2].Data), std::vector<std::int16_t>{3});
 }
