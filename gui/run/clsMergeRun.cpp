@@ -261,17 +261,19 @@ std::unique_ptr<clsMergePass> clsMergeRun::Merge(clsRunInputs& Inputs) {
 
 void clsMergeRun::Review(clsRunInputs& Inputs) {
     clsDuplicateReview review;
-    review.Refresh = [this, &Inputs, &review] {
+    auto take = [this, &review] {
         Reviewed_.clear();
-        for (std::size_t i = 0; i < review.Items.size() && i < ReviewKeys_.size(); ++i)
-            Reviewed_[ReviewKeys_[i]] = review.Items[i].Answer;
+        for (const clsReviewItem& item : review.Items)
+            Reviewed_[{static_cast<std::size_t>(item.PWAD), item.Question.Kind, item.Question.Name, item.Occurrence}] =
+                item.Answer;
+    };
+    review.Refresh = [this, &Inputs, &review, take] {
+        take();
         Gather(Inputs, review);
     };
     Gather(Inputs, review);
     if (!Host_.ReviewDuplicates(review)) throw StopAsked{};
-    Reviewed_.clear();
-    for (std::size_t i = 0; i < review.Items.size() && i < ReviewKeys_.size(); ++i)
-        Reviewed_[ReviewKeys_[i]] = review.Items[i].Answer;
+    take();
     ReviewPass_.reset();
     Mode_ = Mode::Apply;
 }
@@ -279,7 +281,6 @@ void clsMergeRun::Review(clsRunInputs& Inputs) {
 void clsMergeRun::Gather(clsRunInputs& Inputs, clsDuplicateReview& Review) {
     // A pass that only gathers the duplicates, each answered as the review has it so far.
     Review.Items.clear();
-    ReviewKeys_.clear();
     Mode_ = Mode::Gather;
     Gathering_ = &Review;
     Silent_ = true;
@@ -302,10 +303,8 @@ clsDuplicateAnswer clsMergeRun::Decide(clsDuplicateQuestion& Question, std::size
     clsDuplicateAnswer answer = reviewed == Reviewed_.end() ? clsDuplicateAnswer() : reviewed->second;
     // The review answers each duplicate alone.
     answer.Always = answer.RestOfPWAD = answer.Back = answer.Stopped = false;
-    if (Mode_ == Mode::Gather) {
-        Gathering_->Items.push_back({Question, static_cast<std::int32_t>(PWAD), answer});
-        ReviewKeys_.push_back(where);
-    }
+    if (Mode_ == Mode::Gather)
+        Gathering_->Items.push_back({Question, static_cast<std::int32_t>(PWAD), answer, where.Occurrence});
     return answer;
 }
 

@@ -164,10 +164,8 @@ private:
     std::size_t Replayed_ = 0;
     // Per pass: how many duplicates of each PWAD, kind and name were met.
     std::map<Key, std::int32_t> Met_;
-    // The review's answers by place, its items' places, and the pass its
-    // questions belong to.
+    // The review's answers by place, and the pass its questions belong to.
     std::map<Key, clsDuplicateAnswer> Reviewed_;
-    std::vector<Key> ReviewKeys_;
     clsDuplicateReview* Gathering_ = nullptr;
     std::unique_ptr<clsMergePass> ReviewPass_;
 };

@@ -98,8 +98,10 @@ TEST_F(MergeReview, TheReviewGivesTheDestinationTheDialogWould) {
     review.Host = [&](clsMergeHost& Host) {
         Host.ReviewDuplicates = [&](clsDuplicateReview& Review) {
             first = items(Review);
-            Review.Items[0].Answer.Selection = 2;  // b's P1
-            Review.Items[1].Answer.Selection = 2;  // b's P2
+            // A host may sort the list as it likes.
+            std::reverse(Review.Items.begin(), Review.Items.end());
+            for (clsReviewItem& item : Review.Items)
+                if (item.PWAD == 1) item.Answer.Selection = 2;  // b's P1 and P2
             Review.Refresh();
             refreshed = items(Review);
             for (clsReviewItem& item : Review.Items)
