@@ -507,7 +507,8 @@ void frmMain::RememberFields() {
         // holds a line break or a TAB cannot be kept in it.
         if (path.find_first_of("\t\r\n") == std::string::npos) pwads += (pwads.empty() ? "" : "\t") + path;
     const bool keepDest = dest.find_first_of("\r\n") == std::string::npos;
-    if (!Config_.Exists(Setting::LastDest) && !Config_.Exists(Setting::LastPWADs) && (dest.empty() || !keepDest) && pwads.empty())
+    if (!Config_.Exists(Setting::LastDest) && !Config_.Exists(Setting::LastPWADs) && (dest.empty() || !keepDest) &&
+        pwads.empty())
         return;
     // The keys of the settings window come first, then these two.
     for (Setting key : WindowFlags) Config_.Get(key);

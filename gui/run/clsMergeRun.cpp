@@ -145,7 +145,7 @@ bool clsMergeRun::ConfirmReplace(clsRunInputs& Inputs) {
     const std::string question = dest + " already exists and is one of the PWADs to merge.\nDo you want to replace it?";
     if (lost.Lumps == 0) return Host_.ConfirmReplace(dest, question);
     const std::string loss = dest + " already exists and is one of the PWADs to merge.\n" + std::to_string(lost.Lumps) +
-                             (lost.Lumps == 1 ? " of its lumps" : " of its lumps") + " will not be in the result (" +
+                             " of its lumps will not be in the result (" +
                              lost.Kinds + ").\nDo you want to replace it?";
     return Host_.ConfirmLoss ? Host_.ConfirmLoss(dest, loss) : Host_.ConfirmReplace(dest, loss);
 }

@@ -94,6 +94,21 @@ void AddMapSection(std::vector<clsSection>& Sections, clsMerged& Merged, const c
                         }});
 }
 
+void WriteCarried(clsWAD& Dest, const std::vector<clsCarryList::Unit>& Units, const TextureLumps& Lumps) {
+    for (const clsCarryList::Unit& unit : Units) {
+        const bool loose = unit.Namespace.empty() && unit.Source;
+        if (!unit.Source) {
+            Dest.LumpAdd(unit.Name, {});  // a block's marker
+        } else if (loose && unit.Name == "TEXTURE1" && Lumps.CarriedTexture1) {
+            Lumps.CarriedTexture1->SaveToWAD(Dest, "TEXTURE1");
+        } else if (loose && unit.Name == "TEXTURE2" && Lumps.CarriedTexture2) {
+            Lumps.CarriedTexture2->SaveToWAD(Dest, "TEXTURE2");
+        } else {
+            for (std::int32_t lump : unit.Lumps) Dest.LumpAdd(unit.Source->LumpName(lump), unit.Source->LumpGet(lump));
+        }
+    }
+}
+
 void AddCarriedSection(std::vector<clsSection>& Sections, clsMerged& Merged, std::shared_ptr<TextureLumps> Lumps) {
     if (Merged.Carried.nUnits() == 0) return;
     const bool numbered = Lumps->Pnames;
@@ -107,20 +122,8 @@ void AddCarriedSection(std::vector<clsSection>& Sections, clsMerged& Merged, std
         kept.push_back(std::move(unit));
     }
     *units = std::move(kept);
-    Sections.push_back({"Writing the other lumps...", lumps, [units, Lumps](clsWAD& Dest) {
-                            for (const clsCarryList::Unit& unit : *units) {
-                                if (!unit.Source) {
-                                    Dest.LumpAdd(unit.Name, {});
-                                } else if (unit.Namespace.empty() && unit.Name == "TEXTURE1" && Lumps->CarriedTexture1) {
-                                    Lumps->CarriedTexture1->SaveToWAD(Dest, "TEXTURE1");
-                                } else if (unit.Namespace.empty() && unit.Name == "TEXTURE2" && Lumps->CarriedTexture2) {
-                                    Lumps->CarriedTexture2->SaveToWAD(Dest, "TEXTURE2");
-                                } else {
-                                    for (std::int32_t lump : unit.Lumps)
-                                        Dest.LumpAdd(unit.Source->LumpName(lump), unit.Source->LumpGet(lump));
-                                }
-                            }
-                        }});
+    Sections.push_back({"Writing the other lumps...", lumps,
+                        [units, Lumps](clsWAD& Dest) { WriteCarried(Dest, *units, *Lumps); }});
 }
 
 }  // namespace
