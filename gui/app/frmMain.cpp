@@ -156,7 +156,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     // the banner's colour.
     rtfLog = new QPlainTextEdit(this);
     rtfLog->setReadOnly(true);
-    rtfLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    rtfLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({"Courier New", mono.family()});
     mono.setPointSizeF(8.25);
@@ -264,15 +264,15 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
                  0, clsLogKind::Decision);
         return false;
     };
-    if (const std::string& iwad = Config_.Get("LastIWAD"); keptPath("LastIWAD", iwad)) SetPathField(txtIWAD, iwad);
+    if (const std::string& iwad = Config_.Get(Setting::LastIWAD); keptPath("LastIWAD", iwad)) SetPathField(txtIWAD, iwad);
     // The destination and the PWAD list of the last session, when it left them.
-    if (Config_.Exists("LastDest"))
-        if (const std::string& dest = Config_.Get("LastDest"); keptPath("LastDest", dest)) SetPathField(txtDest, dest);
-    if (Config_.Exists("LastPWADs")) {
+    if (Config_.Exists(Setting::LastDest))
+        if (const std::string& dest = Config_.Get(Setting::LastDest); keptPath("LastDest", dest)) SetPathField(txtDest, dest);
+    if (Config_.Exists(Setting::LastPWADs)) {
         // Filled in one go, the rows of one height: a list of many thousands
         // shows as fast as a short one.
         lstWADs->setUniformItemSizes(true);
-        for (const std::string& path : SplitPWADs(Config_.Get("LastPWADs")))
+        for (const std::string& path : SplitPWADs(Config_.Get(Setting::LastPWADs)))
             if (keptPath("LastPWADs", path)) lstWADs->addItem(NewPathItem(path));
     }
 }
@@ -478,6 +478,14 @@ void frmMain::cmdStart_Click() {
     host.ConfirmReplace = [this](const std::string& Dest, const std::string& Question) {
         return Dest == ConfirmedDest_ || Platform_.Confirm(this, Question);
     };
+    // A PWAD that would lose lumps is asked about even when Browse confirmed it.
+    host.ConfirmLoss = [this](const std::string&, const std::string& Question) {
+        return Platform_.Confirm(this, Question);
+    };
+    host.ConfirmPlan = [this](const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
+        FlushLog();
+        return !Platform_.ConfirmPlan || Platform_.ConfirmPlan(this, Plan);
+    };
     host.StopRequested = [this] { return StopAsked_ || Exiting_; };
     clsMergeRun run(Config_, host);
     LogClock_.invalidate();
@@ -496,7 +504,7 @@ void frmMain::cmdStart_Click() {
 void frmMain::cmdExit_Click() {
     if (Exiting_) return;
     Exiting_ = true;
-    Config_.Set("LastIWAD", PathField(txtIWAD));
+    Config_.Set(Setting::LastIWAD, PathField(txtIWAD));
     std::vector<std::string> unsaved = RememberFields();
     try {
         for (std::string& line : SaveConfig(Config_, Platform_.ConfigFile)) unsaved.push_back(std::move(line));
@@ -528,15 +536,14 @@ std::vector<std::string> frmMain::RememberFields() {
                               (path.find('\t') != std::string::npos ? "TAB." : "line break."));
     }
     const bool keepDest = UnsavableValue(dest).empty();
-    if (!Config_.Exists("LastDest") && !Config_.Exists("LastPWADs") && (dest.empty() || !keepDest) && pwads.empty())
+    if (!Config_.Exists(Setting::LastDest) && !Config_.Exists(Setting::LastPWADs) && (dest.empty() || !keepDest) &&
+        pwads.empty())
         return unsaved;
     // The keys of the settings window come first, then these two.
-    for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
-                            "MergeSprites", "MergeMaps"})
-        Config_.Get(key);
+    for (Setting key : WindowFlags) Config_.Get(key);
     // A destination that cannot be kept is named by SaveConfig.
-    Config_.Set("LastDest", dest);
-    Config_.Set("LastPWADs", pwads);
+    Config_.Set(Setting::LastDest, dest);
+    Config_.Set(Setting::LastPWADs, pwads);
     return unsaved;
 }
 

@@ -20,8 +20,8 @@ public:
     frmSettings(clsConfig& Config, QWidget* Parent);
 
     QCheckBox *chkOldStyle, *chkAutoPilot, *chkMergePatches, *chkMergeTextures, *chkMergeFlats, *chkMergeSprites,
-        *chkMergeMaps;
-    QLabel *Label2, *Label4, *Label6, *Label7;
+        *chkMergeMaps, *chkCarryOther, *chkReviewList;
+    QLabel *Label2, *Label4, *Label6, *Label7, *Label8;
     QPushButton* cmdAccept;
 
     // What the window does each time it is shown.

@@ -1,6 +1,7 @@
 #include "modDialog.h"
 
 #include "modPath.h"
+#include "frmPlan.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -125,6 +126,10 @@ clsPlatform clsPlatform::Default(std::string ProgramFolder, std::string ConfigFi
     platform.Confirm = [](QWidget* Owner, const std::string& Text) {
         return QMessageBox::question(Owner, ProgramTitle, QString::fromStdString(Text),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    platform.ConfirmPlan = [](QWidget* Owner, const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
+        frmPlan window(Owner);
+        return window.Ask(Plan);
     };
     platform.OpenDocument = [DocumentFolders](const std::string& Path) {
         return QDesktopServices::openUrl(

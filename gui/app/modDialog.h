@@ -1,7 +1,7 @@
 // modDialog: what the windows ask of the desktop, behind one seam.
 //
 // clsPlatform holds the file dialogs, the message box, the yes-or-no
-// question, the input box, the opening of a document and the program's end
+// question, the plan's Write-or-Cancel window, the input box, the opening of a document and the program's end
 // as replaceable functions, so
 // tests answer them without blocking; Default() gives the real ones (Qt's
 // own dialogs, QDesktopServices). Every message box and input box carries the
@@ -18,9 +18,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -52,6 +54,8 @@ struct clsPlatform {
         InputBox;
     // A question with Yes and No (No the default); true for Yes.
     std::function<bool(QWidget* Owner, const std::string& Text)> Confirm;
+    // The merge's plan with Write and Cancel (frmPlan); true for Write.
+    std::function<bool(QWidget* Owner, const std::vector<std::pair<std::string, std::int32_t>>& Plan)> ConfirmPlan;
     std::function<bool(const std::string& Path)> OpenDocument;
     // Ends the program's event loop.
     std::function<void()> Quit;

@@ -11,20 +11,16 @@
 
 namespace {
 
-// The lumps a binary map is made of, in the order the destination gets them;
-// BEHAVIOR (Hexen format) and SCRIPTS may follow. SCRIPTS is never written,
-// but it belongs to the map, so the map's lumps do not end at it.
-constexpr std::array<const char*, 12> MapLumpNames = {"THINGS",   "LINEDEFS", "SIDEDEFS", "VERTEXES",
-                                                      "SEGS",     "SSECTORS", "NODES",    "SECTORS",
-                                                      "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS"};
-constexpr std::size_t Behavior = 10;
-
 std::string_view Mid(std::string_view Text, std::size_t Start, std::size_t Length) {
     if (Start >= Text.size()) return {};
     return Text.substr(Start, Length);
 }
 
 }  // namespace
+
+bool clsMapList::IsMapLump(std::string_view Name) {
+    return std::find(MapLumpNames.begin(), MapLumpNames.end(), Name) != MapLumpNames.end();
+}
 
 std::array<std::int32_t, clsMapList::nMapLumps> clsMapList::MapLumps(const clsWAD& WAD, std::int32_t Marker) {
     std::array<std::int32_t, nMapLumps> found;

@@ -51,6 +51,14 @@ public:
     void SaveToWAD(clsWAD& WAD) const;
 
     static constexpr std::size_t nMapLumps = 12;
+    // The lumps a binary map is made of, in the order the destination gets
+    // them; BEHAVIOR (Hexen format) and SCRIPTS may follow. SCRIPTS is never
+    // written, but it belongs to the map, so the map's lumps do not end at it.
+    static constexpr std::array<std::string_view, nMapLumps> MapLumpNames = {
+        "THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",     "SSECTORS",
+        "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS"};
+    static constexpr std::size_t Behavior = 10, Scripts = 11;
+    static bool IsMapLump(std::string_view Name);
     // The positions in WAD of the map lumps after Marker, in the order of the
     // names above, -1 for a name the map lacks.
     static std::array<std::int32_t, nMapLumps> MapLumps(const clsWAD& WAD, std::int32_t Marker);

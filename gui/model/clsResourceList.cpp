@@ -1,6 +1,7 @@
 #include "clsResourceList.h"
 
 #include "clsError.h"
+#include "clsTextureList.h"
 #include "clsWAD.h"
 #include "modBytes.h"
 
@@ -70,16 +71,19 @@ std::string clsResourceList::TypeName(bool Plural) const {
 }
 
 void clsResourceList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD) {
-    // The last start marker of the preferred spelling wins; the single-letter
-    // spelling counts only when the double-letter one is absent.
-    std::int32_t start = WAD->NumForName(StartMarker_);
-    if (start == -1) start = WAD->NumForName(AltStartMarker_);
-    if (start == -1) return;
-    for (std::int32_t i = start + 1; i < WAD->NumLumps(); ++i) {
+    bool inBlock = false;
+    for (std::int32_t i = 0; i < WAD->NumLumps(); ++i) {
         std::string name = WAD->LumpName(i);
-        if (name == AltEndMarker_ || name == EndMarker_) break;
+        if (name == StartMarker_ || name == AltStartMarker_) {
+            inBlock = true;
+            continue;
+        }
+        if (name == AltEndMarker_ || name == EndMarker_) {
+            inBlock = false;
+            continue;
+        }
         // Sub-markers (P1_START, F2_END) and other empty lumps are not resources.
-        if (WAD->LumpSize(i) <= 0) continue;
+        if (!inBlock || WAD->LumpSize(i) <= 0) continue;
         auto lump = std::make_shared<clsResourceLump>();
         lump->SetName(std::move(name));
         lump->Source = WAD;
@@ -106,12 +110,15 @@ bool clsResourceList::PWADLumps() const {
     return false;
 }
 
+std::vector<std::string> clsResourceList::Names() const {
+    std::vector<std::string> names;
+    names.reserve(Lumps_.size());
+    for (const auto& lump : Lumps_) names.push_back(lump->Name());
+    return names;
+}
+
 void clsResourceList::CompilePNAMESToWAD(clsWAD& WAD) const {
-    if (ListType_ != PatchType) return;
-    clsByteWriter pnames;
-    pnames.WriteS32(nLumps());
-    for (const auto& lump : Lumps_) pnames.WriteName(lump->Name());
-    WAD.LumpAdd("PNAMES", pnames.Bytes());
+    if (ListType_ == PatchType) clsTextureList::SavePNAMESToWAD(WAD, Names());
 }
 
 void clsResourceList::Clear() {

@@ -1,13 +1,15 @@
 // clsResourceList: the patches, flats or sprites of one or more WAD files.
 //
-// LoadFromWAD gathers the lumps of the list's kind between the kind's start
-// marker and end marker of one open clsWAD; entries name their lump, they
-// never hold its data. CompileToWAD writes the entries that did not come
+// LoadFromWAD gathers the lumps of the list's kind from every block between
+// one of the kind's start markers and the next end marker of one open clsWAD,
+// in file order (WADs joined end to end hold several); entries name their
+// lump, they never hold its data. A later block's entry of a name already
+// listed is listed again, so a merge meets it as any duplicate. CompileToWAD writes the entries that did not come
 // from the IWAD between the kind's markers; CompilePNAMESToWAD (patch lists
 // only) writes a PNAMES naming every entry in list order, so a patch's
 // position in the list is its number in that PNAMES.
 //
-// Markers by kind: patches start at PP_START (else P_START) and end at P_END
+// Markers by kind: patches start at PP_START or P_START and end at P_END
 // or PP_END, and are written between PP_START and PP_END; flats and sprites
 // likewise with F/FF and S/SS.
 //
@@ -57,12 +59,15 @@ public:
     // "patch"/"patches", "flat"/"flats", "sprite"/"sprites"; empty for another kind.
     std::string TypeName(bool Plural) const;
 
-    // Appends the kind's lumps of WAD, each marked with IWAD. Several calls append.
+    // Appends the kind's lumps of WAD, every block in file order, each marked
+    // with IWAD. Several calls append.
     void LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD);
     // Start marker, every entry not from the IWAD in list order, end marker.
     void CompileToWAD(clsWAD& WAD) const;
     // True when some entry did not come from the IWAD.
     bool PWADLumps() const;
+    // Every entry's name, in list order.
+    std::vector<std::string> Names() const;
     // For a patch list: a PNAMES lump naming every entry, IWAD ones included.
     void CompilePNAMESToWAD(clsWAD& WAD) const;
     // No entries; the kind and its markers stay.

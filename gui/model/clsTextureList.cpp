@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -205,6 +206,56 @@ void clsTextureList::SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>
     pnames.WriteS32(static_cast<std::int32_t>(PatchTable.size()));
     for (const auto& name : PatchTable) pnames.WriteName(name);
     WAD.LumpAdd("PNAMES", pnames.Bytes());
+}
+
+std::unique_ptr<clsTextureList> clsTextureList::Named(clsWAD& WAD, bool IWAD, std::string_view LumpName) {
+    auto list = std::make_unique<clsTextureList>();
+    list->LoadFromWAD(WAD, IWAD, LumpName);
+    list->RemapPatchNames();
+    return list;
+}
+
+bool clsTextureList::Resolves(const clsTexture& Texture, const std::vector<std::string>& Table) {
+    for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
+        const auto patch = Texture.GetPatch(i);
+        const bool inTable = patch->PatchIndex >= 0 && static_cast<std::size_t>(patch->PatchIndex) < Table.size();
+        const std::string named =
+            inTable ? UpperCase(TrimNulls(Table[static_cast<std::size_t>(patch->PatchIndex)])) : std::string();
+        if (patch->PatchName != named) return false;
+    }
+    return true;
+}
+
+bool clsTextureList::AllResolve(const std::vector<std::string>& Table) const {
+    for (const auto& texture : Textures_)
+        if (!Resolves(*texture, Table)) return false;
+    return true;
+}
+
+clsTextureList::IWADCarry clsTextureList::CarryIWADTextures(clsWAD& IWAD, std::vector<std::string>& Table,
+                                                            const clsTextureList* Texture1) {
+    IWADCarry carried;
+    if (Texture1 == nullptr) {
+        auto own = Named(IWAD, true, "TEXTURE1");
+        if (!own->AllResolve(Table)) {
+            own->RemapPatchIndices(Table);
+            carried.Texture1 = std::move(own);
+            Texture1 = carried.Texture1.get();
+        }
+    }
+    // TEXTURE2's textures of names TEXTURE1 defines are never looked at.
+    std::set<std::string> defined;
+    if (Texture1 != nullptr)
+        for (const auto& texture : Texture1->Textures_) defined.insert(UpperCase(TrimNulls(texture->Name())));
+    auto texture2 = Named(IWAD, true, "TEXTURE2");
+    auto kept = std::make_unique<clsTextureList>();
+    for (const auto& texture : texture2->Textures_)
+        if (!defined.contains(UpperCase(TrimNulls(texture->Name())))) kept->AddTexture()->ReplaceWith(*texture);
+    if (!kept->AllResolve(Table)) {
+        kept->RemapPatchIndices(Table);
+        carried.Texture2 = std::move(kept);
+    }
+    return carried;
 }
 
 void clsTextureList::Clear() {

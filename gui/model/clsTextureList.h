@@ -70,6 +70,29 @@ public:
     std::string PatchTableOverflow(const std::vector<std::string>& PatchTable) const;
     // A PNAMES lump naming the table's entries in order, added to WAD.
     static void SavePNAMESToWAD(clsWAD& WAD, const std::vector<std::string>& PatchTable);
+
+    // A new list of the last PNAMES and LumpName of WAD, its placements named
+    // through that PNAMES (LoadFromWAD, then RemapPatchNames).
+    static std::unique_ptr<clsTextureList> Named(clsWAD& WAD, bool IWAD, std::string_view LumpName);
+    // True when every placement of Texture (named through its own file's
+    // PNAMES) names the same patch in Table, compared trimmed and in upper
+    // case as a port looks patches up; a number outside both names nothing
+    // either way.
+    static bool Resolves(const clsTexture& Texture, const std::vector<std::string>& Table);
+    bool AllResolve(const std::vector<std::string>& Table) const;
+
+    // A port reads the IWAD's TEXTURE1 and TEXTURE2 against the last PNAMES
+    // it finds, which is the destination's Table: an IWAD texture that the
+    // destination's TEXTURE1 (Texture1, or null when the destination writes
+    // none) does not define again must still find its own patches there.
+    // Where one would not, the IWAD's lump is to be written again, numbered
+    // against Table (which may grow at its end; earlier numbers stay); its
+    // TEXTURE2 then without the textures Texture1 defines. Null where the
+    // IWAD's own lump serves.
+    struct IWADCarry {
+        std::unique_ptr<clsTextureList> Texture1, Texture2;
+    };
+    static IWADCarry CarryIWADTextures(clsWAD& IWAD, std::vector<std::string>& Table, const clsTextureList* Texture1);
     void Clear();
 
 private:

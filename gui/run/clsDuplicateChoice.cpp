@@ -2,14 +2,19 @@
 
 #include "modUtil.h"
 
+void clsDuplicateChoice::Pending(const std::string& Name) {
+    Renamed = Name;
+    RenamePending = !Name.empty();
+    // A new name answers this duplicate alone.
+    AlwaysEnabled = Name.empty();
+    NameLabel = Name.empty() ? EntryName : Name;
+}
+
 void clsDuplicateChoice::Setup(const std::string& Name, const std::string& TypeName) {
-    Renamed.clear();
     EntryName = Name;
+    Pending(std::string());
     TypeLabel = TypeName + ": ";
-    NameLabel = Name;
     AcceptEnabled = false;
-    AlwaysEnabled = true;
-    RenamePending = false;
     Stopped = false;
     Selection = 0;
     NameProblem = nullptr;
@@ -35,19 +40,11 @@ std::string clsDuplicateChoice::Rename(const std::string& Answer) {
     if (name == UpperCase(EntryName)) return name + " is the entry's own name. Choose another name.";
     if (NameProblem)
         if (std::string problem = NameProblem(name); !problem.empty()) return problem + " Choose another name.";
-    Renamed = name;
+    Pending(name);
     AlwaysTicked = false;
-    AlwaysEnabled = false;
-    RenamePending = true;
-    NameLabel = name;
     AcceptEnabled = true;
     Selection = 0;
     return std::string();
 }
 
-void clsDuplicateChoice::Restore() {
-    AlwaysEnabled = true;
-    RenamePending = false;
-    NameLabel = EntryName;
-    Renamed.clear();
-}
+void clsDuplicateChoice::Restore() { Pending(std::string()); }

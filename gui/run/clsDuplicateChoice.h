@@ -45,6 +45,8 @@ public:
     std::string Rename(const std::string& Answer);
     void Stop() { Stopped = true; }
     void Restore();
+    // A rename pending under Name, or none (empty): the name label and the box follow it.
+    void Pending(const std::string& Name);
     const char* RenameCaption() const { return RenamePending ? "Restore" : "Rename"; }
     // The frame to highlight: 0 none, 1 or 2.
     std::int32_t Highlighted() const { return Selection; }

@@ -1,61 +1,20 @@
 #include "clsMergeRun.h"
 
 #include "clsError.h"
-#include "clsMapList.h"
-#include "clsResourceList.h"
-#include "clsTextureList.h"
+#include "clsMergePass.h"
+#include "clsMergeState.h"
 #include "clsWAD.h"
 #include "modConfig.h"
+#include "modDestination.h"
+#include "modPlan.h"
+#include "modSections.h"
 #include "modSHA256.h"
 #include "modSummary.h"
 #include "modUtil.h"
 
-#include "files.h"
-
-#include <array>
 #include <filesystem>
-#include <set>
 
 namespace {
-
-constexpr std::array<ResourceType, 3> Kinds = {PatchType, FlatType, SpriteType};
-
-const char* MergeKey(ResourceType Kind) {
-    switch (Kind) {
-    case PatchType: return "MergePatches";
-    case FlatType: return "MergeFlats";
-    default: return "MergeSprites";
-    }
-}
-
-// The way into the destination, through the file layer the console merger
-// uses too: a new temporary beside the file the path leads to (a link is
-// followed and stays a link; a long name is shortened for the temporary),
-// removed by every way out, renamed over the file by Commit. Failures name
-// Dest, never the hidden temporary.
-std::unique_ptr<torvanel::OutputFile> OpenDestination(const std::string& Dest) {
-    // A WAD file is built with its header written last, so never into a pipe
-    // or a device; one put in the destination's place since the input checks
-    // (opening a pipe would wait for a reader) is refused here too.
-    const torvanel::FileKind kind = torvanel::inspectFile(Dest).kind;
-    if (kind != torvanel::FileKind::missing && kind != torvanel::FileKind::regular &&
-        kind != torvanel::FileKind::folder)
-        throw clsError(-1, "clsMergeRun.Start", Dest + " is not a regular file. Choose a destination WAD file.");
-    try {
-        return std::make_unique<torvanel::OutputFile>(Dest);
-    } catch (const torvanel::SaveError& error) {
-        throw clsError(-1, "clsMergeRun.Start", error.what());
-    }
-}
-
-// An error of the file being built, told about the destination it becomes.
-clsError AboutDestination(const clsError& Error, const std::string& Temporary, const std::string& Dest) {
-    std::string description = Error.Description;
-    for (std::size_t at = description.find(Temporary); at != std::string::npos;
-         at = description.find(Temporary, at + Dest.size()))
-        description.replace(at, Temporary.size(), Dest);
-    return clsError(Error.Number, Error.Source, description);
-}
 
 // The message for an input that does not open: the file's name, then why.
 std::string OpenProblem(const std::string& Path, const clsError& Error) {
@@ -64,93 +23,49 @@ std::string OpenProblem(const std::string& Path, const clsError& Error) {
     return std::filesystem::path(Path).filename().string() + ": " + Error.Description;
 }
 
-// Whatever the spelling or link: the same file is the same device and inode.
-bool SameFile(const torvanel::FileInfo& A, const std::string& Path) {
-    const torvanel::FileInfo b = torvanel::inspectFile(Path);
-    return A.kind != torvanel::FileKind::missing && b.kind != torvanel::FileKind::missing && A.identity == b.identity;
-}
+std::string FileName(const std::string& Path) { return std::filesystem::path(Path).filename().string(); }
 
-// The user (the Stop button, the duplicate dialog, the program's exit) asked the run to stop.
+// The user (the Stop button, the dialog, the review, the plan, the program's exit) asked the run to stop.
 struct StopAsked {};
+// The user asked the dialog for the previous duplicate.
+struct BackAsked {};
 
 }  // namespace
 
-std::string CapitalFirst(const std::string& Text) {
-    std::string out = Text;
-    if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
-    return out;
-}
-
-struct clsMergeRun::State {
-    std::array<std::unique_ptr<clsResourceList>, 3> Lists;
-    clsTextureList Textures;
-    clsMapList Maps;
-    std::shared_ptr<clsWAD> IWAD;
-    std::vector<std::shared_ptr<clsWAD>> PWADs;
-    std::int32_t Episode = 0;
-    std::int32_t MapNumber = 0;
-    // What the destination's path names, links followed.
-    torvanel::FileInfo Target;
-    // The destination being built; gone with the state, its temporary with it.
-    std::unique_ptr<torvanel::OutputFile> Output;
-    // For the summary: per kind (the three resource kinds, then textures)
-    // what became of each entry; per PWAD which lumps the run took in.
-    std::array<clsKindTally, 4> Tallies;
-    std::vector<std::vector<bool>> Carried;
-    std::int32_t MapsMerged = 0;
-    std::size_t Current = 0;  // the PWAD being merged
-
-    void Carry(std::size_t PWAD, std::int32_t Lump) {
-        auto& carried = Carried[PWAD];
-        if (Lump >= 0 && static_cast<std::size_t>(Lump) < carried.size()) carried[static_cast<std::size_t>(Lump)] = true;
-    }
-
-    clsResourceList& List(ResourceType Kind) {
-        auto& list = Lists[static_cast<std::size_t>(Kind)];
-        if (!list) {
-            list = std::make_unique<clsResourceList>();
-            list->SetResourceType(Kind);
-        }
-        return *list;
-    }
-};
-
 clsMergeRun::clsMergeRun(clsConfig& Config, clsMergeHost Host) : Config_(Config), Host_(std::move(Host)) {}
+
+clsMergeRun::~clsMergeRun() = default;
+
+clsMergeRun::Result clsMergeRun::Reject(const std::string& Message) {
+    Host_.ReportInput(Message);
+    Host_.WriteLog(Message, 0, clsLogKind::Decision);
+    return InputRejected;
+}
 
 clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::string& Dest,
                                        const std::vector<std::string>& PWADs) {
-    if (IWAD.empty() || !Host_.FileExists(IWAD)) {
-        Host_.ReportInput("No IWAD selected.");
-        return InputRejected;
-    }
-    if (Dest.empty()) {
-        Host_.ReportInput("No destination WAD selected.");
-        return InputRejected;
-    }
-    if (PWADs.empty()) {
-        Host_.ReportInput("No PWADs added to the list.");
-        return InputRejected;
-    }
+    if (IWAD.empty() || !Host_.FileExists(IWAD)) return Reject("No IWAD selected.");
+    if (Dest.empty()) return Reject("No destination WAD selected.");
+    if (PWADs.empty()) return Reject("No PWADs added to the list.");
 
     // A signal that ends the program removes the temporary destination; a
     // file size limit fails the write instead of ending the program. (Once:
     // the program's start-up has usually installed them already.)
     torvanel::installSignalHandlers();
-    std::vector<std::pair<std::string, std::int32_t>> summary;
-    Result result = Finished;
     std::string failure;
+    Lines summary;
+    Result result = Finished;
     {
-        State state;
+        clsRunInputs inputs;
         // Everything that can be wrong with the inputs is found before the first
         // question, so no answer the user gives is thrown away by it.
-        if (std::string problem = CheckInputs(state, IWAD, Dest, PWADs); !problem.empty()) {
-            Host_.ReportInput(problem);
+        if (std::string problem = CheckInputs(inputs, IWAD, Dest, PWADs); !problem.empty()) return Reject(problem);
+        if (!ConfirmReplace(inputs)) {
+            Host_.WriteLog("Merge cancelled. " + Dest + " is unchanged.", 0, clsLogKind::Decision);
             return InputRejected;
         }
-        if (!ConfirmReplace(state, Dest)) return InputRejected;
-        Answer_ = clsDuplicateAnswer();
         try {
-            Run(state, Dest);
+            summary = Run(inputs);
         } catch (const StopAsked&) {
             result = Stopped;
         } catch (const clsError& error) {
@@ -160,12 +75,14 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
             result = Stopped;
             failure = error.what();
         }
-        if (result == Finished) summary = Summary(state);
-        // The state goes here, closing every source file and removing the
+        ReviewPass_.reset();
+        Silent_ = false;
+        // The inputs go here, closing every source file and removing the
         // temporary destination of a run that stopped.
     }
     if (result == Stopped) {
-        Host_.WriteLog("Merge stopped.", 0, clsLogKind::Decision);
+        if (!failure.empty()) Host_.WriteLog("Error: " + failure, 0, clsLogKind::Decision);
+        Host_.WriteLog("Merge stopped. " + Dest + " is unchanged.", 0, clsLogKind::Decision);
         if (!failure.empty()) Host_.ReportError(failure);
         return Stopped;
     }
@@ -174,21 +91,23 @@ clsMergeRun::Result clsMergeRun::Start(const std::string& IWAD, const std::strin
     return Finished;
 }
 
-std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const std::string& Dest,
+std::string clsMergeRun::CheckInputs(clsRunInputs& Inputs, const std::string& IWAD, const std::string& Dest,
                                      const std::vector<std::string>& PWADs) {
+    Inputs.Dest = Dest;
     // The destination is written where its path leads: through a link, to the
     // link's file (a dangling link's too), so the link stays a link.
-    S.Target = torvanel::inspectFile(Dest);
-    if (S.Target.kind != torvanel::FileKind::missing) {
-        if (S.Target.kind == torvanel::FileKind::folder) return Dest + " is a folder. Choose a destination WAD file.";
-        if (S.Target.kind != torvanel::FileKind::regular)
+    Inputs.Target = torvanel::inspectFile(Dest);
+    Inputs.TargetExists = Inputs.Target.kind != torvanel::FileKind::missing;
+    if (Inputs.TargetExists) {
+        if (Inputs.Target.kind == torvanel::FileKind::folder) return Dest + " is a folder. Choose a destination WAD file.";
+        if (Inputs.Target.kind != torvanel::FileKind::regular)
             return Dest + " is not a regular file. Choose a destination WAD file.";
-        if (SameFile(S.Target, IWAD)) return "The destination " + Dest + " is the IWAD. Choose another destination WAD.";
+        if (SameFile(Inputs.Target, IWAD))
+            return "The destination " + Dest + " is the IWAD. Choose another destination WAD.";
     }
-
     try {
-        S.IWAD = std::make_shared<clsWAD>();
-        S.IWAD->WadOpen(IWAD);
+        Inputs.IWAD = std::make_shared<clsWAD>();
+        Inputs.IWAD->WadOpen(IWAD);
     } catch (const clsError& error) {
         return OpenProblem(IWAD, error);
     }
@@ -196,12 +115,13 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
         try {
             auto pwad = std::make_shared<clsWAD>();
             pwad->WadOpen(path);
-            S.PWADs.push_back(std::move(pwad));
+            Inputs.PWADs.push_back(std::move(pwad));
         } catch (const clsError& error) {
             return OpenProblem(path, error);
         }
+        if (Inputs.TargetExists && Inputs.DestPWAD == -1 && SameFile(Inputs.Target, path))
+            Inputs.DestPWAD = static_cast<std::int32_t>(Inputs.PWADs.size() - 1);
     }
-
     // The folder must take the temporary file the destination is built in
     // (made and removed again here).
     try {
@@ -212,79 +132,24 @@ std::string clsMergeRun::CheckInputs(State& S, const std::string& IWAD, const st
     return std::string();
 }
 
-bool clsMergeRun::ConfirmReplace(State& S, const std::string& Dest) {
-    if (S.Target.kind == torvanel::FileKind::missing || !Host_.ConfirmReplace) return true;
-    bool isPwad = false;
-    for (const auto& pwad : S.PWADs)
-        if (SameFile(S.Target, pwad->WadName())) isPwad = true;
-    return Host_.ConfirmReplace(Dest, Dest + " already exists" + (isPwad ? " and is one of the PWADs to merge" : "") +
-                                          ".\nDo you want to replace it?");
+bool clsMergeRun::ConfirmReplace(clsRunInputs& Inputs) {
+    if (!Inputs.TargetExists || !Host_.ConfirmReplace) return true;
+    const std::string& dest = Inputs.Dest;
+    if (Inputs.DestPWAD == -1) return Host_.ConfirmReplace(dest, dest + " already exists.\nDo you want to replace it?");
+    const clsWAD& pwad = *Inputs.PWADs[static_cast<std::size_t>(Inputs.DestPWAD)];
+    const clsLeftOut lost = LeftOut(pwad, LumpFates(pwad, clsMergeKinds::FromConfig(Config_)));
+    const std::string question = dest + " already exists and is one of the PWADs to merge.\nDo you want to replace it?";
+    if (lost.Lumps == 0) return Host_.ConfirmReplace(dest, question);
+    const std::string loss = dest + " already exists and is one of the PWADs to merge.\n" + std::to_string(lost.Lumps) +
+                             " of its lumps will not be in the result (" +
+                             lost.Kinds + ").\nDo you want to replace it?";
+    return Host_.ConfirmLoss ? Host_.ConfirmLoss(dest, loss) : Host_.ConfirmReplace(dest, loss);
 }
 
 void clsMergeRun::Log(const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
     // Every log line lets the window's events run; a stop asked for meanwhile ends the run here.
-    Host_.WriteLog(Message, Indent, Kind);
+    if (!Silent_) Host_.WriteLog(Message, Indent, Kind);
     if (Host_.StopRequested && Host_.StopRequested()) throw StopAsked{};
-}
-
-void clsMergeRun::Ask(clsDuplicateQuestion& Question, std::function<std::string(const std::string&)> NameProblem) {
-    // The dialog checks a new name against the merge while it asks.
-    Question.NameProblem = std::move(NameProblem);
-    Question.Palette = &Palette_;
-    Answer_ = Host_.AskDuplicate(Question);
-    if (Answer_.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
-}
-
-std::string clsMergeRun::LumpNameInUse(State& S, const std::string& Name) {
-    // A lump of this name anywhere in the destination or the IWAD would be
-    // taken for the renamed one (or it for them) by a port's look-up.
-    for (const auto& list : S.Lists)
-        if (list)
-            for (std::int32_t i = 0; i < list->nLumps(); ++i)
-                if (UpperCase(list->GetLump(i)->Name()) == Name)
-                    return Name + " is already used by a " + list->TypeName(false) + ".";
-    for (std::int32_t i = 0; i < S.IWAD->NumLumps(); ++i)
-        if (UpperCase(S.IWAD->LumpName(i)) == Name) return Name + " is already used by a lump of the IWAD.";
-    return std::string();
-}
-
-std::string clsMergeRun::TextureNameInUse(State& S, const std::string& Name) {
-    for (std::int32_t i = 0; i < S.Textures.nTextures(); ++i)
-        if (UpperCase(TrimNulls(S.Textures.GetTexture(i)->Name())) == Name)
-            return Name + " is already used by a texture.";
-    return std::string();
-}
-
-void clsMergeRun::LogChoice(const clsDuplicateQuestion& Question, const std::string& KindName) {
-    // A rename logs itself ("Renamed to ") when it is carried out.
-    if (!Answer_.Renamed.empty()) return;
-    const std::string& chosen = Answer_.Selection == 2 ? Question.WAD2 : Question.WAD1;
-    std::string line = "Chose " + std::filesystem::path(chosen).filename().string() + "'s version";
-    if (Answer_.Always)
-        line += ", and the same for the rest of the " + KindName + " of " +
-                std::filesystem::path(Question.WAD2).filename().string();
-    Log(line, 3);
-}
-
-std::vector<std::pair<std::string, std::int32_t>> clsMergeRun::Summary(State& S) {
-    std::vector<std::pair<std::string, std::int32_t>> lines{{"Summary:", 0}};
-    for (ResourceType kind : Kinds)
-        if (Config_.Flag(MergeKey(kind)))
-            lines.emplace_back(
-                TallyLine(CapitalFirst(S.List(kind).TypeName(true)), S.Tallies[static_cast<std::size_t>(kind)]), 1);
-    if (Config_.Flag("MergeTextures")) lines.emplace_back(TallyLine("Textures", S.Tallies[3]), 1);
-    if (Config_.Flag("MergeMaps")) lines.emplace_back("Maps: " + std::to_string(S.MapsMerged) + " merged", 1);
-    for (std::size_t i = 0; i < S.PWADs.size(); ++i)
-        if (std::string line = NotMergedLine(*S.PWADs[i], S.Carried[i]); !line.empty()) lines.emplace_back(line, 1);
-    return lines;
-}
-
-void clsMergeRun::ResetChoice() {
-    Answer_.Always = false;
-    if (Config_.Flag("AutoPilot")) {
-        Answer_.Selection = 2;
-        Answer_.Renamed.clear();
-    }
 }
 
 void clsMergeRun::Progress(const std::string& What) {
@@ -292,356 +157,191 @@ void clsMergeRun::Progress(const std::string& What) {
     ++Step_;
 }
 
-void clsMergeRun::Run(State& S, const std::string& Dest) {
+clsMergeRun::Lines clsMergeRun::Run(clsRunInputs& Inputs) {
+    const clsMergeKinds kinds = clsMergeKinds::FromConfig(Config_);
     // One step for the IWAD, one for each kind of each PWAD, one for the destination.
-    std::int32_t kinds = 0;
-    for (ResourceType kind : Kinds) kinds += Config_.Flag(MergeKey(kind)) ? 1 : 0;
-    kinds += (Config_.Flag("MergeTextures") ? 1 : 0) + (Config_.Flag("MergeMaps") ? 1 : 0);
+    const std::int32_t perPWAD = kinds.Patches + kinds.Flats + kinds.Sprites + kinds.Textures + kinds.Maps + kinds.Carry;
+    Steps_ = 2 + perPWAD * static_cast<std::int32_t>(Inputs.PWADs.size());
     Step_ = 0;
-    Steps_ = 2 + kinds * static_cast<std::int32_t>(S.PWADs.size());
+    // Nothing of an earlier Start is given again.
+    Mode_ = Mode::Ask;
+    Silent_ = false;
+    Given_.clear();
+    Replayed_ = 0;
     InitSHA256();
-    if (Config_.Flag("AutoPilot")) Log("Auto-pilot enabled.", 0);
-
+    const bool autoPilot = Config_.Flag(Setting::AutoPilot);
+    if (autoPilot) Log("Auto-pilot enabled.", 0);
     Log("Loading IWAD...", 0);
     Progress("IWAD");
+    LoadPalette(Inputs);
 
-    Log("Loading palette...", 1);
-    // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
-    std::int32_t playpal = S.IWAD->NumForName("PLAYPAL");
-    Palette_ = playpal == -1 ? ByteString() : S.IWAD->LumpGet(playpal);
-    if (playpal == -1)
-        Log("Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.", 1);
-    else if (Palette_.size() < 768)
-        Log("Warning: the IWAD's PLAYPAL is shorter than one palette (768 bytes); the duplicate dialog shows "
-            "placeholders instead of pictures.", 1);
+    if (!autoPilot && Config_.Flag(Setting::ReviewInList) && Host_.ReviewDuplicates) Review(Inputs);
+    std::unique_ptr<clsMergePass> pass = Merge(Inputs);
 
-    for (ResourceType kind : Kinds) {
-        if (!Config_.Flag(MergeKey(kind))) continue;
-        clsResourceList& list = S.List(kind);
-        Log("Loading " + list.TypeName(true) + "...", 1);
-        list.LoadFromWAD(S.IWAD, true);
-    }
-    if (Config_.Flag("MergeTextures")) {
-        Log("Loading textures...", 1);
-        S.Textures.LoadFromWAD(*S.IWAD, true);
-        Log("Remapping texture patch indices to names...", 1);
-        S.Textures.RemapPatchNames();
-    }
+    std::vector<clsSection> sections = DestinationSections(pass->Merged(), Inputs, pass->Kinds());
+    const bool palette = Palette_.size() >= 768;
+    const Lines plan = PlanLines(pass->Merged(), Inputs, {LumpCount(sections), palette});
+    for (const auto& [line, indent] : plan) Log(line, indent, clsLogKind::Decision);
+    if (!autoPilot && Host_.ConfirmPlan && !Host_.ConfirmPlan(plan)) throw StopAsked{};
 
-    S.MapNumber = 0;
-    S.Episode = Config_.Flag("EpisodeMapNames") ? 1 : 0;
+    Write(Inputs, sections);
+    return Summary(*pass);
+}
 
-    S.Carried.clear();
-    for (const auto& pwad : S.PWADs) S.Carried.emplace_back(static_cast<std::size_t>(pwad->NumLumps()), false);
-    for (std::size_t i = 0; i < S.PWADs.size(); ++i) {
-        const auto& pwad = S.PWADs[i];
-        S.Current = i;
-        const std::string which = "PWAD " + std::to_string(i + 1) + " of " + std::to_string(S.PWADs.size()) + ": ";
-        Log("Loading WAD " + pwad->WadName() + "...", 0);
-        for (ResourceType kind : Kinds)
-            if (Config_.Flag(MergeKey(kind))) {
-                Progress(which + S.List(kind).TypeName(true));
-                MergeKind(S, pwad, kind);
-            }
-        if (Config_.Flag("MergeTextures")) {
-            Progress(which + "textures");
-            MergeTextures(S, pwad);
-        }
-        if (Config_.Flag("MergeMaps")) {
-            Progress(which + "maps");
-            MergeMaps(S, pwad);
-        }
-    }
-
-    // Textures that need more patch names than their 16-bit numbers reach
-    // stop the run here, before the destination is touched.
-    if (Config_.Flag("MergeTextures") && S.Textures.PWADTextures())
-        if (std::string problem = S.Textures.PatchTableOverflow(PatchTable(S)); !problem.empty())
-            throw clsError(-1, "clsMergeRun.Start", problem);
-
-    Log("Creating " + Dest + "...", 0);
+void clsMergeRun::Write(clsRunInputs& Inputs, const std::vector<clsSection>& Sections) {
+    Log("Creating " + Inputs.Dest + "...", 0);
     Progress("Writing the destination");
-    S.Output = OpenDestination(Dest);
-    const std::string& temporary = S.Output->temporaryPath();
+    Inputs.Output = OpenDestination(Inputs.Dest);
+    const std::string& temporary = Inputs.Output->temporaryPath();
     try {
         clsWAD dest;
         dest.WadNew(temporary);
-        WriteDestination(S, dest);
+        for (const clsSection& section : Sections) {
+            Log(section.What, 1);
+            if (section.Write) section.Write(dest);
+        }
         Log("Cleaning up...", 0);
         dest.Update();
         dest.WadClose();
     } catch (const clsError& error) {
-        throw AboutDestination(error, temporary, Dest);
+        throw AboutDestination(error, temporary, Inputs.Dest);
     }
     // What was written came from inputs that are still the files they were.
-    S.IWAD->CheckUnchanged("clsMergeRun.Start");
-    for (const auto& pwad : S.PWADs) pwad->CheckUnchanged("clsMergeRun.Start");
-    ReplaceDestination(S, Dest);
+    Inputs.IWAD->CheckUnchanged("clsMergeRun.Start");
+    for (const auto& pwad : Inputs.PWADs) pwad->CheckUnchanged("clsMergeRun.Start");
+    CommitDestination(*Inputs.Output);
 }
 
-void clsMergeRun::ReplaceDestination(State& S, const std::string&) {
-    // The new file takes the old one's permissions (a new name gets the usual
-    // ones from the umask) and is renamed over it.
-    try {
-        S.Output->commit();
-    } catch (const torvanel::SaveError& error) {
-        throw clsError(-1, "clsMergeRun.Start", error.what());
-    }
+void clsMergeRun::LoadPalette(clsRunInputs& Inputs) {
+    Log("Loading palette...", 1);
+    // Without a PLAYPAL the previews show placeholders; nothing is read outside the IWAD's lumps.
+    std::int32_t playpal = Inputs.IWAD->NumForName("PLAYPAL");
+    Palette_ = playpal == -1 ? ByteString() : Inputs.IWAD->LumpGet(playpal);
+    if (playpal == -1)
+        Log("Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.", 1,
+            clsLogKind::Decision);
+    else if (Palette_.size() < 768)
+        Log("Warning: the IWAD's PLAYPAL is shorter than one palette (768 bytes); the duplicate dialog shows "
+            "placeholders instead of pictures.",
+            1, clsLogKind::Decision);
 }
 
-void clsMergeRun::MergeKind(State& S, const std::shared_ptr<clsWAD>& PWAD, ResourceType Kind) {
-    clsResourceList& merged = S.List(Kind);
-    clsResourceList loaded;
-    loaded.SetResourceType(Kind);
-    ResetChoice();
-    Log("Loading " + merged.TypeName(true) + "...", 1);
-    loaded.LoadFromWAD(PWAD, false);
-    Log(std::to_string(loaded.nLumps()) + " " + merged.TypeName(true), 2);
+std::unique_ptr<clsMergePass> clsMergeRun::NewPass(clsRunInputs& Inputs) {
+    clsPassHost host;
+    host.Log = [this](const std::string& Message, std::int32_t Indent, clsLogKind Kind) { Log(Message, Indent, Kind); };
+    host.Progress = [this](const std::string& What) { Progress(What); };
+    host.Decide = [this](clsDuplicateQuestion& Question, std::size_t PWAD) { return Decide(Question, PWAD); };
+    Met_.clear();
+    Step_ = 1;
+    return std::make_unique<clsMergePass>(Config_, Inputs, Palette_, std::move(host));
+}
 
-    clsKindTally& tally = S.Tallies[static_cast<std::size_t>(Kind)];
-    for (std::int32_t i = 0; i < loaded.nLumps(); ++i) {
-        auto lump = loaded.GetLump(i);
-        S.Carry(S.Current, lump->LumpIndex);
-        std::int32_t found = merged.NumForName(lump->Name());
-        if (found == -1) {
-            merged.AddLump()->ReplaceWith(*lump);
-            ++tally.New;
-            continue;
-        }
-        auto existing = merged.GetLump(found);
-        Log("Duplicate " + merged.TypeName(false) + " " + lump->Name(), 2);
-        if (lump->GetHash() == existing->GetHash()) {
-            Log("Exact duplicate, using original version", 3);
-            ++tally.Exact;
-            continue;
-        }
-        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
-            clsDuplicateQuestion question;
-            question.Kind = Kind;
-            question.Name = lump->Name();
-            question.TypeName = CapitalFirst(merged.TypeName(false));
-            question.WAD1 = existing->Source->WadName();
-            question.WAD2 = lump->Source->WadName();
-            question.Source1 = existing->Source;
-            question.Lump1 = existing->LumpIndex;
-            question.Source2 = lump->Source;
-            question.Lump2 = lump->LumpIndex;
-            Ask(question, [&S](const std::string& Name) { return LumpNameInUse(S, Name); });
-            LogChoice(question, merged.TypeName(true));
-        }
-        if (!Answer_.Renamed.empty()) {
-            auto renamed = merged.AddLump();
-            renamed->ReplaceWith(*lump);
-            renamed->SetName(Answer_.Renamed);
-            Log("Renamed to " + renamed->Name(), 3);
-            ++tally.Renamed;
-        } else if (Answer_.Selection == 2) {
-            existing->ReplaceWith(*lump);
-            ++tally.Replaced;
-        } else {
-            ++tally.Kept;
+std::unique_ptr<clsMergePass> clsMergeRun::Merge(clsRunInputs& Inputs) {
+    for (;;) {
+        std::unique_ptr<clsMergePass> pass = NewPass(Inputs);
+        try {
+            pass->Run();
+            return pass;
+        } catch (const BackAsked&) {
+            const Given& back = Given_.back();
+            Log("Back to " + LowerCase(back.TypeName) + " " + back.Where.Name + " of " +
+                    FileName(Inputs.PWADs[back.Where.PWAD]->WadName()),
+                2, clsLogKind::Decision);
+            Given_.pop_back();
+            // The new pass gives the answers before it again, unseen, and asks that one anew.
+            Replayed_ = 0;
+            Silent_ = true;
         }
     }
 }
 
-void clsMergeRun::MergeTextures(State& S, const std::shared_ptr<clsWAD>& PWAD) {
-    clsTextureList loaded;
-    Log("Loading textures...", 1);
-    loaded.LoadFromWAD(*PWAD, false);
-    Log(std::to_string(loaded.nTextures()) + " textures", 2);
-    Log("Remapping texture patch indices to names...", 2);
-    loaded.RemapPatchNames();
-    ResetChoice();
-
-    S.Carry(S.Current, PWAD->NumForName("TEXTURE1"));
-    S.Carry(S.Current, PWAD->NumForName("PNAMES"));
-    clsKindTally& tally = S.Tallies[3];
-    for (std::int32_t i = 0; i < loaded.nTextures(); ++i) {
-        auto texture = loaded.GetTexture(i);
-        std::int32_t found = S.Textures.NumForName(texture->Name());
-        if (found == -1) {
-            S.Textures.AddTexture()->ReplaceWith(*texture);
-            ++tally.New;
-            continue;
-        }
-        auto existing = S.Textures.GetTexture(found);
-        if (texture->IsEqual(*existing)) {
-            ++tally.Exact;
-            continue;
-        }
-        // Texture names keep their 8-byte field; the log and the dialog show them without the zeros.
-        const std::string shown = TrimNulls(texture->Name());
-        Log("Duplicate Texture " + shown, 2);
-        if (!Config_.Flag("AutoPilot") && !Answer_.Always) {
-            clsDuplicateQuestion question;
-            question.Kind = clsDuplicateQuestion::TextureKind;
-            question.Name = shown;
-            question.TypeName = "Texture";
-            question.WAD1 = existing->SourceName;
-            question.WAD2 = texture->SourceName;
-            question.Texture1 = existing;
-            question.Texture2 = texture;
-            question.Patches = &S.List(PatchType);
-            Ask(question, [&S](const std::string& Name) { return TextureNameInUse(S, Name); });
-            LogChoice(question, "textures");
-        }
-        if (!Answer_.Renamed.empty()) {
-            auto renamed = S.Textures.AddTexture();
-            renamed->ReplaceWith(*texture);
-            // Stored like a name read from a file, so a later texture of that name is found.
-            renamed->SetName(PadNulls(Answer_.Renamed));
-            Log("Renamed to " + TrimNulls(renamed->Name()), 3);
-            ++tally.Renamed;
-        } else if (Answer_.Selection == 2) {
-            existing->ReplaceWith(*texture);
-            ++tally.Replaced;
-        } else {
-            ++tally.Kept;
-        }
-    }
-}
-
-void clsMergeRun::MergeMaps(State& S, const std::shared_ptr<clsWAD>& PWAD) {
-    clsMapList loaded;
-    Log("Loading maps...", 1);
-    loaded.LoadFromWAD(PWAD);
-    Log(std::to_string(loaded.nMaps()) + " maps", 2);
-    const bool episodes = Config_.Flag("EpisodeMapNames");
-    S.Carry(S.Current, PWAD->NumForName("MAPINFO"));
-    for (std::int32_t i = 0; i < loaded.nMaps(); ++i) {
-        const std::int32_t marker = loaded.GetMap(i)->LumpIndex;
-        S.Carry(S.Current, marker);
-        for (std::int32_t lump : clsMapList::MapLumps(*PWAD, marker)) S.Carry(S.Current, lump);
-        ++S.MapsMerged;
-        ++S.MapNumber;
-        if (episodes && S.MapNumber > 9) {
-            S.MapNumber = 1;
-            ++S.Episode;
-        }
-        auto map = S.Maps.AddMap();
-        map->ReplaceWith(*loaded.GetMap(i));
-        map->Episode = S.Episode;
-        map->Map = S.MapNumber;
-    }
-}
-
-namespace {
-
-// The name a port looks a patch up by: trimmed and in upper case.
-std::string PatchKey(const std::string& Name) { return UpperCase(TrimNulls(Name)); }
-
-// True when every placement of Texture, numbered against its own file's
-// PNAMES, names the same patch in Table; a number outside both names nothing
-// either way.
-bool Resolves(const clsTexture& Texture, const std::vector<std::string>& Table) {
-    for (std::int32_t i = 0; i < Texture.nPatches(); ++i) {
-        const auto patch = Texture.GetPatch(i);
-        const bool inTable = patch->PatchIndex >= 0 && static_cast<std::size_t>(patch->PatchIndex) < Table.size();
-        if (patch->PatchName != (inTable ? PatchKey(Table[static_cast<std::size_t>(patch->PatchIndex)]) : ""))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-clsMergeRun::IWADTextures clsMergeRun::CarryIWADTextures(State& S, std::vector<std::string>& Table,
-                                                         bool WritesTexture1) {
-    // A port reads the IWAD's TEXTURE1 and TEXTURE2 against the last PNAMES it
-    // finds, which is now the destination's: an IWAD texture the destination
-    // does not define again must still find its own patches there. Where one
-    // would not, the IWAD's lump is written again, numbered against Table
-    // (which may grow at its end; earlier numbers stay).
-    IWADTextures carried;
-    auto own = [&](const char* Lump) {
-        auto list = std::make_unique<clsTextureList>();
-        list->LoadFromWAD(*S.IWAD, true, Lump);
-        list->RemapPatchNames();
-        return list;
+void clsMergeRun::Review(clsRunInputs& Inputs) {
+    clsDuplicateReview review;
+    auto take = [this, &review] {
+        Reviewed_.clear();
+        for (const clsReviewItem& item : review.Items)
+            Reviewed_[{static_cast<std::size_t>(item.PWAD), item.Question.Kind, item.Question.Name, item.Occurrence}] =
+                item.Answer;
     };
-    auto allResolve = [&](const clsTextureList& List) {
-        for (std::int32_t i = 0; i < List.nTextures(); ++i)
-            if (!Resolves(*List.GetTexture(i), Table)) return false;
-        return true;
+    review.Refresh = [this, &Inputs, &review, take] {
+        take();
+        Gather(Inputs, review);
     };
-
-    // The textures the destination's TEXTURE1 defines: TEXTURE2's of those
-    // names are never looked at.
-    std::set<std::string> defined;
-    const clsTextureList* texture1 = WritesTexture1 ? &S.Textures : nullptr;
-    if (!WritesTexture1) {
-        auto iwadTexture1 = own("TEXTURE1");
-        if (!allResolve(*iwadTexture1)) {
-            iwadTexture1->RemapPatchIndices(Table);
-            carried.Texture1 = std::move(iwadTexture1);
-            texture1 = carried.Texture1.get();
-        }
-    }
-    if (texture1 != nullptr)
-        for (std::int32_t i = 0; i < texture1->nTextures(); ++i)
-            defined.insert(UpperCase(TrimNulls(texture1->GetTexture(i)->Name())));
-
-    auto iwadTexture2 = own("TEXTURE2");
-    auto kept = std::make_unique<clsTextureList>();
-    for (std::int32_t i = 0; i < iwadTexture2->nTextures(); ++i) {
-        const auto texture = iwadTexture2->GetTexture(i);
-        if (!defined.contains(UpperCase(TrimNulls(texture->Name())))) kept->AddTexture()->ReplaceWith(*texture);
-    }
-    if (!allResolve(*kept)) {
-        kept->RemapPatchIndices(Table);
-        carried.Texture2 = std::move(kept);
-    }
-    return carried;
+    Gather(Inputs, review);
+    if (!Host_.ReviewDuplicates(review)) throw StopAsked{};
+    take();
+    ReviewPass_.reset();
+    Mode_ = Mode::Apply;
 }
 
-std::vector<std::string> clsMergeRun::PatchTable(State& S) {
-    std::vector<std::string> table;
-    if (Config_.Flag("MergePatches")) {
-        clsResourceList& patchList = S.List(PatchType);
-        table.reserve(static_cast<std::size_t>(patchList.nLumps()));
-        for (std::int32_t i = 0; i < patchList.nLumps(); ++i) table.push_back(patchList.GetLump(i)->Name());
-    } else {
-        for (std::int32_t i = 0; i < S.Textures.nPatchNames(); ++i) table.push_back(S.Textures.GetPatchName(i));
+void clsMergeRun::Gather(clsRunInputs& Inputs, clsDuplicateReview& Review) {
+    // A pass that only gathers the duplicates, each answered as the review has it so far.
+    Review.Items.clear();
+    Mode_ = Mode::Gather;
+    Gathering_ = &Review;
+    Silent_ = true;
+    ReviewPass_ = NewPass(Inputs);
+    ReviewPass_->Run();
+    Silent_ = false;
+    Gathering_ = nullptr;
+    const auto count = static_cast<std::int32_t>(Review.Items.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        Review.Items[static_cast<std::size_t>(i)].Question.Number = i + 1;
+        Review.Items[static_cast<std::size_t>(i)].Question.Count = count;
     }
-    return table;
 }
 
-void clsMergeRun::WriteDestination(State& S, clsWAD& Dest) {
-    for (ResourceType kind : Kinds) {
-        clsResourceList& list = S.List(kind);
-        if (list.PWADLumps() && Config_.Flag(MergeKey(kind))) {
-            Log("Writing " + list.TypeName(true) + "...", 1);
-            list.CompileToWAD(Dest);
-        }
-    }
+clsDuplicateAnswer clsMergeRun::Decide(clsDuplicateQuestion& Question, std::size_t PWAD) {
+    Key where{PWAD, Question.Kind, Question.Name, 0};
+    where.Occurrence = Met_[where]++;
+    if (Mode_ == Mode::Ask) return Ask(Question, where);
+    const auto reviewed = Reviewed_.find(where);
+    clsDuplicateAnswer answer = reviewed == Reviewed_.end() ? clsDuplicateAnswer() : reviewed->second;
+    // The review answers each duplicate alone.
+    answer.Always = answer.RestOfPWAD = answer.Back = answer.Stopped = false;
+    if (Mode_ == Mode::Gather)
+        Gathering_->Items.push_back({Question, static_cast<std::int32_t>(PWAD), answer, where.Occurrence});
+    return answer;
+}
 
-    const bool patches = Config_.Flag("MergePatches");
-    const bool textures = Config_.Flag("MergeTextures") && S.Textures.PWADTextures();
-    clsResourceList& patchList = S.List(PatchType);
-    if (textures || (patches && patchList.PWADLumps())) {
-        // TEXTURE1's patch numbers index the PNAMES written with it, whatever was merged.
-        Log("Mapping texture patches to indices...", 1);
-        std::vector<std::string> table = PatchTable(S);
-        if (textures) S.Textures.RemapPatchIndices(table);
-        IWADTextures carried = CarryIWADTextures(S, table, textures);
-        Log("Writing patch names...", 1);
-        clsTextureList::SavePNAMESToWAD(Dest, table);
-        if (textures) {
-            Log("Writing textures...", 1);
-            S.Textures.SaveToWAD(Dest);
-        }
-        if (carried.Texture1) {
-            Log("Writing the IWAD's TEXTURE1 against the new patch names...", 1);
-            carried.Texture1->SaveToWAD(Dest, "TEXTURE1");
-        }
-        if (carried.Texture2) {
-            Log("Writing the IWAD's TEXTURE2 against the new patch names...", 1);
-            carried.Texture2->SaveToWAD(Dest, "TEXTURE2");
-        }
-    }
+clsDuplicateAnswer clsMergeRun::Ask(clsDuplicateQuestion& Question, const Key& Where) {
+    if (Replayed_ < Given_.size()) return Given_[Replayed_++].Answer;
+    Silent_ = false;
+    Question.Number = static_cast<std::int32_t>(Given_.size()) + 1;
+    Question.Count = 0;
+    Question.CanGoBack = !Given_.empty() && Given_.back().Where.PWAD == Where.PWAD;
+    clsDuplicateAnswer answer = Host_.AskDuplicate(Question);
+    if (answer.Stopped || (Host_.StopRequested && Host_.StopRequested())) throw StopAsked{};
+    if (answer.Back && Question.CanGoBack) throw BackAsked{};
+    answer.Back = false;
+    Given_.push_back({Where, Question.TypeName, answer});
+    Replayed_ = Given_.size();
+    return answer;
+}
 
-    if (Config_.Flag("MergeMaps") && S.Maps.nMaps() > 0) {
-        Log("Writing maps...", 1);
-        S.Maps.SaveToWAD(Dest);
+clsMergeRun::Lines clsMergeRun::Summary(clsMergePass& Pass) {
+    const clsMergeKinds& kinds = Pass.Kinds();
+    clsMerged& merged = Pass.Merged();
+    std::array<clsKindTally, nEntryKinds> totals;
+    std::int32_t maps = 0;
+    for (const clsPWADTally& pwad : merged.PWADs) {
+        for (std::size_t k = 0; k < nEntryKinds; ++k) totals[k].Add(pwad.Kinds[k]);
+        maps += pwad.Maps;
     }
+    Lines lines{{"Summary:", 0}};
+    const bool resources[] = {kinds.Patches, kinds.Flats, kinds.Sprites};
+    for (ResourceType kind : ResourceKinds)
+        if (resources[kind])
+            lines.emplace_back(TallyLine(CapitalFirst(merged.List(kind).TypeName(true)), totals[kind]), 1);
+    if (kinds.Textures) lines.emplace_back(TallyLine("Textures", totals[TextureEntries]), 1);
+    if (kinds.Maps) lines.emplace_back("Maps: " + std::to_string(maps) + " merged", 1);
+    if (kinds.Carry) {
+        clsKindTally carried;
+        for (const clsPWADTally& pwad : merged.PWADs) carried.Add(pwad.Carried);
+        lines.emplace_back(TallyLine("Other lumps", carried), 1);
+    }
+    for (std::size_t i = 0; i < merged.PWADs.size(); ++i)
+        if (std::string line = NotMergedLine(*Pass.Inputs().PWADs[i], merged.PWADs[i].Fates); !line.empty())
+            lines.emplace_back(line, 1);
+    return lines;
 }

@@ -29,11 +29,35 @@
 // (/usr/bin) is not the place for settings, and root could write there.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// Every key the program stores, in the order a new settings file gets them:
+// the settings window's flags, then the remembered fields, then the flags
+// added since (a new key goes at the end). CarryOtherLumps: lumps of the
+// PWADs that no merged kind takes reach the destination too. ReviewInList:
+// every differing duplicate is answered in one list instead of one dialog
+// each.
+enum class Setting : std::int32_t {
+    LastIWAD, EpisodeMapNames, AutoPilot, MergePatches, MergeTextures, MergeFlats, MergeSprites, MergeMaps,
+    LastDest, LastPWADs, CarryOtherLumps, ReviewInList, nSettings
+};
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(Setting::nSettings)> SettingKeys = {
+    "LastIWAD",     "EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures",   "MergeFlats",
+    "MergeSprites", "MergeMaps",       "LastDest",  "LastPWADs",    "CarryOtherLumps", "ReviewInList"};
+constexpr std::string_view KeyOf(Setting Key) { return SettingKeys[static_cast<std::size_t>(Key)]; }
+
+// The flags of the settings window, in the order the settings file holds them,
+// and those it gained later, stored after the remembered fields.
+inline constexpr std::array<Setting, 7> WindowFlags = {Setting::EpisodeMapNames, Setting::AutoPilot,
+                                                       Setting::MergePatches,    Setting::MergeTextures,
+                                                       Setting::MergeFlats,      Setting::MergeSprites,
+                                                       Setting::MergeMaps};
+inline constexpr std::array<Setting, 2> LaterFlags = {Setting::CarryOtherLumps, Setting::ReviewInList};
 
 class clsConfig {
 public:
@@ -43,6 +67,12 @@ public:
     void Set(std::string_view Key, std::int32_t Value) { Set(Key, std::to_string(Value)); }
     bool Flag(std::string_view Key) { return ValueIsSet(Get(Key)); }
     bool Exists(std::string_view Key) const { return Find(Key) != -1; }
+    // The same by the program's own keys.
+    const std::string& Get(Setting Key) { return Get(KeyOf(Key)); }
+    void Set(Setting Key, std::string Value) { Set(KeyOf(Key), std::move(Value)); }
+    void Set(Setting Key, std::int32_t Value) { Set(KeyOf(Key), Value); }
+    bool Flag(Setting Key) { return Flag(KeyOf(Key)); }
+    bool Exists(Setting Key) const { return Exists(KeyOf(Key)); }
     // Adds a new entry; false (and nothing changed) when the key is present.
     bool Add(std::string_view Key, std::string Value);
 

@@ -1,6 +1,8 @@
 #include "modSummary.h"
 
+#include "clsMapList.h"
 #include "clsWAD.h"
+#include "modMarkers.h"
 #include "modUtil.h"
 
 #include <array>
@@ -10,20 +12,6 @@ namespace {
 
 std::string Count(std::int32_t N, const char* One, const char* Many) {
     return std::to_string(N) + " " + (N == 1 ? One : Many);
-}
-
-bool EndsWith(const std::string& Text, const char* Tail) {
-    const std::string tail(Tail);
-    return Text.size() >= tail.size() && Text.compare(Text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-bool IsMarker(const std::string& Name) { return EndsWith(Name, "_START") || EndsWith(Name, "_END"); }
-
-bool IsMapLump(const std::string& Name) {
-    for (const char* lump : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
-                             "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS"})
-        if (Name == lump) return true;
-    return false;
 }
 
 // What a lump that is not carried is, in the order the line names them.
@@ -40,39 +28,52 @@ std::string TallyLine(const std::string& Kind, const clsKindTally& Tally) {
            Count(Tally.Exact, "exact duplicate skipped", "exact duplicates skipped");
 }
 
-std::string NotMergedLine(const clsWAD& PWAD, const std::vector<bool>& Carried) {
+void clsKindTally::Add(const clsKindTally& Other) {
+    New += Other.New;
+    Replaced += Other.Replaced;
+    Kept += Other.Kept;
+    Renamed += Other.Renamed;
+    Exact += Other.Exact;
+}
+
+clsLeftOut LeftOut(const clsWAD& PWAD, const std::vector<clsFate>& Fates) {
     std::array<std::int32_t, nKinds> counts{};
-    std::int32_t total = 0;
+    clsLeftOut left;
     // The namespace a lump lies in, from the markers met so far.
     Kind space = Other;
     bool inSpace = false;
     for (std::int32_t i = 0; i < PWAD.NumLumps(); ++i) {
         const std::string name = UpperCase(PWAD.LumpName(i));
         if (IsMarker(name)) {
-            inSpace = EndsWith(name, "_START");
-            const char first = name.empty() ? ' ' : name[0];
+            inSpace = IsStartMarker(name);
+            const char first = name[0];
             space = first == 'P' ? Patches : first == 'F' ? Flats : first == 'S' ? Sprites : Other;
             continue;
         }
-        if (static_cast<std::size_t>(i) < Carried.size() && Carried[static_cast<std::size_t>(i)]) continue;
+        if (static_cast<std::size_t>(i) < Fates.size() && Fates[static_cast<std::size_t>(i)] != clsFate::Left) continue;
         Kind kind = Other;
         if (inSpace) kind = space;
         else if (name == "TEXTURE2") kind = Texture2;
         else if (name == "TEXTURE1" || name == "PNAMES") kind = Textures;
-        else if (IsMapLump(name) || (i + 1 < PWAD.NumLumps() && UpperCase(PWAD.LumpName(i + 1)) == "THINGS")) kind = Maps;
+        else if (clsMapList::IsMapLump(name) || (i + 1 < PWAD.NumLumps() && UpperCase(PWAD.LumpName(i + 1)) == "THINGS"))
+            kind = Maps;
         else if (name.starts_with("DS") || name.starts_with("DP")) kind = Sounds;
         else if (name.starts_with("D_")) kind = Music;
         else if (name == "DEHACKED") kind = Dehacked;
         else if (name == "PLAYPAL" || name == "COLORMAP") kind = Palettes;
         else if (name.starts_with("DEMO")) kind = Demos;
         ++counts[kind];
-        ++total;
+        ++left.Lumps;
     }
-    if (total == 0) return std::string();
-    std::string kinds;
     for (std::size_t k = 0; k < nKinds; ++k)
-        if (counts[k] > 0) kinds += (kinds.empty() ? "" : ", ") + std::string(KindNames[k]);
-    return "Not merged: " + Count(total, "lump", "lumps") + " of " +
-           std::filesystem::path(PWAD.WadName()).filename().string() + " (" + kinds +
+        if (counts[k] > 0) left.Kinds += (left.Kinds.empty() ? "" : ", ") + std::string(KindNames[k]);
+    return left;
+}
+
+std::string NotMergedLine(const clsWAD& PWAD, const std::vector<clsFate>& Fates) {
+    const clsLeftOut left = LeftOut(PWAD, Fates);
+    if (left.Lumps == 0) return std::string();
+    return "Not merged: " + Count(left.Lumps, "lump", "lumps") + " of " +
+           std::filesystem::path(PWAD.WadName()).filename().string() + " (" + left.Kinds +
            "); the console merger carries them";
 }

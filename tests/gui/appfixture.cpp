@@ -3,7 +3,47 @@
 #include "texturebuilder.h"
 #include "wadbuilder.h"
 
+#include <stdexcept>
+
 namespace fixture {
+
+ByteString SmallIwad() {
+    return WadBuilder("IWAD")
+        .Lump("PLAYPAL", Playpal())
+        .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
+        .Lump("TEXTURE1", Texture1({{"TEX1", 64, 128, {{0, 0, 0}}}, {"TEX2", 64, 128, {{0, 0, 1}}}}))
+        .Marker("P_START")
+        .Lump("WALL1", Filled(40, 1))
+        .Lump("WALL2", Filled(40, 2))
+        .Marker("P_END")
+        .Marker("F_START")
+        .Lump("FLOOR1", Filled(4096, 3))
+        .Marker("F_END")
+        .Marker("S_START")
+        .Lump("TROOA1", Filled(30, 4))
+        .Marker("S_END")
+        .Build();
+}
+
+std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps) {
+    std::vector<std::string> names;
+    for (const auto& lump : Lumps) names.push_back(lump.Name);
+    return names;
+}
+
+const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& Name) {
+    for (const auto& lump : Lumps)
+        if (lump.Name == Name) return lump;
+    throw std::runtime_error("no lump " + Name);
+}
+
+void MergeTest::ExpectNothingWritten(const ByteString& Before, std::ptrdiff_t Files) const {
+    EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
+    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
+    EXPECT_TRUE(run.Errors.empty());
+    EXPECT_EQ(ReadFile(dest), Before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), Files);
+}
 
 std::vector<LumpRecord> ReadLumps(const std::string& Path) {
     std::vector<LumpRecord> lumps;

@@ -9,6 +9,8 @@
 
 #include "picturebuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -47,22 +49,35 @@ struct RunHarness {
     std::vector<std::string> Log;
     std::vector<std::string> Inputs, Errors;
     std::vector<clsDuplicateQuestion> Questions;
+    std::vector<clsLogKind> Kinds;      // of each line of Log
     std::vector<std::string> Progress;  // "What step/steps"
+    // The plan as ConfirmPlan was shown it, and how it is answered.
+    std::vector<std::string> Plan;
+    bool WritePlan = true;
     std::function<void(const clsDuplicateQuestion&, clsDuplicateChoice&)> Answer;
+    // Changes the answer after the dialog's state gave it (Back, RestOfPWAD).
+    std::function<void(const clsDuplicateQuestion&, clsDuplicateAnswer&)> Amend;
     // Asked after every log line, as the window asks whether the program is ending.
     std::function<bool()> Cancel;
+    // Changes the host's answers before the run (ConfirmReplace, ConfirmLoss, ReviewDuplicates).
+    std::function<void(clsMergeHost&)> Host;
 
     void Settings(std::initializer_list<const char*> On) {
-        for (const char* key : {"EpisodeMapNames", "AutoPilot", "MergePatches", "MergeTextures", "MergeFlats",
-                                "MergeSprites", "MergeMaps"})
-            Config.Set(key, 0);
+        for (Setting key : WindowFlags) Config.Set(key, 0);
+        for (Setting key : LaterFlags) Config.Set(key, 0);
         for (const char* key : On) Config.Set(key, 1);
     }
 
     clsMergeRun::Result Run(const std::string& Iwad, const std::string& Dest, const std::vector<std::string>& Pwads) {
         clsMergeHost host;
-        host.WriteLog = [this](const std::string& Message, std::int32_t Indent, clsLogKind) {
+        host.WriteLog = [this](const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
             Log.push_back(std::string(2 * static_cast<std::size_t>(Indent), ' ') + Message);
+            Kinds.push_back(Kind);
+        };
+        host.ConfirmPlan = [this](const std::vector<std::pair<std::string, std::int32_t>>& Lines) {
+            for (const auto& [line, indent] : Lines)
+                Plan.push_back(std::string(2 * static_cast<std::size_t>(indent), ' ') + line);
+            return WritePlan;
         };
         host.ReportInput = [this](const std::string& Text) { Inputs.push_back(Text); };
         host.ReportError = [this](const std::string& Text) { Errors.push_back(Text); };
@@ -70,23 +85,39 @@ struct RunHarness {
             Questions.push_back(Question);
             Choice.Setup(Question);
             if (Answer) Answer(Question, Choice);
-            return Choice.Answer();
+            clsDuplicateAnswer answer = Choice.Answer();
+            if (Amend) Amend(Question, answer);
+            return answer;
         };
         host.FileExists = [](const std::string& Path) { return std::filesystem::is_regular_file(Path); };
         host.StopRequested = [this] { return Cancel && Cancel(); };
         host.Progress = [this](const std::string& What, std::int32_t Step, std::int32_t Steps) {
             Progress.push_back(What + " " + std::to_string(Step) + "/" + std::to_string(Steps));
         };
+        if (Host) Host(host);
         clsMergeRun run(Config, host);
         clsMergeRun::Result result = run.Start(Iwad, Dest, Pwads);
         Palette = run.Palette();
         return result;
     }
 
-    // The log up to "Finished.", and the summary after it.
+    // The log up to "Finished." without the plan (PlanInLog), and the summary after it.
     std::vector<std::string> UntilFinished() const {
         auto end = std::find(Log.begin(), Log.end(), "Finished.");
-        return std::vector<std::string>(Log.begin(), end == Log.end() ? end : end + 1);
+        std::vector<std::string> lines;
+        bool inPlan = false;
+        for (auto line = Log.begin(); line != (end == Log.end() ? end : end + 1); ++line) {
+            inPlan = *line == "Plan:" || (inPlan && line->starts_with("  "));
+            if (!inPlan) lines.push_back(*line);
+        }
+        return lines;
+    }
+    // The plan as the log has it: "Plan:" and the indented lines after it.
+    std::vector<std::string> PlanInLog() const {
+        auto start = std::find(Log.begin(), Log.end(), "Plan:");
+        auto end = start;
+        while (end != Log.end() && (end == start || end->starts_with("  "))) ++end;
+        return std::vector<std::string>(start, end);
     }
     std::vector<std::string> Summary() const {
         auto end = std::find(Log.begin(), Log.end(), "Finished.");
@@ -108,6 +139,25 @@ struct LumpRecord {
 };
 
 std::vector<LumpRecord> ReadLumps(const std::string& Path);
+
+// An IWAD with a palette, two patches, a flat, a sprite, PNAMES and two textures.
+ByteString SmallIwad();
+std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps);
+const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& Name);
+
+// A merge run's test: a folder with SmallIwad in it, a harness and the destination's path.
+class MergeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    RunHarness run;
+    std::string iwad = dir.Write("iwad.wad", SmallIwad());
+    std::string dest = dir.File("out.wad");
+
+    // The run stopped before writing: the stop logged, no "Creating" line, no
+    // error, the destination as it was and Files files left in the folder
+    // (no temporary).
+    void ExpectNothingWritten(const ByteString& Before, std::ptrdiff_t Files) const;
+};
 
 // The names of a PNAMES lump, and the patch numbers of a Doom-layout TEXTURE1 lump in record order.
 std::vector<std::string> PnamesOf(const ByteString& Pnames);

@@ -17,48 +17,11 @@ using namespace fixture;
 
 namespace {
 
-// An IWAD with a palette, two patches, a flat, a sprite, PNAMES and two textures.
-ByteString SmallIwad() {
-    return WadBuilder("IWAD")
-        .Lump("PLAYPAL", Playpal())
-        .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
-        .Lump("TEXTURE1", Texture1({{"TEX1", 64, 128, {{0, 0, 0}}}, {"TEX2", 64, 128, {{0, 0, 1}}}}))
-        .Marker("P_START")
-        .Lump("WALL1", Filled(40, 1))
-        .Lump("WALL2", Filled(40, 2))
-        .Marker("P_END")
-        .Marker("F_START")
-        .Lump("FLOOR1", Filled(4096, 3))
-        .Marker("F_END")
-        .Marker("S_START")
-        .Lump("TROOA1", Filled(30, 4))
-        .Marker("S_END")
-        .Build();
-}
-
-std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps) {
-    std::vector<std::string> names;
-    for (const auto& lump : Lumps) names.push_back(lump.Name);
-    return names;
-}
-
-const LumpRecord& Find(const std::vector<LumpRecord>& Lumps, const std::string& Name) {
-    for (const auto& lump : Lumps)
-        if (lump.Name == Name) return lump;
-    throw std::runtime_error("no lump " + Name);
-}
-
-class MergeRun : public ::testing::Test {
-protected:
-    TempDir dir;
-    RunHarness run;
-    std::string iwad = dir.Write("iwad.wad", SmallIwad());
-    std::string dest = dir.File("out.wad");
-};
+using MergeRun = MergeTest;
 
 }  // namespace
 
-TEST_F(MergeRun, InputChecksShowTheirMessageAndLogNothing) {
+TEST_F(MergeRun, InputChecksShowTheirMessageAndLogIt) {
     std::string pwad = dir.Write("a.wad", WadBuilder().Build());
     struct Case {
         std::string Iwad, Dest;
@@ -76,7 +39,8 @@ TEST_F(MergeRun, InputChecksShowTheirMessageAndLogNothing) {
         RunHarness h;
         EXPECT_EQ(h.Run(c.Iwad, c.Dest, c.Pwads), clsMergeRun::InputRejected) << c.Message;
         EXPECT_EQ(h.Inputs, std::vector<std::string>{c.Message});
-        EXPECT_TRUE(h.Log.empty());
+        EXPECT_EQ(h.Log, std::vector<std::string>{c.Message});
+        EXPECT_EQ(h.Kinds, std::vector<clsLogKind>{clsLogKind::Decision});
     }
     EXPECT_FALSE(std::filesystem::exists(dest));
 }
@@ -403,8 +367,9 @@ TEST_F(MergeRun, TexturesDuplicatesAreLoggedOnlyWhenTheyDiffer) {
     EXPECT_EQ(GetS16(t1, GetS32(t1, 8) + 14), 64);  // TEX2's height, now the PWAD's
 }
 
-// Nothing is logged, asked or written before every input is found usable:
-// a and b differ in NEWP, so a question would come before the last PWAD opens.
+// Nothing but the problem is logged, and nothing asked or written, before every
+// input is found usable: a and b differ in NEWP, so a question would come
+// before the last PWAD opens.
 TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
     std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
@@ -440,7 +405,7 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
         h.Settings({"MergePatches"});
         EXPECT_EQ(h.Run(iwad, c.Dest, {a, b, c.Pwad}), clsMergeRun::InputRejected);
         EXPECT_EQ(h.Inputs, std::vector<std::string>{c.Message});
-        EXPECT_TRUE(h.Log.empty());
+        EXPECT_EQ(h.Log, std::vector<std::string>{c.Message});
         EXPECT_TRUE(h.Questions.empty());
         EXPECT_TRUE(h.Errors.empty());
     }
@@ -520,11 +485,7 @@ TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
     };
     EXPECT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(run.Questions.size(), 1u);
-    EXPECT_EQ(run.Log.back(), "Merge stopped.");
-    EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
-    EXPECT_TRUE(run.Errors.empty());
-    EXPECT_EQ(ReadFile(dest), before);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
+    ExpectNothingWritten(before, 4);
 }
 
 TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
@@ -572,6 +533,40 @@ TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
     EXPECT_EQ(std::count_if(lumps.begin(), lumps.end(), [](const LumpRecord& l) { return l.Name == "FLOOR1"; }), 0);
 }
 
+// Names that would break the destination or be taken for another lump, in
+// any case: markers, map names and the lumps of a map, the lumps the merge
+// writes and those an engine reads by name.
+TEST_F(MergeRun, RenameRefusesMarkersMapNamesAndSpecialLumpsInAnyCase) {
+    run.Settings({"MergePatches"});
+    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
+    const std::pair<const char*, const char*> refused[] = {
+        {"pp_end", "PP_END is a namespace marker."},
+        {"S_END", "S_END is a namespace marker."},
+        {"FF_END", "FF_END is a namespace marker."},
+        {"SS_START", "SS_START is a namespace marker."},
+        {"MAP02", "MAP02 is a map's name."},
+        {"e1m1", "E1M1 is a map's name."},
+        {"things", "THINGS is the name of a map's lump."},
+        {"TEXTURE2", "TEXTURE2 is a lump the merge writes or the engine reads by its name."},
+        {"DEHACKED", "DEHACKED is a lump the merge writes or the engine reads by its name."},
+        {"animated", "ANIMATED is a lump the merge writes or the engine reads by its name."},
+        {"wall1", "WALL1 is already used by a patch."},
+    };
+    std::vector<std::string> problems;
+    run.Answer = [&](const clsDuplicateQuestion& q, clsDuplicateChoice& c) {
+        // The run's own check, asked as a host may ask it: in the case typed.
+        for (const auto& [name, why] : refused) problems.push_back(q.NameProblem(name));
+        EXPECT_EQ(q.NameProblem("MAPX"), "");
+        EXPECT_EQ(c.Rename("map02"), "MAP02 is a map's name. Choose another name.");
+        c.Choose(1);
+    };
+    ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
+    std::vector<std::string> expected;
+    for (const auto& [name, why] : refused) expected.push_back(why);
+    EXPECT_EQ(problems, expected);
+}
+
 TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
     ByteString bBytes =
@@ -604,7 +599,11 @@ TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
         };
         EXPECT_EQ(h.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
         EXPECT_EQ(h.Errors, std::vector<std::string>{c.Changed + " has changed since it was opened."});
-        EXPECT_EQ(h.Log.back(), "Merge stopped.");
+        // The error, then the stop, both for the "Decisions only" view.
+        EXPECT_EQ(std::vector<std::string>(h.Log.end() - 2, h.Log.end()),
+                  (std::vector<std::string>{"Error: " + c.Changed + " has changed since it was opened.",
+                                            "Merge stopped. " + dest + " is unchanged."}));
+        EXPECT_EQ(h.Kinds.back(), clsLogKind::Decision);
         EXPECT_EQ(ReadFile(dest), before);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
     }

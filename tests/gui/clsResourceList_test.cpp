@@ -40,10 +40,14 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
          WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("PP_END").Lump("B", Data('b')), {"A"}},
         {"PP_START closed by P_END", PatchType,
          WadBuilder().Marker("PP_START").Lump("A", Data('a')).Marker("P_END").Lump("B", Data('b')), {"A"}},
-        {"FF_START preferred to F_START, the last one", FlatType,
+        {"a start inside a block goes on with it", FlatType,
          WadBuilder().Marker("F_START").Lump("F0", Data('0')).Marker("FF_START").Lump("F1", Data('1'))
              .Marker("FF_START").Lump("F2", Data('2')).Marker("F_END"),
-         {"F2"}},
+         {"F0", "F1", "F2"}},
+        {"every block, in file order (WADs joined end to end)", PatchType,
+         WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("B", Data('b')).Marker("P_END").Lump("X", Data('x'))
+             .Marker("PP_START").Lump("A", Data('2')).Marker("PP_END"),
+         {"A", "B", "A"}},
         {"F_START alone", FlatType, WadBuilder().Marker("F_START").Lump("F1", Data('1')).Marker("FF_END"), {"F1"}},
         {"S_START without end runs to the end of the file", SpriteType,
          WadBuilder().Lump("X", Data('x')).Marker("S_START").Lump("S1", Data('1')).Marker("P_END").Lump("S2", Data('2')),

@@ -244,3 +244,55 @@ TEST(clsTextureList, OffsetsNamingOneRecordReadItOnce) {
     EXPECT_EQ(list.GetTexture(0)->GetPatch(9)->YOffset, 2);
     EXPECT_EQ(TrimNulls(list.GetTexture(1)->Name()), "B");
 }
+
+TEST(clsTextureList, ResolvesComparesPatchNamesAsAPortLooksThemUp) {
+    clsTextureList list;
+    auto t = Make(list, "T", 8, 8, {{"WALL1", 0, 0, 0}, {"", 0, 0, 5}});
+    // Trimmed and upper-cased; a number outside both tables names nothing either way.
+    EXPECT_TRUE(clsTextureList::Resolves(*t, {"wall1\0\0\0"s}));
+    EXPECT_FALSE(clsTextureList::Resolves(*t, {"WALL2"}));
+    EXPECT_FALSE(clsTextureList::Resolves(*t, {"WALL1", "X", "X", "X", "X", "X"}));  // 5 now names X
+    EXPECT_FALSE(list.AllResolve({}));
+}
+
+TEST(clsTextureList, TheIwadsTextureLumpsAreCarriedOnlyWhereTheNewPnamesBreaksThem) {
+    TempDir dir;
+    auto iwad = Open(dir, "iwad.wad",
+                     WadBuilder("IWAD")
+                         .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
+                         .Lump("TEXTURE1", Texture1({{"TEX1", 8, 8, {{0, 0, 0}}}, {"SHARED", 8, 8, {{0, 0, 0}}}}))
+                         .Lump("TEXTURE2", Texture1({{"TEX2", 8, 8, {{0, 0, 1}}}, {"SHARED", 8, 8, {{0, 0, 1}}}})));
+    {
+        // The IWAD's own order (and more names after it): both lumps serve as they are.
+        std::vector<std::string> table{"WALL1", "WALL2", "NEW"};
+        auto carried = clsTextureList::CarryIWADTextures(*iwad, table, nullptr);
+        EXPECT_EQ(carried.Texture1, nullptr);
+        EXPECT_EQ(carried.Texture2, nullptr);
+        EXPECT_EQ(table.size(), 3u);
+    }
+    {
+        // WALL2 first: TEXTURE1 comes again numbered against the table, and TEXTURE2
+        // without SHARED, which TEXTURE1 defines and a port never looks up there.
+        std::vector<std::string> table{"WALL2", "NEW"};
+        auto carried = clsTextureList::CarryIWADTextures(*iwad, table, nullptr);
+        ASSERT_NE(carried.Texture1, nullptr);
+        ASSERT_NE(carried.Texture2, nullptr);
+        EXPECT_EQ(table, (std::vector<std::string>{"WALL2", "NEW", "WALL1"}));
+        EXPECT_EQ(carried.Texture1->GetTexture(0)->GetPatch(0)->PatchIndex, 2);
+        ASSERT_EQ(carried.Texture2->nTextures(), 1);
+        EXPECT_EQ(TrimNulls(carried.Texture2->GetTexture(0)->Name()), "TEX2");
+        EXPECT_EQ(carried.Texture2->GetTexture(0)->GetPatch(0)->PatchIndex, 0);
+    }
+    {
+        // A destination TEXTURE1 that defines TEX2 and SHARED: the IWAD's TEXTURE1 is
+        // not the port's any more, and nothing of its TEXTURE2 is looked at.
+        clsTextureList written;
+        Make(written, PadNulls("TEX2"), 8, 8, {{"NEW", 0, 0, 1}});
+        Make(written, PadNulls("shared"), 8, 8, {{"NEW", 0, 0, 1}});
+        std::vector<std::string> table{"WALL2", "NEW"};
+        auto carried = clsTextureList::CarryIWADTextures(*iwad, table, &written);
+        EXPECT_EQ(carried.Texture1, nullptr);
+        EXPECT_EQ(carried.Texture2, nullptr);
+        EXPECT_EQ(table.size(), 2u);
+    }
+}

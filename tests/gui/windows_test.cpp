@@ -6,6 +6,7 @@
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
+#include "frmPlan.h"
 #include "frmSettings.h"
 #include "modDialog.h"
 
@@ -51,6 +52,8 @@ struct Program {
     std::vector<std::string> inputProposals;
     std::vector<bool> confirmAnswers;  // answered in order; No once they run out
     std::vector<std::string> confirmQuestions;
+    std::vector<std::vector<std::string>> plans;  // each plan shown, a line with its indent
+    bool writePlan = true;
     int quits = 0;
     std::unique_ptr<frmMain> main;
     std::unique_ptr<frmSettings> settings;
@@ -85,6 +88,11 @@ struct Program {
             bool answer = !confirmAnswers.empty() && confirmAnswers.front();
             if (!confirmAnswers.empty()) confirmAnswers.erase(confirmAnswers.begin());
             return answer;
+        };
+        platform.ConfirmPlan = [this](QWidget*, const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
+            plans.emplace_back();
+            for (const auto& [line, indent] : Plan) plans.back().push_back(std::string(2 * indent, ' ') + line);
+            return writePlan;
         };
         platform.OpenDocument = [](const std::string&) { return true; };
         platform.Quit = [this] { ++quits; };
@@ -179,7 +187,8 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
     p.main->cmdExit_Click();
     EXPECT_EQ(p.quits, 1);
     EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
-                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n");
+                              "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
+                              "CarryOtherLumps\t\r\nReviewInList\t\r\n");
 }
 
 TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
@@ -225,6 +234,12 @@ TEST(SettingsWindow, BoxesShowAndStoreTheirKeysAtOnce) {
         p.settings->chkMergePatches->click();
         p.settings->chkAutoPilot->click();
         EXPECT_EQ(p.config.Get("MergePatches"), "1");  // stored before Accept
+        // The later settings, off in a file that lacks them.
+        EXPECT_EQ(p.settings->chkCarryOther->text(), "Carry every other lump");
+        EXPECT_EQ(p.settings->chkReviewList->text(), "Review duplicates in a list");
+        EXPECT_FALSE(p.settings->chkCarryOther->isChecked() || p.settings->chkReviewList->isChecked());
+        p.settings->chkCarryOther->click();
+        EXPECT_EQ(p.config.Get("CarryOtherLumps"), "1");
         p.settings->cmdAccept->click();
     });
     p.main->cmdSetings_Click();
@@ -388,7 +403,8 @@ TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
     ASSERT_EQ(p.messages.size(), 2u);
     EXPECT_EQ(p.messages[1].first, "gone.wad: File does not exist");
     EXPECT_EQ(p.messages[1].second, MessageKind::Exclamation);
-    EXPECT_EQ(p.main->rtfLog->toPlainText(), banner);  // checked before anything is logged
+    // Checked before anything else is logged.
+    EXPECT_EQ(p.main->rtfLog->toPlainText(), banner + "gone.wad: File does not exist\n");
     EXPECT_EQ(p.quits, 0);
     EXPECT_TRUE(p.main->cmdStart->isEnabled());
     EXPECT_EQ(p.main->cmdStart->text(), "Start");
@@ -641,7 +657,8 @@ TEST(DuplicateDialog, StopEscapeAndTheCloseBoxStopTheMerge) {
         });
         r.p.main->cmdStart_Click();
         EXPECT_FALSE(d.isVisible());
-        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Duplicate patch NEWP\nMerge stopped.\n"));
+        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith(
+            QString::fromStdString("Duplicate patch NEWP\nMerge stopped. " + r.p.dir.File("out.wad") + " is unchanged.\n")));
         EXPECT_TRUE(r.p.messages.empty());
         EXPECT_FALSE(std::filesystem::exists(r.p.dir.File("out.wad")));
         EXPECT_EQ(r.p.main->cmdStart->text(), "Start");
@@ -668,7 +685,8 @@ TEST(MainWindow, StartBecomesStopAndExitStopsTheRun) {
         });
         r.p.main->cmdStart_Click();
         EXPECT_EQ(during, "Stop");
-        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith("Merge stopped.\n"));
+        EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith(
+            QString::fromStdString("Merge stopped. " + r.p.dir.File("out.wad") + " is unchanged.\n")));
         EXPECT_FALSE(std::filesystem::exists(r.p.dir.File("out.wad")));
         EXPECT_EQ(r.p.main->cmdStart->text(), "Start");
         EXPECT_EQ(r.p.quits, c.Exit ? 1 : 0);
@@ -721,7 +739,9 @@ TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
         const ByteString now = ReadFile(field);
         EXPECT_EQ(now != (field == out ? before : pwadBefore), c.Replaced);
         if (!c.Replaced) {
-            EXPECT_EQ(r.p.main->rtfLog->toPlainText().size(), logBefore.size());  // declined: nothing logged
+            // Declined: only that is logged.
+            EXPECT_EQ(r.p.main->rtfLog->toPlainText(),
+                      logBefore + QString::fromStdString("Merge cancelled. " + field + " is unchanged.\n"));
         }
         r.p.dir.Write("b.wad", pwadBefore);
         r.p.main->rtfLog->setPlainText(logBefore);
@@ -732,4 +752,81 @@ TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
     r.p.main->cmdBrowseDest_Click();
     r.p.main->cmdStart_Click();
     EXPECT_EQ(r.p.confirmQuestions.size(), 1u);
+}
+
+TEST(PlanWindow, ShowsThePlanAndAsksWriteOrCancel) {
+    const std::vector<std::pair<std::string, std::int32_t>> plan{
+        {"Plan:", 0}, {"freedm.wad:", 1}, {"Not carried: 592 lumps (sounds, music, DEHACKED, palettes, demos)", 2}};
+    struct Case {
+        const char* What;
+        std::function<void(frmPlan&)> Answer;
+        bool Write;
+    } cases[] = {
+        {"Write", [](frmPlan& w) { w.cmdWrite->click(); }, true},
+        {"Enter", [](frmPlan& w) { QTest::keyClick(&w, Qt::Key_Return); }, true},
+        {"Cancel", [](frmPlan& w) { w.cmdCancel->click(); }, false},
+        {"Escape", [](frmPlan& w) { QTest::keyClick(&w, Qt::Key_Escape); }, false},
+        {"close box", [](frmPlan& w) { w.close(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        frmPlan window(nullptr);
+        QString shown;
+        WhenShown(&window, [&] {
+            shown = window.txtPlan->toPlainText();
+            EXPECT_EQ(window.windowTitle(), "Plan");
+            EXPECT_TRUE(window.cmdWrite->isDefault());
+            EXPECT_EQ(window.txtPlan->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            c.Answer(window);
+        });
+        EXPECT_EQ(window.Ask(plan), c.Write);
+        EXPECT_EQ(shown, "Plan:\n  freedm.wad:\n    Not carried: 592 lumps (sounds, music, DEHACKED, palettes, demos)\n");
+    }
+}
+
+TEST(MainWindow, ThePlanIsAskedAfterTheLastAnswerAndBeforeTheDestination) {
+    for (bool write : {true, false}) {
+        SCOPED_TRACE(write ? "Write" : "Cancel");
+        DuplicateRun r;
+        r.p.writePlan = write;
+        WhenShown(r.p.duplicate.get(), [&] {
+            QTest::mouseClick(r.p.duplicate->picCWAD2, Qt::LeftButton);
+            r.p.duplicate->cmdAccept->click();
+        });
+        r.p.main->cmdStart_Click();
+        ASSERT_EQ(r.p.plans.size(), 1u);
+        EXPECT_EQ(r.p.plans[0][0], "Plan:");
+        EXPECT_TRUE(std::find(r.p.plans[0].begin(), r.p.plans[0].end(),
+                              "    Patches: 0 new, 1 replaced, 0 identical, 0 kept, 0 renamed") != r.p.plans[0].end());
+        const QString log = r.p.main->rtfLog->toPlainText();
+        EXPECT_TRUE(log.contains("Plan:\n  a.wad:\n"));
+        EXPECT_EQ(std::filesystem::exists(r.p.dir.File("out.wad")), write);
+        if (!write) {
+            EXPECT_TRUE(log.endsWith(
+                QString::fromStdString("Merge stopped. " + r.p.dir.File("out.wad") + " is unchanged.\n")));
+        }
+    }
+}
+
+TEST(MainWindow, ReplacingAPwadThatWouldLoseLumpsIsAskedEvenAfterBrowse) {
+    DuplicateRun r;
+    r.p.config.Set("AutoPilot", 1);
+    r.b = r.p.dir.Write("b.wad", WadBuilder()
+                                     .Marker("P_START")
+                                     .Lump("NEWP", Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
+                                     .Marker("P_END")
+                                     .Lump("DSPISTOL", Filled(8, 1))
+                                     .Build());
+    const ByteString before = ReadFile(r.b);
+    // The Browse dialog asked about replacing the file; the loss was not named there.
+    r.p.saveAnswer = r.b;
+    r.p.main->cmdBrowseDest_Click();
+    r.p.confirmAnswers = {false};
+    r.p.main->cmdStart_Click();
+    EXPECT_EQ(r.p.confirmQuestions,
+              std::vector<std::string>{r.b + " already exists and is one of the PWADs to merge.\n1 of its lumps will "
+                                             "not be in the result (sounds).\nDo you want to replace it?"});
+    EXPECT_EQ(ReadFile(r.b), before);
+    EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith(
+        QString::fromStdString("Merge cancelled. " + r.b + " is unchanged.\n")));
 }
