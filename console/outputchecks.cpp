@@ -274,7 +274,6 @@ public:
             power_[k].push_back(mulMod(power_[k].back(), kBase[k]));
         }
     }
-    size_t size() const { return prefix_[0].size() - 1; }
     // The hashes of the `count` names from `from`.
     std::pair<uint64_t, uint64_t> of(size_t from, size_t count) const {
         auto one = [&](size_t k) {
