@@ -7,6 +7,7 @@
 #include "frmDuplicate.h"
 #include "frmMain.h"
 #include "frmSettings.h"
+#include "modCompare.h"
 #include "modDialog.h"
 
 #include <QApplication>
@@ -447,26 +448,33 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_EQ(d.lblName->text(), "NEWP");
         EXPECT_EQ(d.lblName->x(), d.lblTypeName->x() + d.lblTypeName->width());
         EXPECT_TRUE(d.lblWAD1->toolTip().toStdString() == r.a && d.lblWAD2->toolTip().toStdString() == r.b);
-        // Each picture at the largest whole zoom that fits its frame, every
+        // Both pictures on one canvas of 3 by 2 (the 2 by 2 and the 3 by 1 at
+        // one origin), at the largest whole zoom that fits both frames, every
         // zoomed pixel a square of the game's colour.
-        const QSize box = d.picCWAD2->contentsRect().size();
-        const int zoom = std::min(box.width() / 3, box.height() / 1);
-        ASSERT_GT(zoom, 1);
-        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, zoom));
+        const QSize box = d.picCWAD2->contentsRect().size().boundedTo(d.picCWAD1->contentsRect().size());
+        const int zoom = std::min(box.width() / 3, box.height() / 2);
+        EXPECT_GT(zoom, 1);
+        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, 2 * zoom));
+        EXPECT_EQ(d.picWAD1->size(), d.picWAD2->size());
         EXPECT_EQ(d.picWAD2->pos(), d.picCWAD2->contentsRect().topLeft());
         const QImage shown = d.picWAD2->pixmap().toImage();
         for (int y = 0; y < zoom; ++y)
-            for (int x = 2 * zoom; x < 3 * zoom; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
-        const QSize box1 = d.picCWAD1->contentsRect().size();
-        EXPECT_EQ(d.picWAD1->width(), std::min(box1.width(), box1.height()) / 2 * 2);
+            for (int x = 2 * zoom; x < 3 * zoom; ++x) EXPECT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
+        // The second picture's middle column is transparent: the checkerboard.
+        const QRgb middle = shown.pixel(zoom + zoom / 2, zoom / 2);
+        EXPECT_TRUE(middle == CheckerLight || middle == CheckerDark || middle == MarkColors(Playpal()).Origin);
         EXPECT_TRUE(d.lblInfo1->text().startsWith(QString::fromUtf8("2 \u00d7 2, offsets 0, 0, ")));
         EXPECT_TRUE(d.lblInfo2->text().endsWith(" bytes"));
-        // Every pixel of the second picture differs from the first's.
+        // The count covers both pictures: every pixel either shows differs.
+        EXPECT_EQ(d.lblCompare->text(),
+                  QString::fromUtf8("sizes differ: 2 \u00d7 2 \u2192 3 \u00d7 1; 5 of 5 pixels differ"));
+        EXPECT_FALSE(d.chkDifferences->isChecked());
         d.chkDifferences->click();
-        EXPECT_EQ(d.chkDifferences->text(), "Show differences (3 of 3 pixels)");
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(255, 0, 255));
+        const QImage outlined = d.picWAD2->pixmap().toImage();
+        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, 0), MarkColors(Playpal()).Mark);           // its top edge
+        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, zoom / 2), qRgb(8, 247, 4));              // still in view
         d.chkDifferences->click();
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(8, 247, 4));
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom + zoom / 2, 0), qRgb(8, 247, 4));
         // A larger dialog, larger pictures.
         d.resize(d.width() + 300, d.height() + 300);
         QApplication::processEvents();
