@@ -378,6 +378,7 @@ bool frmDuplicate::eventFilter(QObject* Watched, QEvent* Event) {
 
 void frmDuplicate::showEvent(QShowEvent* Event) {
     // The merge run changes the tick and the answer while the dialog is hidden.
+    Shown_ = true;
     Sync();
     QDialog::showEvent(Event);
 }

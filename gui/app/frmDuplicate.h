@@ -83,6 +83,8 @@ public:
 
     // Stop, Escape and the close box: the merge stops.
     void reject() override;
+    // True once the window has been shown in this session.
+    bool Shown() const { return Shown_; }
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -102,6 +104,7 @@ private:
     clsDuplicateAnswer Collected() const;
 
     clsPlatform& Platform_;
+    bool Shown_ = false;
     clsPreview Previews_[2];
     clsComparison Comparison_;
     clsMarkColors Colors_{};

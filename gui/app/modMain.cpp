@@ -1,16 +1,19 @@
-// Start-up of torvanel-gui: the configuration is read (beside the program, or
+// Start-up of torvanel-gui: --help and --version are answered before Qt
+// starts (no display is needed for them); the configuration is read (beside the program, or
 // the per-user copy of an installed program: ChooseConfigFile), the start
 // folder becomes the current folder (StartFolder), the three windows are loaded hidden
 // (main window, settings window, duplicate dialog) and the main window is
-// shown.
+// shown, with the PWADs of the command line in its list.
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
 #include "frmSettings.h"
 #include "modConfig.h"
+#include "modCommandLine.h"
 #include "modDialog.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QDir>
 #include <QMessageBox>
 #include <QScreen>
@@ -18,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -29,12 +33,36 @@ void Centre(QWidget& Window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    {
+        const clsCommandLine early = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+        if (early.What == clsCommandLine::Help || early.What == clsCommandLine::Version) {
+            std::fputs((early.What == clsCommandLine::Help ? UsageText() : VersionText()).c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     QApplication app(argc, argv);
     app.setApplicationName(ProgramTitle);
-    // The windows are laid out for a small sans-serif face, 11 pixels high.
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // What is left once Qt has taken its own options.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) arguments.push_back(argument.toStdString());
+    const clsCommandLine line = ParseCommandLine(arguments);
+    if (line.What == clsCommandLine::Error) {
+        std::fprintf(stderr, "torvanel-gui: %s\nTry 'torvanel-gui --help' for more information.\n",
+                     line.Message.c_str());
+        return 2;
+    }
+    // Relative paths are taken from the folder the program was started in,
+    // before the start folder becomes the current one.
+    std::vector<std::string> pwads;
+    for (const std::string& path : line.PWADs) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        if (!std::filesystem::is_regular_file(absolute, ec)) {
+            std::fprintf(stderr, "torvanel-gui: %s is not a file; it is left out of the list.\n", path.c_str());
+            continue;
+        }
+        pwads.push_back(absolute.lexically_normal().string());
+    }
 
     std::string folder = QCoreApplication::applicationDirPath().toStdString();
 
@@ -62,7 +90,10 @@ int main(int argc, char** argv) {
     frmSettings settings(config, &main);
     frmDuplicate duplicate(platform, &main);
     main.SetWindows(&settings, &duplicate);
-    Centre(main);
+    // Files given to open make the list (as "Open with" does), in place of the last session's.
+    if (!pwads.empty()) main.lstWADs->clear();
+    main.AddPWADs(pwads);
+    if (!config.Exists(MainWindowKey)) Centre(main);
     main.show();
     return app.exec();
 }

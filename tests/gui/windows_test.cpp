@@ -267,7 +267,15 @@ TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
     EXPECT_GT(p.main->lstWADs->height(), list.height());
     EXPECT_GT(p.main->rtfLog->height(), log.height() + 200);
     EXPECT_GT(p.main->txtIWAD->width(), field.width() + 350);
-    EXPECT_EQ(p.main->cmdStart->size(), QSize(141, 25));
+    // Widths from the design, heights from the font: a larger font never cuts a letter.
+    EXPECT_EQ(p.main->cmdStart->width(), 141);
+    EXPECT_EQ(p.main->cmdStart->height(), p.main->cmdStart->sizeHint().height());
+    QFont large = p.main->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    p.main->setFont(large);
+    QApplication::processEvents();
+    for (QWidget* control : std::initializer_list<QWidget*>{p.main->txtIWAD, p.main->cmdStart, p.main->cmdBrowseDest})
+        EXPECT_GE(control->height(), QFontMetrics(large).height()) << control->metaObject()->className();
     // The list shows file names, and the full path as the item's tooltip.
     QAbstractItemDelegate* delegate = p.main->lstWADs->itemDelegate();
     auto* styled = dynamic_cast<QStyledItemDelegate*>(delegate);
@@ -279,8 +287,21 @@ TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
 TEST(MainWindow, SaveLogWritesTheLogsText) {
     Program p;
     p.main->WriteLog("a line with a path: /tmp/\xc3\xa9.wad", 1);
+    std::vector<std::string> proposed;
+    auto save = p.platform.SaveDialog;
+    p.platform.SaveDialog = [&](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                const std::string& Initial, unsigned Flags, int& Index) {
+        proposed.push_back(Initial);
+        EXPECT_TRUE(Flags & dlgProposeName);
+        return save(Owner, Title, Filter, Initial, Flags, Index);
+    };
+    // A name without an extension gets ".txt"; the next time starts in its folder.
+    p.saveAnswer = p.dir.File("first");
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(Text(ReadFile(p.dir.File("first.txt"))), p.main->rtfLog->toPlainText().toStdString());
     p.saveAnswer = p.dir.File("run.log");
     p.main->cmdSaveLog->click();
+    EXPECT_EQ(proposed, (std::vector<std::string>{"torvanel-log.txt", p.dir.File("torvanel-log.txt")}));
     EXPECT_EQ(Text(ReadFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
     EXPECT_TRUE(Text(ReadFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
     p.saveAnswer = p.dir.File("no/such/folder/run.log");
@@ -343,7 +364,7 @@ TEST(MainWindow, DroppedFilesAndTheDeleteKey) {
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
     Program p;
     for (auto [answer, field] : {std::pair{"/d/out", "/d/out.wad"}, {"/d/out.WAD", "/d/out.WAD"},
-                                 {"/d/x.Wad", "/d/x.Wad"}, {"/d/wad", "/d/wad.wad"}, {"", ""}}) {
+                                 {"/d/x.Wad", "/d/x.Wad"}, {"/d/wad", "/d/wad.wad"}, {"", "before"}}) {
         p.saveAnswer = answer;
         p.main->txtDest->setText("before");
         p.main->cmdBrowseDest_Click();
@@ -352,9 +373,70 @@ TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
     p.openAnswers = {{"/d/doom2.wad"}, {}};
     p.main->cmdBrowseIWAD_Click();
     EXPECT_EQ(p.main->txtIWAD->text(), "/d/doom2.wad");
-    p.main->cmdBrowseIWAD_Click();  // cancelled: the field is emptied
-    EXPECT_EQ(p.main->txtIWAD->text(), "");
+    p.main->cmdBrowseIWAD_Click();  // cancelled: the field stays
+    EXPECT_EQ(p.main->txtIWAD->text(), "/d/doom2.wad");
     EXPECT_EQ(p.openTitles, (std::vector<std::string>{"Select IWAD", "Select IWAD"}));
+}
+
+TEST(MainWindow, EachFileDialogStartsWhereItsFieldLastWent) {
+    Program p;
+    std::vector<std::string> starts;
+    auto open = p.platform.OpenDialog;
+    p.platform.OpenDialog = [&](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                const std::string& Initial, unsigned Flags) {
+        starts.push_back(Title + " " + Initial);
+        return open(Owner, Title, Filter, Initial, Flags);
+    };
+    std::filesystem::create_directory(p.dir.File("iwads"));
+    const std::string iwad = p.dir.Write("iwads/doom2.wad", {});
+    p.openAnswers = {{iwad}, {"/pw/a.wad", "/pw/b.wad"}, {}};
+    p.main->txtIWAD->setText("");
+    p.main->cmdBrowseIWAD_Click();
+    p.main->cmdAddWAD_Click();
+    p.main->cmdAddWAD_Click();
+    p.main->txtIWAD->setText("");
+    p.main->cmdBrowseIWAD_Click();
+    EXPECT_EQ(starts, (std::vector<std::string>{"Select IWAD ", "Add WAD ", "Add WAD /pw/",
+                                                "Select IWAD " + p.dir.File("iwads") + "/"}));
+    // The folders are kept for the next session, after the other keys.
+    p.main->cmdExit_Click();
+    EXPECT_TRUE(p.ConfigFile().ends_with("LastPWADs\t/pw/a.wad\t/pw/b.wad\r\nFolderIWAD\t" + p.dir.File("iwads") +
+                                         "\r\nFolderPWADs\t/pw\r\n"))
+        << p.ConfigFile();
+    Program next(p.ConfigFile());
+    next.main->txtIWAD->setText("");
+    next.openAnswers = {{}};
+    next.main->cmdBrowseIWAD_Click();
+    EXPECT_EQ(next.openTitles.size(), 1u);
+    // A folder path starts the real dialog in that folder.
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/", "/prog"), p.dir.File("iwads"));
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/new.txt", "/prog", dlgProposeName), p.dir.File("iwads"));
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/new.txt", "/prog"), "/prog");
+}
+
+TEST(MainWindow, WindowPlacesAreKeptOnceTheyChange) {
+    Program p;
+    p.main->show();
+    QApplication::processEvents();
+    p.main->cmdExit_Click();
+    EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/some/iwad.wad\r\n");  // nothing moved: nothing kept
+
+    Program q;
+    q.main->show();
+    q.main->resize(900, 700);
+    QApplication::processEvents();
+    q.main->cmdExit_Click();
+    EXPECT_NE(q.ConfigFile().find("MainWindow\t"), std::string::npos) << q.ConfigFile();
+    EXPECT_TRUE(q.ConfigFile().ends_with(" 900 700\r\n")) << q.ConfigFile();
+    Program next(q.ConfigFile());
+    EXPECT_EQ(next.main->size(), QSize(900, 700));
+    // A place that cannot be one is ignored.
+    Program broken("MainWindow\tsomewhere\r\nDuplicateWindow\t1 2 -5 9\r\n");
+    EXPECT_EQ(broken.main->size(), frmMain::DefaultSize());
+    EXPECT_EQ(broken.duplicate->size(), QSize(557, 389));
+    EXPECT_EQ(WithTextExtension("/a/run"), "/a/run.txt");
+    EXPECT_EQ(WithTextExtension("/a.b/run.log"), "/a.b/run.log");
+    EXPECT_EQ(WithTextExtension("/a.b/run"), "/a.b/run.txt");
 }
 
 TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
