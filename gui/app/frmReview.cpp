@@ -26,6 +26,12 @@ const char* const KindFilters[] = {"All kinds", "Patches", "Flats", "Sprites", "
 
 std::string FileName(const std::string& Path) { return Path.substr(Path.find_last_of("/\\") + 1); }
 
+// A texture's name comes padded to its 8-byte field; the list shows the name.
+std::string Trimmed(std::string Name) {
+    while (!Name.empty() && (Name.back() == '\0' || Name.back() == ' ')) Name.pop_back();
+    return Name;
+}
+
 // A table cell that sorts by a number of its own where it has one.
 class Cell : public QTableWidgetItem {
 public:
@@ -212,7 +218,7 @@ void frmReview::Fill() {
             return cell;
         };
         put(colKind, item.Question.TypeName)->setData(Qt::UserRole + 1, item.Question.Kind);
-        put(colName, item.Question.Name);
+        put(colName, Trimmed(item.Question.Name));
         put(colWAD1, FileName(item.Question.WAD1))->setToolTip(QString::fromStdString(item.Question.WAD1));
         put(colPicture1, "")->setData(Qt::DecorationRole, look.Thumbs[0]);
         put(colPicture2, "")->setData(Qt::DecorationRole, look.Thumbs[1]);
@@ -249,7 +255,7 @@ void frmReview::ApplyFilters() {
         const clsDuplicateQuestion& q = Review_->Items[i].Question;
         const bool shown = (kind < 0 || q.Kind == kind) &&
                            (wad.empty() || q.WAD1 == wad || q.WAD2 == wad) &&
-                           (name.isEmpty() || QString::fromStdString(q.Name).contains(name, Qt::CaseInsensitive));
+                           (name.isEmpty() || QString::fromStdString(Trimmed(q.Name)).contains(name, Qt::CaseInsensitive));
         lstItems->setRowHidden(row, !shown);
     }
     UpdateStatus();
@@ -362,7 +368,7 @@ void frmReview::cmdRename_Click() {
             // Two entries of one kind cannot both take the new name.
             for (const clsReviewItem& other : Review_->Items)
                 if (&other != &item && other.Question.Kind == item.Question.Kind && other.Answer.Renamed == choice.Renamed)
-                    problem = choice.Renamed + " is already the new name of " + other.Question.Name +
+                    problem = choice.Renamed + " is already the new name of " + Trimmed(other.Question.Name) +
                               " in this list. Choose another name.";
         }
         if (problem.empty()) break;
