@@ -327,7 +327,10 @@ void frmDuplicate::cmdBack_Click() {
 
 void frmDuplicate::Sync() {
     lblTypeName->setText(QString::fromStdString(Choice.TypeLabel));
-    lblName->setText(QString::fromStdString(Choice.NameLabel));
+    // A texture's name comes padded to its 8-byte field.
+    std::string name = Choice.NameLabel;
+    while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+    lblName->setText(QString::fromStdString(name));
     Colour(picCWAD1, Choice.Highlighted() == 1 ? QPalette::Highlight : QPalette::Dark);
     Colour(picCWAD2, Choice.Highlighted() == 2 ? QPalette::Highlight : QPalette::Dark);
     cmdAccept->setEnabled(Choice.AcceptEnabled);

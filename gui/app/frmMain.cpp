@@ -65,13 +65,13 @@ public:
 
 constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
 
-QIcon Arrow(bool Up) {
+QIcon Arrow(bool Up, QColor Ink) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0));
+    painter.setBrush(Ink);
     QPolygon triangle = Up ? QPolygon({QPoint(8, 3), QPoint(14, 12), QPoint(2, 12)})
                            : QPolygon({QPoint(2, 4), QPoint(14, 4), QPoint(8, 13)});
     painter.drawPolygon(triangle);
@@ -164,9 +164,20 @@ void frmMain::CreateList() {
     cmdAddWAD = new QPushButton("Add...", this);
     cmdRemWAD = new QPushButton("Remove", this);
     cmdUp = new QPushButton(this);
-    cmdUp->setIcon(Arrow(true));
     cmdDown = new QPushButton(this);
-    cmdDown->setIcon(Arrow(false));
+    DrawArrows();
+}
+
+void frmMain::DrawArrows() {
+    // In the buttons' text colour, so that they show in a dark style too.
+    const QColor ink = palette().color(QPalette::ButtonText);
+    cmdUp->setIcon(Arrow(true, ink));
+    cmdDown->setIcon(Arrow(false, ink));
+}
+
+void frmMain::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::PaletteChange && cmdUp != nullptr) DrawArrows();
+    QWidget::changeEvent(Event);
 }
 
 void frmMain::CreateRunControls() {

@@ -82,8 +82,9 @@ public:
     QLabel *Label1, *Label2, *Label3;
     QLineEdit *txtIWAD, *txtDest;
     QListWidget* lstWADs;
-    QPushButton *cmdBrowseIWAD, *cmdBrowseDest, *cmdAddWAD, *cmdRemWAD, *cmdUp, *cmdDown, *cmdSetings, *cmdStart,
-        *cmdReadme, *cmdSaveLog, *cmdExit;
+    QPushButton *cmdBrowseIWAD = nullptr, *cmdBrowseDest = nullptr, *cmdAddWAD = nullptr, *cmdRemWAD = nullptr,
+                *cmdUp = nullptr, *cmdDown = nullptr, *cmdSetings = nullptr, *cmdStart = nullptr, *cmdReadme = nullptr,
+                *cmdSaveLog = nullptr, *cmdExit = nullptr;
     QPlainTextEdit *rtfLog, *rtfDecisions;
     QTabWidget* tabLog;
     // Where a run is ("PWAD 2 of 3: sprites"); hidden until the first Start.
@@ -118,6 +119,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
     // Files dropped on the PWAD list and the two fields, Delete in the list.
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
@@ -125,6 +127,7 @@ private:
     // The constructor's parts, by area of the window.
     void CreateFields();
     void CreateList();
+    void DrawArrows();
     void CreateRunControls();
     void CreateLog();
     void Arrange();
