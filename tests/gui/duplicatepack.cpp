@@ -159,6 +159,20 @@ std::unique_ptr<clsReviewSource> ReviewOf(const std::string& Iwad, const std::ve
     std::array<std::map<std::string, Held>, 4> merged;
     const char* typeNames[] = {"Patch", "Flat", "Sprite", "Texture"};
     std::int32_t number = 0;
+    // A new item of the review: the entry merged from WAD From against the one of WAD Newer.
+    auto add = [&](std::int32_t Kind, const std::string& Name, std::size_t From, std::size_t Newer) -> clsDuplicateQuestion& {
+        clsReviewItem& item = source->Review.Items.emplace_back();
+        clsDuplicateQuestion& q = item.Question;
+        q.Kind = Kind;
+        q.Name = Name;
+        q.TypeName = typeNames[Kind];
+        q.WAD1 = paths[From];
+        q.WAD2 = paths[Newer];
+        q.Palette = &source->Palette;
+        q.Number = ++number;
+        item.PWAD = static_cast<std::int32_t>(Newer) - 1;
+        return q;
+    };
     for (std::size_t w = 0; w < paths.size(); ++w) {
         for (ResourceType kind : {PatchType, FlatType, SpriteType}) {
             auto list = std::make_unique<clsResourceList>();
@@ -171,21 +185,11 @@ std::unique_ptr<clsReviewSource> ReviewOf(const std::string& Iwad, const std::ve
                 // The IWAD's own repeats are not the user's to choose between.
                 if (added || w == 0) continue;
                 if (at->second.Lump->GetHash() != lump->GetHash()) {
-                    clsReviewItem item;
-                    clsDuplicateQuestion& q = item.Question;
-                    q.Kind = kind;
-                    q.Name = lump->Name();
-                    q.TypeName = typeNames[kind];
-                    q.WAD1 = paths[at->second.WAD];
-                    q.WAD2 = paths[w];
+                    clsDuplicateQuestion& q = add(kind, lump->Name(), at->second.WAD, w);
                     q.Source1 = at->second.Lump->Source;
                     q.Lump1 = at->second.Lump->LumpIndex;
                     q.Source2 = lump->Source;
                     q.Lump2 = lump->LumpIndex;
-                    q.Palette = &source->Palette;
-                    q.Number = ++number;
-                    item.PWAD = static_cast<std::int32_t>(w) - 1;
-                    source->Review.Items.push_back(std::move(item));
                 }
                 at->second = Held{w, lump, nullptr};
             }
@@ -199,20 +203,10 @@ std::unique_ptr<clsReviewSource> ReviewOf(const std::string& Iwad, const std::ve
             auto [at, added] = merged[3].try_emplace(texture->Name(), Held{w, nullptr, texture});
             if (added || w == 0) continue;
             if (!at->second.Texture->IsEqual(*texture)) {
-                clsReviewItem item;
-                clsDuplicateQuestion& q = item.Question;
-                q.Kind = clsDuplicateQuestion::TextureKind;
-                q.Name = texture->Name();
-                q.TypeName = typeNames[3];
-                q.WAD1 = paths[at->second.WAD];
-                q.WAD2 = paths[w];
+                clsDuplicateQuestion& q = add(clsDuplicateQuestion::TextureKind, texture->Name(), at->second.WAD, w);
                 q.Texture1 = at->second.Texture;
                 q.Texture2 = texture;
                 q.Patches = &source->Patches;
-                q.Palette = &source->Palette;
-                q.Number = ++number;
-                item.PWAD = static_cast<std::int32_t>(w) - 1;
-                source->Review.Items.push_back(std::move(item));
             }
             at->second = Held{w, nullptr, texture};
         }
