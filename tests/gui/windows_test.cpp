@@ -359,12 +359,18 @@ TEST(MainWindow, WindowPlacesAreKeptOnceTheyChange) {
     Program q;
     q.main->show();
     q.main->resize(900, 700);
+    // The duplicate dialog, enlarged while it was shown.
+    q.duplicate->show();
+    q.duplicate->resize(800, 600);
+    q.duplicate->hide();
     QApplication::processEvents();
     q.main->cmdExit_Click();
     EXPECT_NE(q.ConfigFile().find("MainWindow\t"), std::string::npos) << q.ConfigFile();
-    EXPECT_TRUE(q.ConfigFile().ends_with(" 900 700\r\n")) << q.ConfigFile();
+    EXPECT_NE(q.ConfigFile().find(" 900 700\r\nDuplicateWindow\t"), std::string::npos) << q.ConfigFile();
+    EXPECT_TRUE(q.ConfigFile().ends_with(" 800 600\r\n")) << q.ConfigFile();
     Program next(q.ConfigFile());
     EXPECT_EQ(next.main->size(), QSize(900, 700));
+    EXPECT_EQ(next.duplicate->size(), QSize(800, 600));
     // A place that cannot be one is ignored.
     Program broken("MainWindow\tsomewhere\r\nDuplicateWindow\t1 2 -5 9\r\n");
     EXPECT_EQ(broken.main->size(), frmMain::DefaultSize());
