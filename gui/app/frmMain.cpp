@@ -639,5 +639,7 @@ void frmMain::RememberFields() {
 
 void frmMain::closeEvent(QCloseEvent* Event) {
     cmdExit_Click();
-    Event->accept();
+    // Declined during a run: the window stays, and so does the run.
+    if (Exiting_) Event->accept();
+    else Event->ignore();
 }

@@ -177,6 +177,7 @@ const frmReview::Look& frmReview::LookOf(std::size_t Item) {
         at->second.Thumbs[0] = Thumb(first, comparison, 0, Colors_, q.Kind == SpriteType);
         at->second.Thumbs[1] = Thumb(second, comparison, 1, Colors_, q.Kind == SpriteType);
         at->second.Difference = comparison.Summary;
+        if (comparison.Comparable) at->second.Differing = comparison.Differing;
     }
     return at->second;
 }
@@ -223,7 +224,9 @@ void frmReview::Fill() {
         put(colPicture1, "")->setData(Qt::DecorationRole, look.Thumbs[0]);
         put(colPicture2, "")->setData(Qt::DecorationRole, look.Thumbs[1]);
         put(colWAD2, FileName(item.Question.WAD2))->setToolTip(QString::fromStdString(item.Question.WAD2));
-        put(colDifference, look.Difference)->setToolTip(QString::fromStdString(look.Difference));
+        QTableWidgetItem* difference = put(colDifference, look.Difference);
+        difference->setToolTip(QString::fromStdString(look.Difference));
+        difference->setData(Qt::UserRole + 1, static_cast<qlonglong>(look.Differing));
         put(colAnswer, AnswerText(item));
         // The run's order, for a list that is not sorted by a column.
         lstItems->item(row, colPicture1)->setData(Qt::UserRole + 1, static_cast<qlonglong>(i));

@@ -6,8 +6,9 @@
 // (the differing-pixel count, "offsets differ: 17, 50 → 29, 41", or why a
 // picture cannot be drawn) and the answer given so far ("—" while there is
 // none; the entry already merged stays for it). The rows can be filtered by
-// kind, by a part of the name and by WAD (either side), sorted by any column,
-// and several selected at once.
+// kind, by a part of the name and by WAD (either side), sorted by any column
+// (the kinds in the run's order, what differs by the number of differing
+// pixels), and several selected at once.
 //
 // "Take left" and "Take right" answer the selected rows; "Take all from this
 // WAD" answers every row of the review, of every kind and whatever the
@@ -88,6 +89,7 @@ private:
     struct Look {
         QPixmap Thumbs[2];
         std::string Difference;
+        std::int64_t Differing = -1;  // -1: not compared
     };
     Key KeyOf(std::size_t Item) const;
     const Look& LookOf(std::size_t Item);

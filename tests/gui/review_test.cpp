@@ -220,6 +220,9 @@ TEST(ReviewWindow, EveryDuplicateFilteredSortedAndTakenBySide) {
         w.cmdTakeWAD->click();  // a.wad is the left of NEWP against b.wad
         EXPECT_EQ(r.Selections(), (std::vector<std::int32_t>{2, 2, 1, 2}));
         w.cboWAD->setCurrentIndex(0);
+        // Sorted by the number of differing pixels: the flat's 4096 last.
+        t->sortByColumn(frmReview::colDifference, Qt::AscendingOrder);
+        EXPECT_EQ(r.Rows().back(), "Flat FLAT1 iwad.wad a.wad | right: a.wad");
         // Sorted by name; several rows taken at once.
         t->sortByColumn(frmReview::colName, Qt::AscendingOrder);
         EXPECT_EQ(r.Rows().front(), "Flat FLAT1 iwad.wad a.wad | right: a.wad");
@@ -436,12 +439,14 @@ TEST(MainWindow, ExitDuringARunAsksOnceAnswersWereGiven) {
             WhenShown(r.p.duplicate.get(), answer);
             return;
         }
-        r.p.main->cmdExit_Click();  // as the window's close box would while the dialog waits
+        r.p.main->close();  // the close box, declined: the window and the run stay
+        EXPECT_TRUE(r.p.main->isVisible());
         EXPECT_EQ(r.p.quits, 0);
         r.p.main->cmdExit_Click();
         r.p.duplicate->cmdStop->click();
     };
     WhenShown(r.p.duplicate.get(), answer);
+    r.p.main->show();
     r.p.main->cmdStart_Click();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(r.p.confirmQuestions,
