@@ -3,7 +3,6 @@
 #include "clsTexture.h"
 #include "modDialog.h"
 #include "modLayout.h"
-#include "modPreview.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -28,6 +27,12 @@ void Colour(QFrame* Frame, QPalette::ColorRole Role) {
     Frame->setPalette(palette);
 }
 
+QString Counter(const clsDuplicateQuestion& Question) {
+    if (Question.Number <= 0) return QString();
+    if (Question.Count <= 0) return QString::number(Question.Number);
+    return QString("%1 of %2").arg(Question.Number).arg(Question.Count);
+}
+
 }  // namespace
 
 frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Parent), Platform_(Platform) {
@@ -41,10 +46,11 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     Label1->setWordWrap(true);
     lblTypeName = new QLabel(this);
     lblName = new QLabel(this);
+    lblCounter = new QLabel(this);
     chkDifferences = new QCheckBox("Show differences", this);
-    connect(chkDifferences, &QCheckBox::toggled, this, [this] { ShowPreviews(); });
+    connect(chkDifferences, &QCheckBox::toggled, this, [this] { Redraw(); });
     cmdRename = new QPushButton("Rename", this);
-    cmdRename->setFixedSize(Px(2115), Px(375));
+    cmdRename->setMinimumWidth(Px(2115));
 
     QFont bold = font();
     bold.setBold(true);
@@ -52,6 +58,7 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     lblWAD2 = new QLabel(this);
     lblInfo1 = new QLabel(this);
     lblInfo2 = new QLabel(this);
+    lblCompare = new QLabel(this);
     for (QLabel* label : {lblWAD1, lblWAD2}) {
         label->setFont(bold);
         // A long path shows its end, where the file name is.
@@ -60,6 +67,12 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     for (QLabel* label : {lblWAD1, lblWAD2, lblInfo1, lblInfo2}) {
         label->setMinimumWidth(Px(1500));
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    // A texture lists every patch it places.
+    for (QLabel* label : {lblInfo1, lblInfo2, lblCompare}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     }
 
     picCWAD1 = new QFrame(this);
@@ -80,21 +93,29 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     }
 
     chkAlways = new QCheckBox("Always choose this WAD until the next one", this);
-    connect(chkAlways, &QCheckBox::toggled, this, [this](bool On) { Choice.AlwaysTicked = On; });
+    chkRest = new QCheckBox("The same choice for the rest of this PWAD", this);
+    connect(chkAlways, &QCheckBox::toggled, this, [this](bool On) {
+        Choice.AlwaysTicked = On;
+        if (On) chkRest->setChecked(false);
+    });
+    connect(chkRest, &QCheckBox::toggled, this, [this](bool On) {
+        if (On) chkAlways->setChecked(false);
+    });
+    cmdBack = new QPushButton("Back", this);
+    cmdBack->setMinimumWidth(Px(1395));
+    connect(cmdBack, &QPushButton::clicked, this, [this] { cmdBack_Click(); });
     cmdStop = new QPushButton("Stop", this);
-    cmdStop->setFixedSize(Px(1395), Px(375));
-    cmdStop->setAutoDefault(false);
+    cmdStop->setMinimumWidth(Px(1395));
     connect(cmdStop, &QPushButton::clicked, this, [this] { reject(); });
     cmdAccept = new QPushButton("Accept", this);
-    cmdAccept->setFixedSize(Px(2115), Px(375));
+    cmdAccept->setMinimumWidth(Px(2115));
     cmdAccept->setDefault(true);
     connect(cmdAccept, &QPushButton::clicked, this, [this] { cmdAccept_Click(); });
     connect(cmdRename, &QPushButton::clicked, this, [this] { cmdRename_Click(); });
-    // Enter is Accept's alone: a focused Rename must not take it.
-    cmdRename->setAutoDefault(false);
-    for (QWidget* control : {static_cast<QWidget*>(cmdRename), static_cast<QWidget*>(cmdAccept),
-                             static_cast<QWidget*>(cmdStop), static_cast<QWidget*>(chkAlways),
-                             static_cast<QWidget*>(chkDifferences)})
+    // Enter is Accept's alone: a focused Rename, Back or Stop must not take it.
+    for (QPushButton* button : {cmdRename, cmdBack, cmdStop}) button->setAutoDefault(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{cmdRename, cmdBack, cmdAccept, cmdStop, chkAlways,
+                                                            chkRest, chkDifferences})
         control->installEventFilter(this);
 
     // The design's arrangement at its default size; the two frames take what
@@ -107,6 +128,8 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     nameRow->setSpacing(0);
     nameRow->addWidget(lblTypeName);
     nameRow->addWidget(lblName);
+    nameRow->addSpacing(Px(360));
+    nameRow->addWidget(lblCounter);
     nameRow->addStretch();
     nameRow->addWidget(chkDifferences);
     nameRow->addSpacing(Px(180));
@@ -121,11 +144,18 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     pictures->addWidget(picCWAD2, 1, 1);
     pictures->addWidget(lblInfo1, 2, 0);
     pictures->addWidget(lblInfo2, 2, 1);
+    pictures->addWidget(lblCompare, 3, 0, 1, 2);
     pictures->setRowStretch(1, 1);
     layout->addLayout(pictures, 1);
+    auto* boxes = new QVBoxLayout;
+    boxes->setSpacing(0);
+    boxes->addWidget(chkAlways);
+    boxes->addWidget(chkRest);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkAlways);
+    buttons->addLayout(boxes);
     buttons->addStretch();
+    buttons->addWidget(cmdBack);
+    buttons->addSpacing(Px(105));
     buttons->addWidget(cmdStop);
     buttons->addSpacing(Px(105));
     buttons->addWidget(cmdAccept);
@@ -134,32 +164,67 @@ frmDuplicate::frmDuplicate(clsPlatform& Platform, QWidget* Parent) : QDialog(Par
     Sync();
 }
 
-clsDuplicateAnswer frmDuplicate::Ask(const clsDuplicateQuestion& Question) {
+void frmDuplicate::Present(const clsDuplicateQuestion& Question) {
     lblWAD1->setToolTip(QString::fromStdString(Question.WAD1));
     lblWAD2->setToolTip(QString::fromStdString(Question.WAD2));
-    Choice.Setup(Question);
-    Sync();
     static const ByteString none;
-    const ByteString& palette = Question.Palette != nullptr ? *Question.Palette : none;
-    clsPreview first, second;
-    if (Question.Kind == clsDuplicateQuestion::TextureKind) {
-        first = PreviewTexture(palette, *Question.Texture1, *Question.Patches);
-        second = PreviewTexture(palette, *Question.Texture2, *Question.Patches);
-    } else if (Question.Kind == FlatType) {
-        first = PreviewFlat(palette, *Question.Source1, Question.Lump1);
-        second = PreviewFlat(palette, *Question.Source2, Question.Lump2);
-    } else {
-        first = PreviewPicture(palette, *Question.Source1, Question.Lump1);
-        second = PreviewPicture(palette, *Question.Source2, Question.Lump2);
-    }
-    ShowPreview(1, first.Image);
-    ShowPreview(2, second.Image);
-    lblInfo1->setText(QString::fromStdString(first.Details));
-    lblInfo2->setText(QString::fromStdString(second.Details));
+    // Each duplicate starts without the outline: what differs is said in words.
+    chkDifferences->setChecked(false);
+    ShowPreviews(PreviewOf(Question, 1), PreviewOf(Question, 2), Question.Kind == SpriteType,
+                 MarkColors(Question.Palette != nullptr ? *Question.Palette : none));
+}
+
+void frmDuplicate::Mode(bool Asking) {
+    Reviewing_ = !Asking;
+    for (QWidget* control : std::initializer_list<QWidget*>{lblCounter, chkAlways, chkRest, cmdBack})
+        control->setVisible(Asking);
+    cmdStop->setText(Asking ? "Stop" : "Cancel");
+}
+
+clsDuplicateAnswer frmDuplicate::Ask(const clsDuplicateQuestion& Question) {
+    Mode(true);
+    Choice.Setup(Question);
+    chkRest->setChecked(false);
+    Back_ = false;
+    Given_ = Question.Number > 1 ? Question.Number - 1 : 0;
+    lblCounter->setText(Counter(Question));
+    cmdBack->setEnabled(Question.CanGoBack);
+    Sync();
+    Present(Question);
     exec();
-    clsDuplicateAnswer answer = Choice.Answer();
+    clsDuplicateAnswer answer = Collected();
     // The name check belongs to the run that asked.
     Choice.NameProblem = nullptr;
+    return answer;
+}
+
+std::optional<clsDuplicateAnswer> frmDuplicate::Review(const clsDuplicateQuestion& Question,
+                                                       const clsDuplicateAnswer& Current) {
+    Mode(false);
+    Choice.Setup(Question);
+    if (Current.Selection != 0) Choice.Choose(Current.Selection);
+    if (!Current.Renamed.empty()) {
+        Choice.Renamed = Current.Renamed;
+        Choice.RenamePending = true;
+        Choice.NameLabel = Current.Renamed;
+        Choice.AcceptEnabled = true;
+    }
+    Back_ = false;
+    Given_ = 0;
+    Sync();
+    Present(Question);
+    exec();
+    Choice.NameProblem = nullptr;
+    if (Choice.Stopped) return std::nullopt;
+    clsDuplicateAnswer answer = Collected();
+    answer.Always = answer.RestOfPWAD = answer.Back = false;
+    return answer;
+}
+
+clsDuplicateAnswer frmDuplicate::Collected() const {
+    clsDuplicateAnswer answer = Choice.Answer();
+    answer.RestOfPWAD = chkRest->isChecked() && !Choice.RenamePending;
+    answer.Back = Back_ && !Choice.Stopped;
     return answer;
 }
 
@@ -168,46 +233,57 @@ void frmDuplicate::Setup(const std::string& Name, const std::string& TypeName) {
     Sync();
 }
 
-void frmDuplicate::ShowPreview(int Which, const QImage& Image) {
-    Images_[Which == 1 ? 0 : 1] = Image;
-    ShowPreviews();
+void frmDuplicate::ShowPreviews(const clsPreview& First, const clsPreview& Second, bool Sprite, clsMarkColors Colors) {
+    Previews_[0] = First;
+    Previews_[1] = Second;
+    Comparison_ = Compare(First, Second);
+    Colors_ = Colors;
+    Sprite_ = Sprite;
+    for (int i = 0; i < 2; ++i) {
+        const clsPreview& preview = Previews_[i];
+        (i == 0 ? lblInfo1 : lblInfo2)
+            ->setText(QString::fromStdString(preview.Problem.empty() ? preview.Details
+                                                                      : preview.Problem + " (" + preview.Details + ")"));
+    }
+    lblCompare->setText(QString::fromStdString(Comparison_.Summary));
+    Redraw();
 }
 
-void frmDuplicate::ShowPreviews() {
-    // Differences are marked in a colour neither picture uses, on both sides.
-    std::int64_t differing = 0;
-    const bool mark = chkDifferences->isChecked() && !Images_[0].isNull() && !Images_[1].isNull();
-    const QRgb colour = mark ? DifferenceColor(Images_[0], Images_[1]) : 0;
-    const std::int64_t pixels = std::int64_t{Images_[1].width()} * Images_[1].height();
+void frmDuplicate::Redraw() {
+    // Whole device pixels, so a zoomed pixel is a square of one colour at
+    // any scale factor of the screen; one zoom for both, so that they align.
+    const qreal ratio = devicePixelRatioF();
+    int zoom = 0;
+    for (int i = 0; i < 2; ++i) {
+        QFrame* frame = i == 0 ? picCWAD1 : picCWAD2;
+        const QSize box = (QSizeF(frame->contentsRect().size()) * ratio).toSize();
+        const QSize size = Comparison_.Comparable ? Comparison_.Canvas.size() : Previews_[i].Image.size();
+        const int fit = FitZoom(size, box);
+        zoom = zoom == 0 ? fit : std::min(zoom, fit);
+    }
     for (int i = 0; i < 2; ++i) {
         QLabel* picture = i == 0 ? picWAD1 : picWAD2;
         QFrame* frame = i == 0 ? picCWAD1 : picCWAD2;
-        if (Images_[i].isNull()) {
+        if (Previews_[i].Image.isNull()) {
             picture->clear();
             continue;
         }
-        std::int64_t count = 0;
-        const QImage image = mark ? MarkDifferences(Images_[i], Images_[1 - i], colour, count) : Images_[i];
-        if (i == 1) differing = count;
-        // Whole device pixels, so a zoomed pixel is a square of one colour
-        // at any scale factor of the screen.
-        const qreal ratio = devicePixelRatioF();
-        const QSize box = (QSizeF(frame->contentsRect().size()) * ratio).toSize();
-        QPixmap pixmap = QPixmap::fromImage(Zoomed(image, FitZoom(image.size(), box)));
+        const QImage image =
+            DrawCanvas(Previews_[i], i, Comparison_, zoom, chkDifferences->isChecked(), Colors_, Sprite_);
+        QPixmap pixmap = QPixmap::fromImage(image);
         pixmap.setDevicePixelRatio(ratio);
         picture->setPixmap(pixmap);
         picture->resize((QSizeF(pixmap.size()) / ratio).toSize());
         picture->move(frame->contentsRect().topLeft());
     }
-    chkDifferences->setText(mark ? QString("Show differences (%1 of %2 pixels)").arg(differing).arg(pixels)
-                                 : QString("Show differences"));
+    chkDifferences->setEnabled(Comparison_.Comparable);
     lblWAD1->setText(Elided(lblWAD1, lblWAD1->toolTip().toStdString()));
     lblWAD2->setText(Elided(lblWAD2, lblWAD2->toolTip().toStdString()));
 }
 
 void frmDuplicate::resizeEvent(QResizeEvent* Event) {
     QDialog::resizeEvent(Event);
-    ShowPreviews();
+    Redraw();
 }
 
 void frmDuplicate::ChooseFrame(int Which) {
@@ -242,14 +318,27 @@ void frmDuplicate::cmdAccept_Click() {
     done(QDialog::Accepted);
 }
 
+void frmDuplicate::cmdBack_Click() {
+    if (Reviewing_ || !cmdBack->isEnabled()) return;
+    Back_ = true;
+    hide();
+    done(QDialog::Accepted);
+}
+
 void frmDuplicate::Sync() {
     lblTypeName->setText(QString::fromStdString(Choice.TypeLabel));
-    lblName->setText(QString::fromStdString(Choice.NameLabel));
+    // A texture's name comes padded to its 8-byte field.
+    std::string name = Choice.NameLabel;
+    while (!name.empty() && (name.back() == '\0' || name.back() == ' ')) name.pop_back();
+    lblName->setText(QString::fromStdString(name));
     Colour(picCWAD1, Choice.Highlighted() == 1 ? QPalette::Highlight : QPalette::Dark);
     Colour(picCWAD2, Choice.Highlighted() == 2 ? QPalette::Highlight : QPalette::Dark);
     cmdAccept->setEnabled(Choice.AcceptEnabled);
     chkAlways->setEnabled(Choice.AlwaysEnabled);
     chkAlways->setChecked(Choice.AlwaysTicked);
+    // A rename answers this duplicate alone, like "always".
+    chkRest->setEnabled(Choice.AlwaysEnabled);
+    if (!Choice.AlwaysEnabled) chkRest->setChecked(false);
     cmdRename->setText(Choice.RenameCaption());
 }
 
@@ -261,6 +350,7 @@ bool frmDuplicate::Key(int Key) {
     case Qt::Key_2: ChooseFrame(2); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: cmdAccept_Click(); return true;
+    case Qt::Key_Backspace: cmdBack_Click(); return true;
     default: return false;
     }
 }
@@ -274,13 +364,15 @@ bool frmDuplicate::eventFilter(QObject* Watched, QEvent* Event) {
         auto* key = static_cast<QKeyEvent*>(Event);
         if (!(key->modifiers() & ~Qt::KeypadModifier) && Key(key->key())) return true;
     }
-    if (Event->type() == QEvent::MouseButtonPress) {
-        if (Watched == picCWAD1 || Watched == picWAD1) {
-            ChooseFrame(1);
-            return true;
-        }
-        if (Watched == picCWAD2 || Watched == picWAD2) {
-            ChooseFrame(2);
+    const bool press = Event->type() == QEvent::MouseButtonPress;
+    const bool twice = Event->type() == QEvent::MouseButtonDblClick;
+    if (press || twice) {
+        const int which = Watched == picCWAD1 || Watched == picWAD1   ? 1
+                          : Watched == picCWAD2 || Watched == picWAD2 ? 2
+                                                                      : 0;
+        if (which != 0) {
+            ChooseFrame(which);
+            if (twice) cmdAccept_Click();
             return true;
         }
     }
@@ -289,11 +381,23 @@ bool frmDuplicate::eventFilter(QObject* Watched, QEvent* Event) {
 
 void frmDuplicate::showEvent(QShowEvent* Event) {
     // The merge run changes the tick and the answer while the dialog is hidden.
+    Shown_ = true;
     Sync();
     QDialog::showEvent(Event);
 }
 
+void frmDuplicate::StopWithoutAsking() {
+    Choice.Stop();
+    hide();
+    QDialog::reject();
+}
+
 void frmDuplicate::reject() {
+    if (!Reviewing_ && Given_ > 0 &&
+        !Platform_.Confirm(this, "Stop the merge? The " +
+                                     (Given_ == 1 ? std::string("answer") : std::to_string(Given_) + " answers") +
+                                     " given so far will be lost, and the destination stays as it is."))
+        return;
     Choice.Stop();
     hide();
     QDialog::reject();

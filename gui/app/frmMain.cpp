@@ -3,6 +3,7 @@
 #include "clsError.h"
 #include "clsMergeRun.h"
 #include "frmDuplicate.h"
+#include "frmReview.h"
 #include "frmSettings.h"
 #include "modConfig.h"
 #include "modDialog.h"
@@ -33,6 +34,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 
 #include <cerrno>
@@ -64,13 +66,13 @@ public:
 
 constexpr const char* WadFilter = "WAD files (*.wad)|*.wad|All files (*.*)|*.*";
 
-QIcon Arrow(bool Up) {
+QIcon Arrow(bool Up, QColor Ink) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0));
+    painter.setBrush(Ink);
     QPolygon triangle = Up ? QPolygon({QPoint(8, 3), QPoint(14, 12), QPoint(2, 12)})
                            : QPolygon({QPoint(2, 4), QPoint(14, 4), QPoint(8, 13)});
     painter.drawPolygon(triangle);
@@ -102,6 +104,12 @@ std::string WithWadExtension(const std::string& Path) {
     return Path + ".wad";
 }
 
+std::string WithTextExtension(const std::string& Path) {
+    const std::size_t name = Path.find_last_of('/') + 1;
+    if (Path.size() == name || Path.find('.', name) != std::string::npos) return Path;
+    return Path + ".txt";
+}
+
 QIcon ProgramIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -121,7 +129,18 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     setWindowIcon(ProgramIcon());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    CreateFields();
+    CreateList();
+    CreateRunControls();
+    CreateLog();
+    Arrange();
+    ConnectControls();
+    Load();
+}
 
+frmMain::~frmMain() = default;
+
+void frmMain::CreateFields() {
     Label1 = new QLabel("IWAD", this);
     txtIWAD = new QLineEdit(this);
     txtIWAD->installEventFilter(this);
@@ -130,6 +149,9 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     txtDest = new QLineEdit(this);
     txtDest->installEventFilter(this);
     cmdBrowseDest = new QPushButton("Browse...", this);
+}
+
+void frmMain::CreateList() {
     Label3 = new QLabel("WAD files", this);
     lstWADs = new QListWidget(this);
     lstWADs->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -143,45 +165,67 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     cmdAddWAD = new QPushButton("Add...", this);
     cmdRemWAD = new QPushButton("Remove", this);
     cmdUp = new QPushButton(this);
-    cmdUp->setIcon(Arrow(true));
     cmdDown = new QPushButton(this);
-    cmdDown->setIcon(Arrow(false));
+    DrawArrows();
+}
+
+void frmMain::DrawArrows() {
+    // In the buttons' text colour, so that they show in a dark style too.
+    const QColor ink = palette().color(QPalette::ButtonText);
+    cmdUp->setIcon(Arrow(true, ink));
+    cmdDown->setIcon(Arrow(false, ink));
+}
+
+void frmMain::changeEvent(QEvent* Event) {
+    if (Event->type() == QEvent::PaletteChange && cmdUp != nullptr) DrawArrows();
+    QWidget::changeEvent(Event);
+}
+
+void frmMain::CreateRunControls() {
     prgRun = new QProgressBar(this);
     prgRun->setTextVisible(true);
     prgRun->hide();
     cmdSetings = new QPushButton("Settings...", this);
     cmdStart = new QPushButton("Start", this);
+}
+
+void frmMain::CreateLog() {
     // A plain text box lays out only the lines it shows, so a log of ten
     // thousand lines costs no more to grow than a short one; it still takes
-    // the banner's colour.
-    rtfLog = new QPlainTextEdit(this);
-    rtfLog->setReadOnly(true);
-    rtfLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // the banner's colour. The decisions are a second box beside it.
+    rtfLog = new QPlainTextEdit;
+    rtfDecisions = new QPlainTextEdit;
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setFamilies({"Courier New", mono.family()});
-    mono.setPointSizeF(8.25);
-    rtfLog->setFont(mono);
+    for (QPlainTextEdit* log : {rtfLog, rtfDecisions}) {
+        log->setReadOnly(true);
+        // Long lines (the plan, the summary) wrap at the window's width.
+        log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        log->setFont(mono);
+    }
+    tabLog = new QTabWidget(this);
+    tabLog->addTab(rtfLog, "Full log");
+    tabLog->addTab(rtfDecisions, "Decisions only");
     cmdReadme = new QPushButton("Readme...", this);
     cmdSaveLog = new QPushButton("Save log...", this);
     cmdExit = new QPushButton("Exit", this);
+}
 
+void frmMain::Arrange() {
     // The design's arrangement at its default size (twips, 15 to a pixel);
     // the fields, the list and the log take what the window grows by, the
-    // log the most.
-    for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD})
-        button->setFixedSize(Px(1215), Px(315));
-    for (QPushButton* button : {cmdUp, cmdDown}) button->setFixedSize(Px(435), Px(315));
-    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdSaveLog, cmdExit})
-        button->setFixedSize(Px(2115), Px(375));
-    for (QLineEdit* field : {txtIWAD, txtDest}) field->setFixedHeight(Px(315));
+    // log the most. Heights come from the font and the style, so a larger
+    // font or another style never cuts a letter.
+    for (QPushButton* button : {cmdBrowseIWAD, cmdBrowseDest, cmdAddWAD, cmdRemWAD}) button->setMinimumWidth(Px(1215));
+    for (QPushButton* button : {cmdUp, cmdDown}) button->setMinimumWidth(Px(435));
+    for (QPushButton* button : {cmdSetings, cmdStart, cmdReadme, cmdSaveLog, cmdExit}) button->setMinimumWidth(Px(2115));
     Label1->setMinimumWidth(Px(1260) - Px(180));
-    prgRun->setFixedHeight(Px(315));
     // Hidden before the first run, it still keeps the buttons at their place.
     QSizePolicy keep = prgRun->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     prgRun->setSizePolicy(keep);
     lstWADs->setMinimumSize(Px(3000), Px(600));
-    rtfLog->setMinimumHeight(Px(1500));
+    tabLog->setMinimumHeight(Px(1500));
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(Px(180), Px(180), Px(180), Px(120));
@@ -213,7 +257,7 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     runRow->addWidget(cmdSetings);
     runRow->addWidget(cmdStart);
     grid->addLayout(runRow, 4, 0, 1, 3);
-    grid->addWidget(rtfLog, 5, 0, 1, 3);
+    grid->addWidget(tabLog, 5, 0, 1, 3);
     auto* exitRow = new QHBoxLayout;
     exitRow->setSpacing(Px(165));
     exitRow->addWidget(cmdReadme);
@@ -224,8 +268,12 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     grid->setRowStretch(3, 1);
     grid->setRowStretch(5, 3);
     grid->setColumnStretch(1, 1);
-    resize(Px(7635), Px(7095));
+    resize(DefaultSize());
+}
 
+QSize frmMain::DefaultSize() { return QSize(Px(7635), Px(7095)); }
+
+void frmMain::ConnectControls() {
     // "Exit" is the cancel button.
     connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
             [this] { cmdExit->click(); });
@@ -244,8 +292,10 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
     connect(cmdReadme, &QPushButton::clicked, this, [this] { cmdReadme_Click(); });
     connect(cmdSaveLog, &QPushButton::clicked, this, [this] { cmdSaveLog_Click(); });
     connect(cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+}
 
-    // Load: the banner in light grey, then the last IWAD.
+void frmMain::Load() {
+    // The banner in light grey, then the last IWAD.
     WriteLog("Torvanel", 0);
     WriteLog("Version 1.1 build 35", 0);
     WriteLog("Merges the resources and maps of Doom-engine WAD files into one PWAD.", 0);
@@ -275,29 +325,47 @@ frmMain::frmMain(clsConfig& Config, clsPlatform& Platform) : QWidget(nullptr), C
         for (const std::string& path : SplitPWADs(Config_.Get(Setting::LastPWADs)))
             if (keptPath("LastPWADs", path)) lstWADs->addItem(NewPathItem(path));
     }
+    // The folders the file dialogs used last, and where the windows were.
+    for (const char* key : FolderKeys)
+        if (Config_.Exists(key)) Folders_[key] = Config_.Get(key);
+    if (Config_.Exists(MainWindowKey)) RestoreGeometry(*this, Config_.Get(MainWindowKey));
 }
 
 void frmMain::SetWindows(frmSettings* Settings, frmDuplicate* Duplicate) {
     Settings_ = Settings;
     Duplicate_ = Duplicate;
+    Review_ = Duplicate != nullptr ? std::make_unique<frmReview>(Platform_, *Duplicate, this) : nullptr;
+    if (Duplicate_ != nullptr && Config_.Exists(DuplicateWindowKey))
+        RestoreGeometry(*Duplicate_, Config_.Get(DuplicateWindowKey));
+    if (Review_ != nullptr && Config_.Exists(ReviewWindowKey)) RestoreGeometry(*Review_, Config_.Get(ReviewWindowKey));
 }
 
-void frmMain::WriteLog(const std::string& Message, std::int32_t Indent, clsLogKind) {
-    PendingLog_ += QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n";
+void frmMain::WriteLog(const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
+    const QString line = QString(2 * Indent, ' ') + QString::fromStdString(Message) + "\n";
+    PendingLog_ += line;
+    if (Kind == clsLogKind::Decision) PendingDecisions_ += line;
     if (!Running_ || !LogClock_.isValid() || LogClock_.elapsed() >= LogInterval) FlushLog();
 }
 
+namespace {
+
+// Appended at the end (not the whole text replaced), so long runs stay fast.
+void Append(QPlainTextEdit* Log, QString& Pending) {
+    if (Pending.isEmpty()) return;
+    QTextCursor end(Log->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(Pending, QTextCharFormat());
+    Pending.clear();
+    Log->setTextCursor(end);
+    Log->verticalScrollBar()->setValue(Log->verticalScrollBar()->maximum());
+}
+
+}  // namespace
+
 void frmMain::FlushLog() {
     LogClock_.start();
-    if (!PendingLog_.isEmpty()) {
-        // Appended at the end (not the whole text replaced), so long runs stay fast.
-        QTextCursor end(rtfLog->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(PendingLog_, QTextCharFormat());
-        PendingLog_.clear();
-        rtfLog->setTextCursor(end);
-        rtfLog->verticalScrollBar()->setValue(rtfLog->verticalScrollBar()->maximum());
-    }
+    Append(rtfLog, PendingLog_);
+    Append(rtfDecisions, PendingDecisions_);
     QCoreApplication::processEvents();
 }
 
@@ -307,16 +375,35 @@ std::vector<std::string> frmMain::PWADs() const {
     return paths;
 }
 
+std::string frmMain::StartPath(const std::string& Field, const char* FolderKey) const {
+    // The field's own file when it names one, else the folder this field's
+    // dialog used last.
+    std::error_code ec;
+    if (!Field.empty() && std::filesystem::is_regular_file(Field, ec)) return Field;
+    auto folder = Folders_.find(FolderKey);
+    return folder != Folders_.end() && !folder->second.empty() ? folder->second + "/" : Field;
+}
+
+void frmMain::Used(const char* FolderKey, const std::string& Path) {
+    Folders_[FolderKey] = std::filesystem::path(Path).parent_path().string();
+}
+
 void frmMain::cmdBrowseIWAD_Click() {
-    auto chosen = Platform_.OpenDialog(this, "Select IWAD", WadFilter, PathField(txtIWAD),
+    auto chosen = Platform_.OpenDialog(this, "Select IWAD", WadFilter, StartPath(PathField(txtIWAD), "FolderIWAD"),
                                        dlgFileMustExist | dlgHideReadOnly);
-    SetPathField(txtIWAD, chosen.empty() ? std::string() : chosen.front());
+    // Cancel leaves the field as it was.
+    if (chosen.empty()) return;
+    Used("FolderIWAD", chosen.front());
+    SetPathField(txtIWAD, chosen.front());
 }
 
 void frmMain::cmdBrowseDest_Click() {
     int filterIndex = 0;
-    std::string chosen = Platform_.SaveDialog(this, "Select destination WAD", WadFilter, PathField(txtDest),
-                                              dlgLongNames | dlgCreatePrompt | dlgOverwritePrompt, filterIndex);
+    std::string chosen =
+        Platform_.SaveDialog(this, "Select destination WAD", WadFilter, StartPath(PathField(txtDest), "FolderDest"),
+                             dlgLongNames | dlgCreatePrompt | dlgOverwritePrompt, filterIndex);
+    if (chosen.empty()) return;
+    Used("FolderDest", chosen);
     // The dialog asked before choosing an existing file, but not about a name
     // that ".wad" was added to afterwards.
     std::error_code ec;
@@ -326,8 +413,9 @@ void frmMain::cmdBrowseDest_Click() {
 }
 
 void frmMain::cmdAddWAD_Click() {
-    auto chosen = Platform_.OpenDialog(this, "Add WAD", WadFilter, "",
+    auto chosen = Platform_.OpenDialog(this, "Add WAD", WadFilter, StartPath("", "FolderPWADs"),
                                        dlgExplorer | dlgAllowMultiSelect | dlgFileMustExist | dlgLongNames);
+    if (!chosen.empty()) Used("FolderPWADs", chosen.front());
     for (const auto& path : chosen) lstWADs->addItem(NewPathItem(path));
 }
 
@@ -421,9 +509,15 @@ void frmMain::cmdReadme_Click() { Platform_.OpenDocument("readme.html"); }
 
 void frmMain::cmdSaveLog_Click() {
     int filterIndex = 0;
-    const std::string path = Platform_.SaveDialog(this, "Save log", "Text files (*.txt)|*.txt|All files (*.*)|*.*", "",
-                                                  dlgLongNames | dlgOverwritePrompt, filterIndex);
-    if (path.empty()) return;
+    // A name is proposed, in the folder a log was saved in last.
+    auto folder = Folders_.find("FolderLog");
+    const std::string start = (folder != Folders_.end() && !folder->second.empty() ? folder->second + "/" : std::string()) +
+                              "torvanel-log.txt";
+    const std::string chosen = Platform_.SaveDialog(this, "Save log", "Text files (*.txt)|*.txt|All files (*.*)|*.*",
+                                                    start, dlgLongNames | dlgOverwritePrompt | dlgProposeName, filterIndex);
+    if (chosen.empty()) return;
+    const std::string path = WithTextExtension(chosen);
+    Used("FolderLog", path);
     FlushLog();
     const QByteArray text = rtfLog->toPlainText().toUtf8();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -437,8 +531,17 @@ void frmMain::cmdSaveLog_Click() {
 clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {
     FlushLog();
     clsDuplicateAnswer answer = Duplicate_->Ask(Question);
+    if (!answer.Stopped && !answer.Back) ++Answers_;
     repaint();
     return answer;
+}
+
+bool frmMain::ReviewDuplicates(clsDuplicateReview& Review) {
+    FlushLog();
+    const bool continued = Review_->Show(Review);
+    for (const clsReviewItem& item : Review.Items) Answers_ += item.Answer.Selection != 0 || !item.Answer.Renamed.empty();
+    repaint();
+    return continued;
 }
 
 void frmMain::cmdStart_Click() {
@@ -452,6 +555,7 @@ void frmMain::cmdStart_Click() {
         SetPathField(txtDest, WithWadExtension(dest));
     Running_ = true;
     StopAsked_ = false;
+    Answers_ = 0;
     cmdStart->setText("Stop");
     clsMergeHost host;
     host.WriteLog = [this](const std::string& Message, std::int32_t Indent, clsLogKind Kind) {
@@ -471,6 +575,7 @@ void frmMain::cmdStart_Click() {
         FlushLog();
     };
     host.AskDuplicate = [this](const clsDuplicateQuestion& Question) { return AskDuplicate(Question); };
+    host.ReviewDuplicates = [this](clsDuplicateReview& Review) { return ReviewDuplicates(Review); };
     host.FileExists = [](const std::string& Path) {
         std::error_code ec;
         return std::filesystem::is_regular_file(Path, ec);
@@ -493,7 +598,12 @@ void frmMain::cmdStart_Click() {
         run.Start(PathField(txtIWAD), PathField(txtDest), PWADs());
     Running_ = false;
     FlushLog();
-    if (result != clsMergeRun::InputRejected) {
+    if (result == clsMergeRun::InputRejected) {
+        // A rejected input or a declined question: nothing of an earlier run stays on the bar.
+        prgRun->reset();
+        prgRun->setFormat(QString());
+        prgRun->hide();
+    } else {
         prgRun->setValue(result == clsMergeRun::Finished ? prgRun->maximum() : prgRun->value());
         prgRun->setFormat(result == clsMergeRun::Finished ? "Finished." : "Merge stopped.");
     }
@@ -503,6 +613,11 @@ void frmMain::cmdStart_Click() {
 
 void frmMain::cmdExit_Click() {
     if (Exiting_) return;
+    if (Running_ && Answers_ > 0 &&
+        !Platform_.Confirm(this, "A merge is running. Stop it and exit? The " +
+                                     (Answers_ == 1 ? std::string("answer") : std::to_string(Answers_) + " answers") +
+                                     " given so far will be lost, and the destination stays as it is."))
+        return;
     Exiting_ = true;
     Config_.Set(Setting::LastIWAD, PathField(txtIWAD));
     std::vector<std::string> unsaved = RememberFields();
@@ -516,7 +631,9 @@ void frmMain::cmdExit_Click() {
     } catch (const clsError& error) {
         Platform_.Message(this, error.Description, MessageKind::Critical);
     }
-    // A run in progress stops at its next log line and ends the program itself.
+    // A run in progress stops at its next log line (or at once, where it waits
+    // for an answer) and ends the program itself.
+    if (Running_ && Duplicate_ != nullptr && Duplicate_->isVisible()) Duplicate_->StopWithoutAsking();
     if (!Running_) Platform_.Quit();
     hide();
 }
@@ -536,18 +653,33 @@ std::vector<std::string> frmMain::RememberFields() {
                               (path.find('\t') != std::string::npos ? "TAB." : "line break."));
     }
     const bool keepDest = UnsavableValue(dest).empty();
-    if (!Config_.Exists(Setting::LastDest) && !Config_.Exists(Setting::LastPWADs) && (dest.empty() || !keepDest) &&
-        pwads.empty())
-        return unsaved;
-    // The keys of the settings window come first, then these two.
+    const bool fields = Config_.Exists(Setting::LastDest) || Config_.Exists(Setting::LastPWADs) ||
+                        (!dest.empty() && keepDest) || !pwads.empty();
+    // A window's place is kept once it has one other than its first.
+    std::vector<std::pair<std::string, std::string>> later;
+    for (const auto& [key, folder] : Folders_)
+        if (UnsavableValue(folder).empty()) later.emplace_back(key, folder);
+    auto place = [&](const char* Key, const QWidget* Window, QSize Default, bool Shown) {
+        if (Config_.Exists(Key) || (Shown && Window->size() != Default)) later.emplace_back(Key, GeometryText(*Window));
+    };
+    place(MainWindowKey, this, DefaultSize(), isVisible());
+    if (Duplicate_ != nullptr) place(DuplicateWindowKey, Duplicate_, QSize(Px(8355), Px(5835)), Duplicate_->Shown());
+    if (Review_ != nullptr) place(ReviewWindowKey, Review_.get(), QSize(Px(14000), Px(9000)), Review_->Shown());
+    if (!fields && later.empty()) return unsaved;
+    // The keys of the settings window come first, then these.
     for (Setting key : WindowFlags) Config_.Get(key);
-    // A destination that cannot be kept is named by SaveConfig.
-    Config_.Set(Setting::LastDest, dest);
-    Config_.Set(Setting::LastPWADs, pwads);
+    if (fields) {
+        // A destination that cannot be kept is named by SaveConfig.
+        Config_.Set(Setting::LastDest, dest);
+        Config_.Set(Setting::LastPWADs, pwads);
+    }
+    for (auto& [key, value] : later) Config_.Set(key, std::move(value));
     return unsaved;
 }
 
 void frmMain::closeEvent(QCloseEvent* Event) {
     cmdExit_Click();
-    Event->accept();
+    // Declined during a run: the window stays, and so does the run.
+    if (Exiting_) Event->accept();
+    else Event->ignore();
 }

@@ -25,10 +25,18 @@ QStringList DialogFilters(const std::string& Filter) {
     return filters;
 }
 
-std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder) {
+std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder, unsigned Flags) {
     std::error_code ec;
-    if (!InitialPath.empty() && std::filesystem::is_regular_file(InitialPath, ec))
-        return std::filesystem::path(InitialPath).parent_path().string();
+    if (InitialPath.empty()) return ProgramFolder;
+    const std::filesystem::path path(InitialPath);
+    if (std::filesystem::is_regular_file(path, ec)) return path.parent_path().string();
+    if (InitialPath.back() == '/' && std::filesystem::is_directory(path, ec)) {
+        std::string folder = InitialPath;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        return folder;
+    }
+    if ((Flags & dlgProposeName) && path.has_parent_path() && std::filesystem::is_directory(path.parent_path(), ec))
+        return path.parent_path().string();
     return ProgramFolder;
 }
 
@@ -43,10 +51,11 @@ std::string DocumentPath(const std::string& Path, const std::vector<std::string>
 namespace {
 
 void Prepare(QFileDialog& Dialog, const std::string& Filter, const std::string& InitialPath,
-             const std::string& ProgramFolder) {
-    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+             const std::string& ProgramFolder, unsigned Flags) {
     Dialog.setNameFilters(DialogFilters(Filter));
-    Dialog.setDirectory(ShownPath(DialogFolder(InitialPath, ProgramFolder)));
+    Dialog.setDirectory(ShownPath(DialogFolder(InitialPath, ProgramFolder, Flags)));
+    if ((Flags & dlgProposeName) && !InitialPath.empty() && InitialPath.back() != '/')
+        Dialog.selectFile(ShownPath(std::filesystem::path(InitialPath).filename().string()));
     Dialog.setWindowModality(Qt::WindowModal);
 }
 
@@ -56,7 +65,7 @@ std::vector<std::string> ShowOpenDialog(QWidget* Owner, const std::string& Title
                                         const std::string& InitialPath, unsigned Flags,
                                         const std::string& ProgramFolder) {
     QFileDialog dialog(Owner, QString::fromStdString(Title));
-    Prepare(dialog, Filter, InitialPath, ProgramFolder);
+    Prepare(dialog, Filter, InitialPath, ProgramFolder, Flags);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     bool mustExist = (Flags & dlgFileMustExist) != 0;
     dialog.setFileMode((Flags & dlgAllowMultiSelect) ? QFileDialog::ExistingFiles
@@ -76,7 +85,7 @@ std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::
                            const std::string& InitialPath, unsigned Flags, int& FilterIndex,
                            const std::string& ProgramFolder) {
     QFileDialog dialog(Owner, QString::fromStdString(Title));
-    Prepare(dialog, Filter, InitialPath, ProgramFolder);
+    Prepare(dialog, Filter, InitialPath, ProgramFolder, Flags);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (!(Flags & dlgOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);

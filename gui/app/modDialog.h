@@ -9,8 +9,11 @@
 //
 // ShowOpenDialog and ShowSaveDialog keep the program's dialog rules: the
 // filter is pairs of description and pattern separated by "|"; no file name
-// is proposed; the dialog starts in the program's folder unless the initial
-// path names an existing file, then in that file's folder. Both return
+// is proposed (unless dlgProposeName asks for the initial path's); the
+// dialog starts in the program's folder unless the initial path names an
+// existing file, then in that file's folder, or an existing folder (a path
+// ending in "/", or its folder part with dlgProposeName), then in it. They
+// are the desktop's own dialogs where the platform has them. Both return
 // nothing when the user cancels; a multiple selection returns every chosen
 // path, each the folder and the name joined by "/".
 #pragma once
@@ -37,6 +40,8 @@ enum DialogFlags : unsigned {
     dlgLongNames = 16,
     dlgCreatePrompt = 32,
     dlgOverwritePrompt = 64,
+    // The initial path's file name is proposed when no such file exists yet.
+    dlgProposeName = 128,
 };
 
 enum class MessageKind { Exclamation, Critical, Information };
@@ -79,7 +84,7 @@ std::string ShowSaveDialog(QWidget* Owner, const std::string& Title, const std::
 // "WAD files (*.wad)|*.wad|All files (*.*)|*.*" as a Qt name filter list.
 QStringList DialogFilters(const std::string& Filter);
 // Where a file dialog starts for InitialPath.
-std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder);
+std::string DialogFolder(const std::string& InitialPath, const std::string& ProgramFolder, unsigned Flags = 0);
 // A path without "/", "\" or ":" is taken from the first of Folders that
 // holds it (the program's folder, then the shared data folders); from the
 // first folder when none does.

@@ -1,19 +1,23 @@
-// Start-up of torvanel-gui: the configuration is read (beside the program, or
+// Start-up of torvanel-gui: --help and --version are answered before Qt
+// starts (no display is needed for them); the configuration is read (beside the program, or
 // the per-user copy of an installed program: ChooseConfigFile), the start
 // folder becomes the current folder (StartFolder), the three windows are loaded hidden
 // (main window, settings window, duplicate dialog) and the main window is
-// shown.
+// shown, with the PWADs of the command line in its list.
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
 #include "frmSettings.h"
 #include "modConfig.h"
+#include "modCommandLine.h"
 #include "modDialog.h"
 #include "modPath.h"
 
 #include "files.h"
 
 #include <QApplication>
+#include <QListWidget>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
@@ -38,12 +42,35 @@ int main(int argc, char** argv) {
     // First, so that a signal ignored at start (nohup) is seen as the caller left it:
     // an ending signal removes a temporary file, a file size limit fails the write.
     torvanel::installSignalHandlers();
+    {
+        const clsCommandLine early = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+        if (early.What == clsCommandLine::Help || early.What == clsCommandLine::Version) {
+            std::fputs((early.What == clsCommandLine::Help ? UsageText() : VersionText()).c_str(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     QApplication app(argc, argv);
     app.setApplicationName(ProgramTitle);
-    // The windows are laid out for a small sans-serif face, 11 pixels high.
-    QFont font = QApplication::font();
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // What is left once Qt has taken its own options, by its bytes: a file
+    // name that is not UTF-8 stays the name on disk.
+    const clsCommandLine line = ParseCommandLine(std::vector<std::string>(argv + (argc > 0), argv + argc));
+    if (line.What == clsCommandLine::Error) {
+        std::fprintf(stderr, "torvanel-gui: %s\nTry 'torvanel-gui --help' for more information.\n",
+                     line.Message.c_str());
+        return 2;
+    }
+    // Relative paths are taken from the folder the program was started in,
+    // before the start folder becomes the current one.
+    std::vector<std::string> pwads;
+    for (const std::string& path : line.PWADs) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+        if (!std::filesystem::is_regular_file(absolute, ec)) {
+            std::fprintf(stderr, "torvanel-gui: %s is not a file; it is left out of the list.\n", path.c_str());
+            continue;
+        }
+        pwads.push_back(absolute.lexically_normal().string());
+    }
 
     // By its bytes, from the system: Qt finds no folder whose name is not UTF-8.
     std::error_code ec;
@@ -78,11 +105,14 @@ int main(int argc, char** argv) {
     frmSettings settings(config, &main);
     frmDuplicate duplicate(platform, &main);
     main.SetWindows(&settings, &duplicate);
-    for (const std::string& line : ignored) {
-        std::fprintf(stderr, "torvanel-gui: %s\n", line.c_str());
-        main.WriteLog(line, 0, clsLogKind::Decision);
+    for (const std::string& message : ignored) {
+        std::fprintf(stderr, "torvanel-gui: %s\n", message.c_str());
+        main.WriteLog(message, 0, clsLogKind::Decision);
     }
-    Centre(main);
+    // Files given to open make the list (as "Open with" does), in place of the last session's.
+    if (!pwads.empty()) main.lstWADs->clear();
+    main.AddPWADs(pwads);
+    if (!config.Exists(MainWindowKey)) Centre(main);
     main.show();
     return app.exec();
 }

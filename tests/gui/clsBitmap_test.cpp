@@ -160,6 +160,10 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(picture.Image.pixelIndex(1, 0), 251);  // not covered by a post: the fill colour
     EXPECT_EQ(picture.Image.pixelIndex(1, 1), 4);
     EXPECT_EQ(picture.Image.pixel(0, 2), qRgb(3, 252, 1));
+    // Uncovered pixels are transparent in Picture, whatever colour the fill is.
+    EXPECT_EQ(qAlpha(picture.Picture.pixel(1, 0)), 0);
+    EXPECT_EQ(picture.Picture.pixel(1, 1), qRgb(4, 251, 2));
+    EXPECT_TRUE(picture.HasOrigin);
     EXPECT_EQ(picture.Details, "2 \u00d7 3, offsets 0, 0, " + std::to_string(patch.size()) + " bytes");
 
     clsPreview flat = PreviewFlat(palette, *wad, 1);
@@ -167,6 +171,9 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(flat.Image.size(), QSize(64, 64));
     EXPECT_EQ(flat.Image.pixelIndex(63, 63), 6);
     EXPECT_EQ(flat.Details, "64 \u00d7 64, 4096 bytes");
+    EXPECT_FALSE(flat.HasOrigin);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(qAlpha(flat.Picture.pixel(x, y)), 255);
     EXPECT_EQ(PreviewPicture(palette, *wad, 5).Details, "1 byte, too short for a picture");
 
     for (std::int32_t lump : {2, 3, 4, 5}) EXPECT_TRUE(PreviewPicture(palette, *wad, lump).Placeholder) << lump;
@@ -195,15 +202,17 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(composed.Image.pixelIndex(1, 1), 1);  // the second placement painted over the first's 251
     EXPECT_EQ(composed.Image.pixelIndex(2, 2), 4);
     EXPECT_EQ(composed.Image.pixelIndex(3, 3), 251);
-    EXPECT_EQ(composed.Details, "4 \u00d7 4, 3 patches");
+    EXPECT_EQ(qAlpha(composed.Picture.pixel(3, 3)), 0);  // no patch reaches it
+    EXPECT_EQ(composed.Details, "4 \u00d7 4, 3 patches: PATCH at 0, 0; NOPE at 0, 0 (missing); PATCH at 1, 1");
     texture.Width = 1100;
     EXPECT_TRUE(PreviewTexture(palette, texture, patches).Placeholder);
+    EXPECT_EQ(PreviewTexture(palette, texture, patches).Problem, "too big to preview (1100 \u00d7 4)");
     clsResourceList empty;
     texture.Width = 4;
     EXPECT_EQ(PreviewTexture(palette, texture, empty).Image.pixelIndex(0, 0), 251);
 }
 
-TEST(Preview, WholeZoomWithoutSmoothingAndMarkedDifferences) {
+TEST(Preview, WholeZoomWithoutSmoothing) {
     struct Fit {
         QSize Image, Box;
         int Zoom;
@@ -222,24 +231,6 @@ TEST(Preview, WholeZoomWithoutSmoothingAndMarkedDifferences) {
     ASSERT_EQ(zoomed.size(), QSize(6, 3));
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(zoomed.pixel(x, y), x < 3 ? qRgb(10, 20, 30) : qRgb(200, 100, 0));
-
-    // Pixels that differ, and those the other picture lacks, are marked.
-    QImage other(1, 2, QImage::Format_RGB32);
-    other.setPixel(0, 0, qRgb(10, 20, 30));
-    other.setPixel(0, 1, qRgb(1, 1, 1));
-    std::int64_t count = -1;
-    const QImage marked = MarkDifferences(indexed, other, qRgb(0, 255, 0), count);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(marked.pixel(0, 0), qRgb(10, 20, 30));
-    EXPECT_EQ(marked.pixel(1, 0), qRgb(0, 255, 0));
-    MarkDifferences(other, indexed, qRgb(0, 255, 0), count);
-    EXPECT_EQ(count, 1);
-    MarkDifferences(indexed, indexed, qRgb(0, 255, 0), count);
-    EXPECT_EQ(count, 0);
-    // The mark is a colour neither picture shows.
-    EXPECT_EQ(DifferenceColor(indexed, other), qRgb(255, 0, 255));
-    other.setPixel(0, 1, qRgb(255, 0, 255));
-    EXPECT_EQ(DifferenceColor(indexed, other), qRgb(0, 255, 0));
 }
 
 namespace {

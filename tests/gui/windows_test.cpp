@@ -2,12 +2,13 @@
 // settings window, Start through the window, and the duplicate dialog while
 // it is modal, under the offscreen platform with the dialogs answered by a
 // replaced clsPlatform.
-#include "appfixture.h"
+#include "windowfixture.h"
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
 #include "frmPlan.h"
 #include "frmSettings.h"
+#include "modCompare.h"
 #include "modDialog.h"
 
 #include <QApplication>
@@ -35,78 +36,6 @@
 
 using namespace fixture;
 
-namespace {
-
-std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
-
-// The program's windows with every dialog answered in code.
-struct Program {
-    TempDir dir;
-    clsConfig config;
-    clsPlatform platform;
-    std::vector<std::pair<std::string, MessageKind>> messages;
-    std::vector<std::vector<std::string>> openAnswers;  // answered in order
-    std::vector<std::string> openTitles;
-    std::string saveAnswer;
-    std::vector<std::optional<std::string>> inputAnswers;  // nothing: cancelled
-    std::vector<std::string> inputProposals;
-    std::vector<bool> confirmAnswers;  // answered in order; No once they run out
-    std::vector<std::string> confirmQuestions;
-    std::vector<std::vector<std::string>> plans;  // each plan shown, a line with its indent
-    bool writePlan = true;
-    int quits = 0;
-    std::unique_ptr<frmMain> main;
-    std::unique_ptr<frmSettings> settings;
-    std::unique_ptr<frmDuplicate> duplicate;
-
-    explicit Program(const std::string& ConfigText = "LastIWAD\t/some/iwad.wad\r\n") {
-        dir.Write("torvanel.cfg", Bytes(ConfigText));
-        config = LoadConfig(dir.File("torvanel.cfg"));
-        platform.ProgramFolder = dir.File("");
-        if (platform.ProgramFolder.back() == '/') platform.ProgramFolder.pop_back();
-        platform.ConfigFile = dir.File("torvanel.cfg");
-        platform.OpenDialog = [this](QWidget*, const std::string& Title, const std::string&, const std::string&,
-                                     unsigned) {
-            openTitles.push_back(Title);
-            auto answer = openAnswers.empty() ? std::vector<std::string>{} : openAnswers.front();
-            if (!openAnswers.empty()) openAnswers.erase(openAnswers.begin());
-            return answer;
-        };
-        platform.SaveDialog = [this](QWidget*, const std::string&, const std::string&, const std::string&, unsigned,
-                                     int&) { return saveAnswer; };
-        platform.Message = [this](QWidget*, const std::string& Text, MessageKind Kind) {
-            messages.emplace_back(Text, Kind);
-        };
-        platform.InputBox = [this](QWidget*, const std::string&, const std::string& Proposed) {
-            inputProposals.push_back(Proposed);
-            std::optional<std::string> answer = inputAnswers.empty() ? std::nullopt : inputAnswers.front();
-            if (!inputAnswers.empty()) inputAnswers.erase(inputAnswers.begin());
-            return answer;
-        };
-        platform.Confirm = [this](QWidget*, const std::string& Text) {
-            confirmQuestions.push_back(Text);
-            bool answer = !confirmAnswers.empty() && confirmAnswers.front();
-            if (!confirmAnswers.empty()) confirmAnswers.erase(confirmAnswers.begin());
-            return answer;
-        };
-        platform.ConfirmPlan = [this](QWidget*, const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
-            plans.emplace_back();
-            for (const auto& [line, indent] : Plan) plans.back().push_back(std::string(2 * indent, ' ') + line);
-            return writePlan;
-        };
-        platform.OpenDocument = [](const std::string&) { return true; };
-        platform.Quit = [this] { ++quits; };
-        main = std::make_unique<frmMain>(config, platform);
-        settings = std::make_unique<frmSettings>(config, main.get());
-        duplicate = std::make_unique<frmDuplicate>(platform, main.get());
-        main->SetWindows(settings.get(), duplicate.get());
-    }
-
-    std::vector<std::string> List() const { return main->PWADs(); }
-    std::string ConfigFile() const { return Text(ReadFile(dir.File("torvanel.cfg"))); }
-};
-
-}  // namespace
 
 TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
     TempDir dir;
@@ -296,7 +225,15 @@ TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
     EXPECT_GT(p.main->lstWADs->height(), list.height());
     EXPECT_GT(p.main->rtfLog->height(), log.height() + 200);
     EXPECT_GT(p.main->txtIWAD->width(), field.width() + 350);
-    EXPECT_EQ(p.main->cmdStart->size(), QSize(141, 25));
+    // Widths from the design, heights from the font: a larger font never cuts a letter.
+    EXPECT_EQ(p.main->cmdStart->width(), 141);
+    EXPECT_EQ(p.main->cmdStart->height(), p.main->cmdStart->sizeHint().height());
+    QFont large = p.main->font();
+    large.setPointSizeF(large.pointSizeF() * 2);
+    p.main->setFont(large);
+    QApplication::processEvents();
+    for (QWidget* control : std::initializer_list<QWidget*>{p.main->txtIWAD, p.main->cmdStart, p.main->cmdBrowseDest})
+        EXPECT_GE(control->height(), QFontMetrics(large).height()) << control->metaObject()->className();
     // The list shows file names, and the full path as the item's tooltip.
     QAbstractItemDelegate* delegate = p.main->lstWADs->itemDelegate();
     auto* styled = dynamic_cast<QStyledItemDelegate*>(delegate);
@@ -308,8 +245,21 @@ TEST(MainWindow, OpensAtItsDefaultSizeAndTheListAndLogGrowWithIt) {
 TEST(MainWindow, SaveLogWritesTheLogsText) {
     Program p;
     p.main->WriteLog("a line with a path: /tmp/\xc3\xa9.wad", 1);
+    std::vector<std::string> proposed;
+    auto save = p.platform.SaveDialog;
+    p.platform.SaveDialog = [&](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                const std::string& Initial, unsigned Flags, int& Index) {
+        proposed.push_back(Initial);
+        EXPECT_TRUE(Flags & dlgProposeName);
+        return save(Owner, Title, Filter, Initial, Flags, Index);
+    };
+    // A name without an extension gets ".txt"; the next time starts in its folder.
+    p.saveAnswer = p.dir.File("first");
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(Text(ReadFile(p.dir.File("first.txt"))), p.main->rtfLog->toPlainText().toStdString());
     p.saveAnswer = p.dir.File("run.log");
     p.main->cmdSaveLog->click();
+    EXPECT_EQ(proposed, (std::vector<std::string>{"torvanel-log.txt", p.dir.File("torvanel-log.txt")}));
     EXPECT_EQ(Text(ReadFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
     EXPECT_TRUE(Text(ReadFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
     p.saveAnswer = p.dir.File("no/such/folder/run.log");
@@ -372,7 +322,7 @@ TEST(MainWindow, DroppedFilesAndTheDeleteKey) {
 TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
     Program p;
     for (auto [answer, field] : {std::pair{"/d/out", "/d/out.wad"}, {"/d/out.WAD", "/d/out.WAD"},
-                                 {"/d/x.Wad", "/d/x.Wad"}, {"/d/wad", "/d/wad.wad"}, {"", ""}}) {
+                                 {"/d/x.Wad", "/d/x.Wad"}, {"/d/wad", "/d/wad.wad"}, {"", "before"}}) {
         p.saveAnswer = answer;
         p.main->txtDest->setText("before");
         p.main->cmdBrowseDest_Click();
@@ -381,9 +331,76 @@ TEST(MainWindow, BrowseFieldsAndTheWadExtension) {
     p.openAnswers = {{"/d/doom2.wad"}, {}};
     p.main->cmdBrowseIWAD_Click();
     EXPECT_EQ(p.main->txtIWAD->text(), "/d/doom2.wad");
-    p.main->cmdBrowseIWAD_Click();  // cancelled: the field is emptied
-    EXPECT_EQ(p.main->txtIWAD->text(), "");
+    p.main->cmdBrowseIWAD_Click();  // cancelled: the field stays
+    EXPECT_EQ(p.main->txtIWAD->text(), "/d/doom2.wad");
     EXPECT_EQ(p.openTitles, (std::vector<std::string>{"Select IWAD", "Select IWAD"}));
+}
+
+TEST(MainWindow, EachFileDialogStartsWhereItsFieldLastWent) {
+    Program p;
+    std::vector<std::string> starts;
+    auto open = p.platform.OpenDialog;
+    p.platform.OpenDialog = [&](QWidget* Owner, const std::string& Title, const std::string& Filter,
+                                const std::string& Initial, unsigned Flags) {
+        starts.push_back(Title + " " + Initial);
+        return open(Owner, Title, Filter, Initial, Flags);
+    };
+    std::filesystem::create_directory(p.dir.File("iwads"));
+    const std::string iwad = p.dir.Write("iwads/doom2.wad", {});
+    p.openAnswers = {{iwad}, {"/pw/a.wad", "/pw/b.wad"}, {}};
+    p.main->txtIWAD->setText("");
+    p.main->cmdBrowseIWAD_Click();
+    p.main->cmdAddWAD_Click();
+    p.main->cmdAddWAD_Click();
+    p.main->txtIWAD->setText("");
+    p.main->cmdBrowseIWAD_Click();
+    EXPECT_EQ(starts, (std::vector<std::string>{"Select IWAD ", "Add WAD ", "Add WAD /pw/",
+                                                "Select IWAD " + p.dir.File("iwads") + "/"}));
+    // The folders are kept for the next session, after the other keys.
+    p.main->cmdExit_Click();
+    EXPECT_TRUE(p.ConfigFile().ends_with("LastPWADs\t/pw/a.wad\t/pw/b.wad\r\nFolderIWAD\t" + p.dir.File("iwads") +
+                                         "\r\nFolderPWADs\t/pw\r\n"))
+        << p.ConfigFile();
+    Program next(p.ConfigFile());
+    next.main->txtIWAD->setText("");
+    next.openAnswers = {{}};
+    next.main->cmdBrowseIWAD_Click();
+    EXPECT_EQ(next.openTitles.size(), 1u);
+    // A folder path starts the real dialog in that folder.
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/", "/prog"), p.dir.File("iwads"));
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/new.txt", "/prog", dlgProposeName), p.dir.File("iwads"));
+    EXPECT_EQ(DialogFolder(p.dir.File("iwads") + "/new.txt", "/prog"), "/prog");
+}
+
+TEST(MainWindow, WindowPlacesAreKeptOnceTheyChange) {
+    Program p;
+    p.main->show();
+    QApplication::processEvents();
+    p.main->cmdExit_Click();
+    EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/some/iwad.wad\r\n");  // nothing moved: nothing kept
+
+    Program q;
+    q.main->show();
+    q.main->resize(900, 700);
+    // The duplicate dialog, enlarged while it was shown.
+    q.duplicate->show();
+    q.duplicate->resize(800, 600);
+    q.duplicate->hide();
+    QApplication::processEvents();
+    q.main->cmdExit_Click();
+    EXPECT_NE(q.ConfigFile().find("MainWindow\t"), std::string::npos) << q.ConfigFile();
+    EXPECT_NE(q.ConfigFile().find(" 900 700\r\nDuplicateWindow\t"), std::string::npos) << q.ConfigFile();
+    EXPECT_TRUE(q.ConfigFile().ends_with(" 800 600\r\n")) << q.ConfigFile();
+    Program next(q.ConfigFile());
+    EXPECT_EQ(next.main->size(), QSize(900, 700));
+    EXPECT_EQ(next.duplicate->size(), QSize(800, 600));
+    // A place that cannot be one is ignored.
+    Program broken("MainWindow\tsomewhere\r\nDuplicateWindow\t1 2 -5 9\r\n");
+    EXPECT_EQ(broken.main->size(), frmMain::DefaultSize());
+    EXPECT_EQ(broken.duplicate->size(), QSize(557, 389));
+    EXPECT_EQ(WithTextExtension("/a/run"), "/a/run.txt");
+    EXPECT_EQ(WithTextExtension("/a.b/run.log"), "/a.b/run.log");
+    EXPECT_EQ(WithTextExtension("/a.b/run"), "/a.b/run.txt");
 }
 
 TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
@@ -448,23 +465,6 @@ struct DuplicateRun {
     }
 };
 
-// Runs Answer once Dialog is showing modally: the run's log lines let timers fire before it opens.
-void WhenShown(QWidget* Dialog, std::function<void()> Answer) {
-    auto* timer = new QTimer(Dialog);
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, Dialog, [timer, Dialog, Answer] {
-        if (!Dialog->isVisible() || QApplication::activeModalWidget() != Dialog) return;
-        timer->stop();
-        timer->deleteLater();
-        Answer();
-    });
-    timer->start();
-}
-
-bool Highlighted(QFrame* Frame) {
-    return Frame->palette().color(QPalette::Window) == Frame->palette().color(QPalette::Active, QPalette::Highlight);
-}
-
 }  // namespace
 
 TEST(DuplicateDialog, ChoosingWhileModal) {
@@ -478,26 +478,33 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_EQ(d.lblName->text(), "NEWP");
         EXPECT_EQ(d.lblName->x(), d.lblTypeName->x() + d.lblTypeName->width());
         EXPECT_TRUE(d.lblWAD1->toolTip().toStdString() == r.a && d.lblWAD2->toolTip().toStdString() == r.b);
-        // Each picture at the largest whole zoom that fits its frame, every
+        // Both pictures on one canvas of 3 by 2 (the 2 by 2 and the 3 by 1 at
+        // one origin), at the largest whole zoom that fits both frames, every
         // zoomed pixel a square of the game's colour.
-        const QSize box = d.picCWAD2->contentsRect().size();
-        const int zoom = std::min(box.width() / 3, box.height() / 1);
-        ASSERT_GT(zoom, 1);
-        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, zoom));
+        const QSize box = d.picCWAD2->contentsRect().size().boundedTo(d.picCWAD1->contentsRect().size());
+        const int zoom = std::min(box.width() / 3, box.height() / 2);
+        EXPECT_GT(zoom, 1);
+        EXPECT_EQ(d.picWAD2->size(), QSize(3 * zoom, 2 * zoom));
+        EXPECT_EQ(d.picWAD1->size(), d.picWAD2->size());
         EXPECT_EQ(d.picWAD2->pos(), d.picCWAD2->contentsRect().topLeft());
         const QImage shown = d.picWAD2->pixmap().toImage();
         for (int y = 0; y < zoom; ++y)
-            for (int x = 2 * zoom; x < 3 * zoom; ++x) ASSERT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
-        const QSize box1 = d.picCWAD1->contentsRect().size();
-        EXPECT_EQ(d.picWAD1->width(), std::min(box1.width(), box1.height()) / 2 * 2);
+            for (int x = 2 * zoom; x < 3 * zoom; ++x) EXPECT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
+        // The second picture's middle column is transparent: the checkerboard.
+        const QRgb middle = shown.pixel(zoom + zoom / 2, zoom / 2);
+        EXPECT_TRUE(middle == CheckerLight || middle == CheckerDark || middle == MarkColors(Playpal()).Origin);
         EXPECT_TRUE(d.lblInfo1->text().startsWith(QString::fromUtf8("2 \u00d7 2, offsets 0, 0, ")));
         EXPECT_TRUE(d.lblInfo2->text().endsWith(" bytes"));
-        // Every pixel of the second picture differs from the first's.
+        // The count covers both pictures: every pixel either shows differs.
+        EXPECT_EQ(d.lblCompare->text(),
+                  QString::fromUtf8("sizes differ: 2 \u00d7 2 \u2192 3 \u00d7 1; 5 of 5 pixels differ"));
+        EXPECT_FALSE(d.chkDifferences->isChecked());
         d.chkDifferences->click();
-        EXPECT_EQ(d.chkDifferences->text(), "Show differences (3 of 3 pixels)");
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(255, 0, 255));
+        const QImage outlined = d.picWAD2->pixmap().toImage();
+        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, 0), MarkColors(Playpal()).Mark);           // its top edge
+        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, zoom / 2), qRgb(8, 247, 4));              // still in view
         d.chkDifferences->click();
-        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom, 0), qRgb(8, 247, 4));
+        EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom + zoom / 2, 0), qRgb(8, 247, 4));
         // A larger dialog, larger pictures.
         d.resize(d.width() + 300, d.height() + 300);
         QApplication::processEvents();
