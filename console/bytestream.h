@@ -77,23 +77,16 @@ class WriteStream {
 public:
     void writeU8(uint8_t v) { bytes_.push_back(v); }
     void writeU16(uint16_t v) {
-        const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-        writeBlock(b, 2);
+        bytes_.push_back(static_cast<uint8_t>(v));
+        bytes_.push_back(static_cast<uint8_t>(v >> 8));
     }
     void writeU32(uint32_t v) {
-        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 24)};
-        writeBlock(b, 4);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes_.push_back(static_cast<uint8_t>(v >> shift));
     }
     void writeI16(int16_t v) { writeU16(static_cast<uint16_t>(v)); }
     void writeI32(int32_t v) { writeU32(static_cast<uint32_t>(v)); }
-    void writeBlock(const uint8_t* data, size_t count) {
-        if (count == 0)
-            return;
-        const size_t at = bytes_.size();
-        bytes_.resize(at + count);
-        std::memcpy(bytes_.data() + at, data, count);
-    }
+    void writeBlock(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
     // Room for `count` bytes in all without growing.
     void reserve(size_t count) { bytes_.reserve(count); }
 
