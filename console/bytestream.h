@@ -51,9 +51,23 @@ class ReadStream {
 public:
     explicit ReadStream(std::span<const uint8_t> data) : data_(data) {}
 
-    uint8_t readU8();
-    uint16_t readU16();
-    uint32_t readU32();
+    uint8_t readU8() {
+        need(1);
+        return data_[pos_++];
+    }
+    uint16_t readU16() {
+        need(2);
+        uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+        pos_ += 2;
+        return v;
+    }
+    uint32_t readU32() {
+        need(4);
+        uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+        pos_ += 4;
+        return v;
+    }
     int16_t readI16() { return static_cast<int16_t>(readU16()); }
     int32_t readI32() { return static_cast<int32_t>(readU32()); }
 
@@ -67,7 +81,11 @@ public:
     size_t size() const { return data_.size(); }
 
 private:
-    void need(size_t count) const;
+    void need(size_t count) const {
+        if (count > data_.size() - pos_)
+            cutShort();
+    }
+    [[noreturn]] static void cutShort();
 
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
