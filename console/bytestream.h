@@ -25,9 +25,23 @@ class ReadStream {
 public:
     explicit ReadStream(std::span<const uint8_t> data) : data_(data) {}
 
-    uint8_t readU8();
-    uint16_t readU16();
-    uint32_t readU32();
+    uint8_t readU8() {
+        need(1);
+        return data_[pos_++];
+    }
+    uint16_t readU16() {
+        need(2);
+        uint16_t v = static_cast<uint16_t>(data_[pos_] | data_[pos_ + 1] << 8);
+        pos_ += 2;
+        return v;
+    }
+    uint32_t readU32() {
+        need(4);
+        uint32_t v = static_cast<uint32_t>(data_[pos_]) | static_cast<uint32_t>(data_[pos_ + 1]) << 8 |
+                     static_cast<uint32_t>(data_[pos_ + 2]) << 16 | static_cast<uint32_t>(data_[pos_ + 3]) << 24;
+        pos_ += 4;
+        return v;
+    }
     int16_t readI16() { return static_cast<int16_t>(readU16()); }
     int32_t readI32() { return static_cast<int32_t>(readU32()); }
 
@@ -41,7 +55,11 @@ public:
     size_t size() const { return data_.size(); }
 
 private:
-    void need(size_t count) const;
+    void need(size_t count) const {
+        if (count > data_.size() - pos_)
+            cutShort();
+    }
+    [[noreturn]] static void cutShort();
 
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
@@ -51,23 +69,16 @@ class WriteStream {
 public:
     void writeU8(uint8_t v) { bytes_.push_back(v); }
     void writeU16(uint16_t v) {
-        const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-        writeBlock(b, 2);
+        bytes_.push_back(static_cast<uint8_t>(v));
+        bytes_.push_back(static_cast<uint8_t>(v >> 8));
     }
     void writeU32(uint32_t v) {
-        const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                              static_cast<uint8_t>(v >> 24)};
-        writeBlock(b, 4);
+        for (int shift = 0; shift < 32; shift += 8)
+            bytes_.push_back(static_cast<uint8_t>(v >> shift));
     }
     void writeI16(int16_t v) { writeU16(static_cast<uint16_t>(v)); }
     void writeI32(int32_t v) { writeU32(static_cast<uint32_t>(v)); }
-    void writeBlock(const uint8_t* data, size_t count) {
-        if (count == 0)
-            return;
-        const size_t at = bytes_.size();
-        bytes_.resize(at + count);
-        std::memcpy(bytes_.data() + at, data, count);
-    }
+    void writeBlock(const uint8_t* data, size_t count) { bytes_.insert(bytes_.end(), data, data + count); }
     // Room for `count` bytes in all without growing.
     void reserve(size_t count) { bytes_.reserve(count); }
 
