@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include "assembly.h"
+#include "definitionrenaming.h"
+#include "mapslotchecks.h"
 #include "files.h"
 #include "merge.h"
 #include "options.h"
@@ -47,6 +49,26 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
     merge.textures.mergeBase(merge.iwadTextures);
 }
 
+// The definitions of an input follow the maps it renamed before the text list joins
+// them or the namespace list lets a later input replace them.
+void followRenamedMaps(WAD& wad, const std::string& path, Merge& merge) {
+    DefinitionRenaming followed = renameMapDefinitions(wad, path, merge.maps.renamingsOf(wad));
+    for (CheckFinding& finding : followed.findings)
+        merge.mapReferences.push_back(std::move(finding));
+    merge.musicGiven.merge(followed.music);
+    merge.skyGiven.merge(followed.sky);
+}
+
+// The maps that were renamed, in the order they were read, for a dry run.
+void printRenamedMaps(const Merge& merge, Console& console) {
+    if (merge.maps.renamings().empty())
+        return;
+    console.progress("Renamed maps:");
+    for (const MapRenaming& renaming : merge.maps.renamings())
+        console.progress(renaming.placed ? "  %s  from %s of %s (--map)" : "  %s  from %s of %s",
+                         {renaming.to, renaming.from, renaming.input});
+}
+
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
 // their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
 // namespace list sees each input last, so that the lumps the others marked used do not
@@ -63,7 +85,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
     }
     merge.text.limitJoins(inputBytes);
 
-    for (const std::string& path : paths) {
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const std::string& path = paths[index];
         console.progress("Adding %s...", {path});
         try {
             merge.wads.push_back(std::make_unique<WAD>(path));
@@ -82,7 +105,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         }
         merge.textures.merge(inputTextures, console);
         merge.animated.addWad(wad, path);
-        merge.maps.addWad(wad);
+        merge.maps.addWad(wad, path, index);
+        followRenamedMaps(wad, path, merge);
         if (options.mergeText)
             merge.text.addWad(wad);
         merge.namespaces.addWad(wad);
@@ -139,6 +163,9 @@ void checkFinishedOutput(Merge& merge, Console& console) {
         out.iwadTextures = &merge.iwadTextures.textures();
     }
     merge.findings = checkOutput(out, read);
+    merge.findings.insert(merge.findings.end(), merge.mapReferences.begin(), merge.mapReferences.end());
+    for (CheckFinding& finding : checkMapSlots(merge.maps, merge.musicGiven, merge.skyGiven))
+        merge.findings.push_back(std::move(finding));
     for (const CheckFinding& finding : merge.findings)
         console.warn("Check: %s", {finding.message});
 }
@@ -287,6 +314,13 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     std::vector<std::string> inputs(args.begin() + 1, args.end());
     if (!checkInputs(inputs, err))
         return -1;
+    std::vector<MapPlacement> placements;
+    try {
+        placements = parseMapPlacements(options.maps, inputs);
+    } catch (const MapPlacementError& e) {
+        err << e.what() << '\n';
+        return -1;
+    }
     if (!options.iwad.empty() && !pathExists(options.iwad)) {
         err << format("The file %s does not exists.", {printable(options.iwad)}) << '\n';
         return -1;
@@ -318,6 +352,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     }
 
     Merge merge(progress, !options.report.empty());
+    merge.maps.setRenumber(options.renumberMaps);
+    merge.maps.setPlacements(std::move(placements));
     try {
         readInputs(inputs, options, merge, progress);
         refuseToReplaceUnreadInput(merge, options.output);
@@ -330,6 +366,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),
                                std::to_string(merge.output.savedSize(options.output))});
+        if (options.dryRun)
+            printRenamedMaps(merge, progress);
         else
             merge.output.save(options.output);
         if (!options.report.empty())

@@ -78,6 +78,10 @@ Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, 
     : offset_(offset), position_(position), name_(checkedName(std::move(name))), file_(std::move(file)),
       own_(std::move(copy)) {}
 
+Lump::Lump(const Lump& entry, Bytes data)
+    : offset_(entry.offset_), position_(entry.position_), name_(entry.name_), file_(entry.file_), own_(std::move(data)),
+      madeFrom_(entry.madeFrom_) {}
+
 std::vector<LumpOrigin> Lump::origins() const {
     if (file_)
         return {LumpOrigin{file_.get(), position_}};
@@ -121,6 +125,13 @@ LumpRef Directory::at(Position position) const {
 LumpRef Directory::get(const std::string& name, LumpRef fallback) const {
     auto it = lastByName_.find(name);
     return it == lastByName_.end() ? std::move(fallback) : at(it->second);
+}
+
+void Directory::replace(Position position, LumpRef lump) {
+    if (position < fileCount_)
+        kept_[position] = std::move(lump);
+    else
+        appended_.at(position - fileCount_) = std::move(lump);
 }
 
 void Directory::append(LumpRef lump) {

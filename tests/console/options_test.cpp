@@ -115,7 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BoolCase{{"--sort-textures=True"}, &Options::sortTextures, true},
                     BoolCase{{"--sort-text=false"}, &Options::sortText, false},
                     BoolCase{{"--filter-patches=false"}, &Options::filterPatches, false},
-                    BoolCase{{"--merge-text=false"}, &Options::mergeText, false}));
+                    BoolCase{{"--merge-text=false"}, &Options::mergeText, false},
+                    BoolCase{{"--renumber-maps"}, &Options::renumberMaps, true},
+                    BoolCase{{"--renumber-maps=false"}, &Options::renumberMaps, false}));
+
+TEST(Options, MapTakesEveryOccurrenceInOrder) {
+    Parsed p = parse({"a.wad", "--map=a.wad:MAP01=MAP20", "b.wad", "--map", "b.wad:E1M1=E2M1", "--MAP=c:MAP02=MAP03"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.maps, (std::vector<std::string>{"a.wad:MAP01=MAP20", "b.wad:E1M1=E2M1", "c:MAP02=MAP03"}));
+    EXPECT_EQ(p.left, (std::vector<std::string>{"a.wad", "b.wad"}));
+    EXPECT_EQ(parse({"a.wad", "--map"}).error, "Missing value for argument --map.");
+}
 
 struct ErrorCase {
     std::vector<std::string> args;
@@ -181,7 +191,11 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n-n, --dry-run          Do everything but write: show what would be written.\n"
                         "--report=path          Write a JSON report of what became of every lump.\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 26); // 27 lines
+    EXPECT_NE(help.find("\nMaps\n--renumber-maps=false  A map whose name an earlier input holds gets the next\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("\n--map=INPUT:OLD=NEW    Write map OLD of input INPUT as NEW (repeatable).\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 32); // 33 lines
 }
 
 TEST(Options, ManyOptionsKeepTheirMeaning) {

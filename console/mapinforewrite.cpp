@@ -1,0 +1,160 @@
+#include "mapinforewrite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <optional>
+
+namespace torvanel {
+
+namespace {
+
+struct Dialect {
+    bool semicolonComments;
+    std::initializer_list<std::string_view> headers; // keys followed by the map they are for
+    std::initializer_list<std::string_view> leadsTo;  // keys followed by the map they lead to
+    std::initializer_list<std::string_view> music;
+    std::initializer_list<std::string_view> sky;
+    std::initializer_list<std::string_view> otherBlocks; // top-level definitions of other things
+};
+
+const Dialect mapinfo{
+    true,
+    {"map", "episode"},
+    {"next", "secretnext"},
+    {"music"},
+    {"sky1", "skybox"},
+    {"defaultmap", "adddefaultmap", "gamedefaults", "clusterdef", "skill", "gameinfo", "intermission", "automap",
+     "automap_overlay", "doomednums", "spawnnums", "conversationids", "damagetype", "include"},
+};
+
+const Dialect umapinfo{
+    false, {"map"}, {"next", "nextsecret"}, {"music"}, {"skytexture"}, {},
+};
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool isOneOf(const DefinitionToken& token, std::initializer_list<std::string_view> words) {
+    if (token.kind != DefinitionToken::Kind::word)
+        return false;
+    const std::string word = lowered(token.text);
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+bool isSymbol(const DefinitionToken& token, char c) {
+    return token.kind == DefinitionToken::Kind::symbol && token.text[0] == c;
+}
+
+bool isNumber(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The number of MAPxx, for a map given by number; none for another kind of name.
+std::optional<int> mapNumberOf(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.size() < 5 || !upper.starts_with("MAP") || !isNumber(std::string_view(upper).substr(3)))
+        return std::nullopt;
+    return std::stoi(upper.substr(3));
+}
+
+RewrittenText rewrite(std::string_view text, const std::vector<MapRename>& renames, const Dialect& dialect) {
+    const std::vector<DefinitionToken> tokens = definitionTokens(text, dialect.semicolonComments);
+    RewrittenText result;
+    std::vector<bool> handled(tokens.size(), false);
+    struct Replacement {
+        size_t offset, length;
+        std::string with;
+    };
+    std::vector<Replacement> replacements;
+    auto leave = [&](const DefinitionToken& token, const std::string& map) {
+        UnrewrittenReference reference{token.line, lineOf(text, token.line), map};
+        if (result.left.empty() || result.left.back() != reference)
+            result.left.push_back(std::move(reference));
+    };
+    // A map named after a key: rewritten when it was renamed; a number that stands for a
+    // renamed MAPxx cannot be told from one that does not, and is left.
+    auto nameAt = [&](size_t k) {
+        if (k >= tokens.size() || tokens[k].kind == DefinitionToken::Kind::symbol)
+            return static_cast<const MapRename*>(nullptr);
+        handled[k] = true;
+        const DefinitionToken& token = tokens[k];
+        if (const MapRename* rename = findRename(token.text, renames)) {
+            replacements.push_back({token.offset, token.text.size(), rename->to});
+            return rename;
+        }
+        if (token.kind == DefinitionToken::Kind::word && isNumber(token.text) && token.text.size() <= 4)
+            for (const MapRename& rename : renames)
+                if (mapNumberOf(rename.from) == std::stoi(std::string(token.text)))
+                    leave(token, rename.from);
+        return static_cast<const MapRename*>(nullptr);
+    };
+
+    std::optional<std::string> current; // the new name of the renamed map being defined
+    int depth = 0;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        const DefinitionToken& token = tokens[k];
+        if (isSymbol(token, '{')) {
+            ++depth;
+        } else if (isSymbol(token, '}')) {
+            depth = std::max(depth - 1, 0);
+            if (depth == 0)
+                current.reset();
+        } else if (handled[k]) {
+            continue;
+        } else if (depth == 0 && isOneOf(token, dialect.headers)) {
+            const MapRename* rename = nameAt(k + 1);
+            current.reset();
+            if (rename && lowered(token.text) == "map")
+                current = rename->to;
+        } else if (isOneOf(token, dialect.leadsTo)) {
+            nameAt(k + 1 < tokens.size() && isSymbol(tokens[k + 1], '=') ? k + 2 : k + 1);
+        } else if (depth == 0 && isOneOf(token, dialect.otherBlocks)) {
+            current.reset();
+        } else if (depth == 0 && lowered(token.text) == "cluster" && k + 2 < tokens.size() &&
+                   isSymbol(tokens[k + 2], '{')) {
+            current.reset(); // the new syntax's cluster definition; in the old one, a map's key
+        } else if (current && isOneOf(token, dialect.music)) {
+            result.music.insert(*current);
+        } else if (current && isOneOf(token, dialect.sky)) {
+            result.sky.insert(*current);
+        } else if (token.kind != DefinitionToken::Kind::symbol) {
+            if (const MapRename* rename = findRename(token.text, renames))
+                leave(token, rename->from);
+        }
+    }
+
+    std::sort(replacements.begin(), replacements.end(),
+              [](const Replacement& a, const Replacement& b) { return a.offset < b.offset; });
+    size_t at = 0;
+    for (const Replacement& r : replacements) {
+        result.text.append(text.substr(at, r.offset - at));
+        result.text += r.with;
+        at = r.offset + r.length;
+    }
+    result.text.append(text.substr(at));
+    std::sort(result.left.begin(), result.left.end(),
+              [](const UnrewrittenReference& a, const UnrewrittenReference& b) {
+                  return a.line != b.line ? a.line < b.line : a.map < b.map;
+              });
+    result.left.erase(std::unique(result.left.begin(), result.left.end()), result.left.end());
+    return result;
+}
+
+} // namespace
+
+RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>& renames) {
+    return rewrite(text, renames, mapinfo);
+}
+
+RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames) {
+    return rewrite(text, renames, umapinfo);
+}
+
+} // namespace torvanel

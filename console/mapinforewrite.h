@@ -1,0 +1,24 @@
+// The rewriting of MAPINFO, ZMAPINFO and UMAPINFO for maps of their input that are
+// written under new names. Rewritten are the map a definition is for (the `map` header,
+// and `episode`, which names the map an episode starts on) and the maps it leads to
+// (`next`, and `secretnext` or UMAPINFO's `nextsecret`), in the old syntax (words on
+// lines) and in the new one (blocks in braces, values after "="), quoted or not.
+// Clusters, music and everything else are left as they are. Any other mention of an
+// old name (a key this does not know, a map given by number) is not rewritten and comes
+// back in `left`.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "maprewrite.h"
+
+namespace torvanel {
+
+// MAPINFO and ZMAPINFO, both syntaxes.
+RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>& renames);
+
+// UMAPINFO.
+RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames);
+
+} // namespace torvanel

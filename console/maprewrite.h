@@ -1,0 +1,65 @@
+// What the rewriting of map definitions shares: the renamings of one input, what a
+// rewrite gives back, and the tokens of the brace-and-string syntax of MAPINFO,
+// ZMAPINFO and UMAPINFO, which also finds map names in scripts and other text lumps.
+//
+// Every function here is pure: text in, text and findings out. Lump data is bytes;
+// no character set is applied, and every byte that is not rewritten comes back as it
+// was.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace torvanel {
+
+// One map of an input written under another name; both upper case ("MAP01", "MAP17").
+struct MapRename {
+    std::string from;
+    std::string to;
+};
+
+// A reference to a renamed map that is not rewritten: the 1-based line and its text.
+struct UnrewrittenReference {
+    uint32_t line = 0;
+    std::string text;
+    std::string map; // the old name it names
+    bool operator==(const UnrewrittenReference&) const = default;
+};
+
+struct RewrittenText {
+    std::string text;
+    std::vector<UnrewrittenReference> left;
+    // The new names of the renamed maps whose definition gives their music, their sky.
+    std::set<std::string> music;
+    std::set<std::string> sky;
+};
+
+// The rename of `name` (compared ignoring case), or null.
+const MapRename* findRename(std::string_view name, const std::vector<MapRename>& renames);
+
+// A token of the brace-and-string syntax: a word, a quoted string (its `text` without
+// the quotes) or one of the symbols { } = , ( ) ;.
+struct DefinitionToken {
+    enum class Kind { word, string, symbol } kind = Kind::word;
+    std::string_view text;
+    size_t offset = 0; // of `text` in the whole
+    uint32_t line = 1;
+};
+
+// The tokens of `text`, comments left out: // and /* */, and ; to the end of the line
+// when `semicolonComments` is set (the old MAPINFO syntax). An unclosed string or
+// comment runs to the end.
+std::vector<DefinitionToken> definitionTokens(std::string_view text, bool semicolonComments);
+
+// The whole line `line` (1-based) of `text`, without its line break and surrounding
+// spaces.
+std::string lineOf(std::string_view text, uint32_t line);
+
+// Every line of `text` where a word or quoted string is the old name of a renamed map:
+// references in a script or another lump that nothing rewrites.
+std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const std::vector<MapRename>& renames);
+
+} // namespace torvanel
