@@ -26,10 +26,10 @@ std::string slotSky(const MapName& name) {
     return name.number < 12 ? "SKY1" : name.number < 21 ? "SKY2" : "SKY3";
 }
 
-std::string joined(const std::vector<std::string>& items) {
+std::string joined(const std::vector<std::string>& items, const char* separator = ", ") {
     std::string out;
     for (size_t i = 0; i < items.size(); ++i)
-        out += (i ? ", " : "") + items[i];
+        out += (i ? separator : "") + items[i];
     return out;
 }
 
@@ -77,7 +77,7 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
             music.lumps.push_back(markerOf(map));
         }
         if (!skyGiven.contains(key) && slotSky(*old) != slotSky(*name)) {
-            skyNames.push_back(format("%s, %s instead of %s", {described(map), slotSky(*name), slotSky(*old)}));
+            skyNames.push_back(format("%s: %s instead of %s", {described(map), slotSky(*name), slotSky(*old)}));
             sky.lumps.push_back(markerOf(map));
         }
     });
@@ -98,7 +98,7 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
     if (!skyNames.empty()) {
         sky.message = format("Renamed maps show the sky of their new slot: %s. To keep their own, give it with "
                              "skytexture in UMAPINFO or sky1 in MAPINFO.",
-                             {joined(skyNames)});
+                             {joined(skyNames, "; ")});
         findings.push_back(std::move(sky));
     }
     return findings;
