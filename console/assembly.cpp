@@ -66,6 +66,8 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     noteUpTo(length(), "loose");
     if (options.mergeText)
         merge.text.writeTextLumps(output);
+    merge.umapinfo.writeUmapinfo(output);
+    merge.dehacked.writeDehacked(output);
     noteUpTo(length(), "text");
     if (!merge.animated.animated().empty())
         merge.animated.writeAnimated(output);
@@ -76,10 +78,6 @@ void assemble(const Options& options, Merge& merge, Console& console) {
     if (carriesTextures(merge)) {
         merge.textures.writeTextures(output);
         warnOfSameWrittenTextureNames(merge.textures, console);
-        // The IWAD's textures are all in this TEXTURE1 already; an empty TEXTURE2 takes
-        // the place of the IWAD's, whose patch numbers would index this PNAMES.
-        if (merge.iwad && merge.iwad->lumps().contains("TEXTURE2"))
-            output.addLump(std::make_shared<Lump>("TEXTURE2", Bytes{0, 0, 0, 0}));
     }
     for (Directory::Position i = static_cast<Directory::Position>(merge.parts.size()); i < length(); ++i)
         merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? "pnames" : "textures", {}});

@@ -54,9 +54,9 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
         return LumpOrigin{marker->source(), marker->position()};
     };
 
-    CheckFinding past{"unreachable-map", {}, {}};
+    CheckFinding past{"unreachable-map", {}, {}, {}};
     std::vector<std::string> pastNames;
-    CheckFinding music{"slot-music", {}, {}}, sky{"slot-sky", {}, {}};
+    CheckFinding music{"slot-music", {}, {}, {}}, sky{"slot-sky", {}, {}, {}};
     std::vector<std::string> musicNames, skyNames;
     maps.maps().forEach([&](const MapMarker& map) {
         const std::optional<MapName> name = parseMapName(map.name);
@@ -83,22 +83,20 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
     });
 
     if (!pastNames.empty()) {
-        past.message = format("Maps past MAP32 and E4M9, which no level sequence of the engines leads to: %s. "
-                              "Place them in free slots with --map=INPUT:OLD=NEW, or lead to them with next in "
-                              "UMAPINFO or MAPINFO.",
+        past.message = format("Maps past MAP32 and E4M9, which no level sequence of the engines leads to: %s.",
                               {joined(pastNames)});
+        past.remedy = "Place them in free slots with --map=INPUT:OLD=NEW, or lead to them with next in UMAPINFO "
+                      "or MAPINFO.";
         findings.push_back(std::move(past));
     }
     if (!musicNames.empty()) {
-        music.message = format("Renamed maps play the music of their new slot: %s. To keep their own, give it "
-                               "with music in UMAPINFO or MAPINFO.",
-                               {joined(musicNames)});
+        music.message = format("Renamed maps play the music of their new slot: %s.", {joined(musicNames)});
+        music.remedy = "To keep their own, give it with music in UMAPINFO or MAPINFO.";
         findings.push_back(std::move(music));
     }
     if (!skyNames.empty()) {
-        sky.message = format("Renamed maps show the sky of their new slot: %s. To keep their own, give it with "
-                             "skytexture in UMAPINFO or sky1 in MAPINFO.",
-                             {joined(skyNames, "; ")});
+        sky.message = format("Renamed maps show the sky of their new slot: %s.", {joined(skyNames, "; ")});
+        sky.remedy = "To keep their own, give it with skytexture in UMAPINFO or sky1 in MAPINFO.";
         findings.push_back(std::move(sky));
     }
     return findings;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "animatedlist.h"
+#include "dehacked.h"
 #include "files.h"
 #include "maplist.h"
 #include "mergerecord.h"
@@ -19,6 +20,7 @@
 #include "report.h"
 #include "textlist.h"
 #include "texturelist.h"
+#include "umapinfo.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -27,7 +29,8 @@ namespace torvanel {
 // live until the output is saved.
 struct Merge {
     Merge(Console& console, bool keepRecord)
-        : maps(console), namespaces(console), animated(console), text(console) {
+        : maps(console), namespaces(console), animated(console), text(console), umapinfo(console),
+          dehacked(console) {
         if (keepRecord) {
             maps.setRecord(&record);
             namespaces.setRecord(&record);
@@ -39,6 +42,8 @@ struct Merge {
     NamespaceList namespaces;
     AnimatedList animated;
     TextList text;
+    UmapinfoList umapinfo;
+    DehackedList dehacked;
     MergeRecord record;
     // The IWAD the output is meant for (--iwad), and the textures it defines.
     std::unique_ptr<WAD> iwad;

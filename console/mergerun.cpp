@@ -12,6 +12,7 @@
 #include "definitionrenaming.h"
 #include "mapslotchecks.h"
 #include "files.h"
+#include "iwadpath.h"
 #include "merge.h"
 #include "options.h"
 #include "outputchecks.h"
@@ -45,7 +46,7 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
     } catch (const WadError& e) {
         throw WadError(format("Cannot read IWAD: %s", {e.what()}));
     }
-    merge.iwadTextures.readWad(*merge.iwad, options.iwad);
+    merge.iwadTextures.readWad(*merge.iwad, options.iwad, TextureList::Texture2::apart);
     merge.textures.mergeBase(merge.iwadTextures);
 }
 
@@ -70,7 +71,8 @@ void printRenamedMaps(const Merge& merge, Console& console) {
 }
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
-// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps. The
+// their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
+// UMAPINFO, DEHACKED. The
 // namespace list sees each input last, so that the lumps the others marked used do not
 // also become loose lumps.
 void readInputs(const std::vector<std::string>& paths, const Options& options, Merge& merge, Console& console) {
@@ -109,6 +111,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         followRenamedMaps(wad, path, merge);
         if (options.mergeText)
             merge.text.addWad(wad);
+        merge.umapinfo.addWad(wad);
+        merge.dehacked.addWad(wad, options.mergeDehacked);
         merge.namespaces.addWad(wad);
     }
 }
@@ -152,29 +156,38 @@ void finish(const Options& options, Merge& merge, Console& console) {
 }
 
 // What a port would trip on in the finished output, each as a "Check: " warning.
-void checkFinishedOutput(Merge& merge, Console& console) {
+void checkFinishedOutput(const Options& options, Merge& merge, Console& console) {
     std::vector<const WAD*> read;
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
+    out.texture2 = &merge.textures.texture2();
+    out.spriteFrames = options.spriteFrames;
+    out.sortNs = options.sortNs;
+    out.sortTextures = options.sortTextures;
+    const std::vector<std::string> umapinfoMaps = merge.umapinfo.maps();
+    out.umapinfoMaps = &umapinfoMaps;
+    out.dehacked = &merge.dehacked;
+    out.mergeDehacked = options.mergeDehacked;
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);
         out.iwadTextures = &merge.iwadTextures.textures();
+        out.iwadTexture2 = &merge.iwadTextures.texture2();
     }
     merge.findings = checkOutput(out, read);
     merge.findings.insert(merge.findings.end(), merge.mapReferences.begin(), merge.mapReferences.end());
     for (CheckFinding& finding : checkMapSlots(merge.maps, merge.musicGiven, merge.skyGiven))
         merge.findings.push_back(std::move(finding));
     for (const CheckFinding& finding : merge.findings)
-        console.warn("Check: %s", {finding.message});
+        console.warn("Check: %s", {finding.remedy.empty() ? finding.message : finding.message + " " + finding.remedy});
 }
 
 void writeReport(const Options& options, const Merge& merge, bool written) {
     ReportContent content{options.output, written, options.dryRun, merge.inputs, &merge.output, merge.parts,
                           &merge.record, {}};
     for (const CheckFinding& finding : merge.findings)
-        content.checks.push_back({finding.kind, finding.message, finding.lumps});
+        content.checks.push_back({finding.kind, finding.message, finding.lumps, finding.remedy});
     const std::string json = reportJson(content);
     OutputFile out(options.report);
     out.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
@@ -321,6 +334,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         err << e.what() << '\n';
         return -1;
     }
+    if (!options.iwad.empty())
+        options.iwad = findIwad(options.iwad);
     if (!options.iwad.empty() && !pathExists(options.iwad)) {
         err << format("The file %s does not exists.", {printable(options.iwad)}) << '\n';
         return -1;
@@ -361,7 +376,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         if (!options.dryRun)
             progress.progress("Writing %s...", {options.output});
         assemble(options, merge, progress);
-        checkFinishedOutput(merge, progress);
+        checkFinishedOutput(options, merge, progress);
         if (options.dryRun)
             progress.progress("Would write %s: %s lumps, %s bytes.",
                               {options.output, std::to_string(merge.output.lumps().length()),

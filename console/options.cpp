@@ -25,12 +25,15 @@ Output
 -n, --dry-run          Do everything but write: show what would be written.
 --report=path          Write a JSON report of what became of every lump.
 --iwad=path            The IWAD the output is played over: textures merge over
-                       its own, and the checks look for what it holds.
+                       its own, and the checks look for what it holds. A name
+                       alone is also looked for in DOOMWADDIR and DOOMWADPATH.
 --filter-patches=true  Do not include patch graphic lumps that are not present
                        in any texture definition.
 --merge-text=true      Merges text-based lumps together.
 --sprite-frames=false  A later input's sprite frame replaces every earlier lump
                        of that frame, whatever its rotations.
+--merge-dehacked=false Keep every input's DEHACKED patch, in input order, in
+                       one DEHACKED lump.
 
 Maps
 --renumber-maps=false  A map whose name an earlier input holds gets the next
@@ -158,6 +161,7 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"dry-run|n", &options.dryRun},
         {"report", &options.report},
         {"sprite-frames", &options.spriteFrames},
+        {"merge-dehacked", &options.mergeDehacked},
         {"iwad", &options.iwad},
         {"filter-patches", &options.filterPatches},
         {"merge-text", &options.mergeText},

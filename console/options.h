@@ -15,6 +15,7 @@ struct Options {
     bool overwrite = false;
     bool dryRun = false;
     bool spriteFrames = false;
+    bool mergeDehacked = false;
     std::string iwad;   // empty: none
     std::string report; // empty: no report
     bool filterPatches = true;

@@ -1,5 +1,6 @@
 #include "outputchecks.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "console.h"
 #include "format.h"
 #include "util.h"
 #include "spritenames.h"
@@ -59,11 +61,27 @@ void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& finding
                             format("the output has %s lumps; the original engine and ports that keep to it refuse a "
                                    "PWAD of more than %s.",
                                    {std::to_string(count), std::to_string(maxPortableLumps)}),
-                            {}});
+                            {},
+                            "Merge the inputs into two outputs, each under the limit."});
 }
 
-// The original engine stops when a sprite frame has both a rotation-0 lump and rotated
-// ones, or when two lumps stand for one rotation.
+// Lumps that come from more than one input can be settled by the merge: with whole
+// frames, the latest input's lumps of a frame replace the others. Lumps of one input
+// can only be renamed there.
+std::string spriteRemedy(const CheckedOutput& out, const std::vector<LumpRef>& lumps) {
+    std::vector<const InputFile*> inputs;
+    for (const LumpRef& lump : lumps)
+        if (std::find(inputs.begin(), inputs.end(), lump->source()) == inputs.end())
+            inputs.push_back(lump->source());
+    if (inputs.size() > 1 && !out.spriteFrames)
+        return "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.";
+    return format("Rename or leave out one of the lumps in %s.", {inputs.empty() || !inputs[0] ? std::string("its input")
+                                                                                              : inputs[0]->path()});
+}
+
+// The original engine stops when two lumps stand for one rotation of a sprite frame. A
+// frame with both a rotation-0 lump and rotated ones loads, but engines keep the rotated
+// lumps and ignore the rotation-0 one.
 void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     struct Frame {
         std::array<std::vector<LumpRef>, 9> rotations;
@@ -82,16 +100,17 @@ void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& find
             std::vector<LumpRef> both = found.rotations[0];
             both.insert(both.end(), rotated.begin(), rotated.end());
             findings.push_back({"sprite-frame",
-                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s).",
+                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s): "
+                                       "engines keep the rotated lumps and ignore the rotation-0 one.",
                                        {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
-                                originsOf(both)});
+                                originsOf(both), spriteRemedy(out, both)});
         }
         for (size_t r = 0; r <= 8; ++r) {
             if (found.rotations[r].size() > 1)
                 findings.push_back({"sprite-frame",
                                     format("sprite frame %s rotation %s is covered by more than one lump: %s.",
                                            {frame, std::to_string(r), describeAll(found.rotations[r])}),
-                                    originsOf(found.rotations[r])});
+                                    originsOf(found.rotations[r]), spriteRemedy(out, found.rotations[r])});
         }
     }
 }
@@ -106,7 +125,9 @@ void checkNameClashes(const CheckedOutput& out, std::vector<CheckFinding>& findi
             findings.push_back({"name-clash",
                                 format("%s is both a flat (%s) and a patch (%s).",
                                        {patch->name(), describe(*it->second), describe(*patch)}),
-                                originsOf({it->second, patch})});
+                                originsOf({it->second, patch}),
+                                format("Rename the flat or the patch %s in its input (and what uses it).",
+                                       {patch->name()})});
     }
 }
 
@@ -154,8 +175,10 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<std::string> textureNames;
-    if (out.textures)
-        out.textures->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+    // Texture numbers run through TEXTURE1 and then TEXTURE2.
+    for (const TextureList::Textures* list : {out.textures, out.texture2})
+        if (list)
+            list->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
 
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
@@ -183,6 +206,14 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         auto entry = [&](long at) {
             return isFlat ? describe(*flats[static_cast<size_t>(at)]) : textureNames[static_cast<size_t>(at)];
         };
+        // Sorting is what moves frames apart; without it, the frames must come from one
+        // input in their order.
+        const std::string remedy =
+            isFlat && out.sortNs          ? std::string("Merge with --sort-ns=false to keep each input's order of flats.")
+            : !isFlat && out.sortTextures ? std::string("Merge with --sort-textures=false to keep each input's order "
+                                                        "of textures.")
+                                          : format("Give every frame from %s to %s in one input, in order.",
+                                                   {animation.startName, animation.endName});
         std::vector<LumpRef> involved;
         if (isFlat) {
             if (first >= 0)
@@ -195,14 +226,16 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
             findings.push_back({"animation-range",
                                 format("%s has %s but no %s in %s.",
                                        {what, entry(first < 0 ? last : first), missing, listName}),
-                                originsOf(involved)});
+                                originsOf(involved),
+                                format("Add %s to an input, or rename %s.",
+                                       {missing, first < 0 ? animation.endName : animation.startName})});
             continue;
         }
         if (last < first) {
             findings.push_back({"animation-range",
                                 format("%s ends before it starts: %s comes before %s in %s.",
                                        {what, entry(last), entry(first), listName}),
-                                originsOf(involved)});
+                                originsOf(involved), remedy});
             continue;
         }
         if (!isFlat)
@@ -226,7 +259,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
             findings.push_back({"animation-range",
                                 format("%s runs over %s in the output, but %s, which defines it, has %s.",
                                        {what, describeAll(range), defining->path(), had}),
-                                originsOf(range)});
+                                originsOf(range), remedy});
         }
     }
 }
@@ -276,7 +309,10 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
             findings.push_back({"missing-patch",
                                 format("texture %s names the patch %s, which neither the output nor %s holds.",
                                        {texture.name, patch.name, out.iwad->file()->path()}),
-                                originsOf(texture1)});
+                                originsOf(texture1),
+                                format("Add the patch %s to an input between P_START and P_END, or merge with "
+                                       "--iwad=PATH of an IWAD that holds it.",
+                                       {patch.name})});
         }
     });
 }
@@ -330,9 +366,10 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     if (!out.iwad)
         return;
     std::unordered_set<std::string> textures;
-    const TextureList::Textures* defined = out.texturesWritten ? out.textures : out.iwadTextures;
-    if (defined)
-        defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
+    for (const TextureList::Textures* defined : out.texturesWritten ? std::array{out.textures, out.texture2}
+                                                                    : std::array{out.iwadTextures, out.iwadTexture2})
+        if (defined)
+            defined->forEach([&](const TextureDef& texture) { textures.insert(upper(texture.name)); });
     std::unordered_set<std::string> flats = iwadFlats(*out.iwad);
     for (const LumpRef& flat : members(out, "FF"))
         flats.insert(upper(flat->name()));
@@ -362,10 +399,92 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
                 findings.push_back({kind,
                                     format("map %s uses the %s %s, which neither the output nor %s defines.",
                                            {map, what, name, out.iwad->file()->path()}),
-                                    lump->origins()});
+                                    lump->origins(),
+                                    format("Merge with --iwad=PATH of the IWAD the map was made for, or add the %s "
+                                           "%s to an input.",
+                                           {what, name})});
             }
         }
     }
+}
+
+// Ports that read UMAPINFO take a map's name, music and next map from its entry; a map
+// without one, among maps that have theirs, gets the defaults instead.
+void checkUmapinfo(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.umapinfoMaps || out.umapinfoMaps->empty())
+        return;
+    const std::unordered_set<std::string> described(out.umapinfoMaps->begin(), out.umapinfoMaps->end());
+    const Directory& lumps = out.output->lumps();
+    std::string last;
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        const ReportPart& part = (*out.parts)[i];
+        if (part.section != "map" || part.group == last)
+            continue;
+        last = part.group;
+        if (described.contains(upper(part.group)))
+            continue;
+        findings.push_back({"umapinfo-missing",
+                            format("map %s has no entry in the output's UMAPINFO, which describes other maps: ports "
+                                   "that read it give %s the default name, music and next map.",
+                                   {part.group, part.group}),
+                            lumps.at(i)->origins(),
+                            format("Add an entry for %s to the UMAPINFO of one input.", {part.group})});
+    }
+}
+
+std::string inputOf(const Lump& lump) { return lump.source() ? lump.source()->path() : std::string("an input"); }
+
+// Merged, every field that two inputs set differently is told of, with the winner. Not
+// merged, the loose-lump rule keeps the last DEHACKED: the inputs whose other patches it
+// drops are told of, since ports that read every file's DEHACKED would apply them all.
+void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
+    if (!out.dehacked || out.dehacked->lumps().size() < 2)
+        return;
+    if (out.mergeDehacked) {
+        for (const DehackedConflict& conflict : out.dehacked->conflicts()) {
+            const bool isText = conflict.section == "Text";
+            const auto shown = [&](const std::string& text) {
+                return isText ? "\"" + printable(text) + "\"" : printable(text);
+            };
+            std::string values;
+            std::vector<LumpRef> involved;
+            for (const auto& [lump, value] : conflict.values) {
+                values += (values.empty() ? "" : ", ") + inputOf(*lump) + " " + shown(value);
+                involved.push_back(lump);
+            }
+            findings.push_back({"dehacked-field",
+                                format("DEHACKED %s %s: %s; %s's wins.",
+                                       {conflict.section, shown(conflict.field), values,
+                                        inputOf(*conflict.values.back().first)}),
+                                originsOf(involved),
+                                {}});
+        }
+        return;
+    }
+    const Directory& lumps = out.output->lumps();
+    LumpRef kept;
+    for (Directory::Position i = 0; i < lumps.length(); ++i)
+        if ((*out.parts)[i].section == "loose" && lumps.at(i)->name() == "DEHACKED")
+            kept = lumps.at(i);
+    if (!kept)
+        return;
+    std::string dropped;
+    std::vector<LumpRef> involved;
+    for (const LumpRef& lump : out.dehacked->lumps()) {
+        if (lump == kept || lump->dataEquals(*kept))
+            continue;
+        dropped += (dropped.empty() ? "" : ", ") + inputOf(*lump);
+        involved.push_back(lump);
+    }
+    if (dropped.empty())
+        return;
+    involved.push_back(kept);
+    findings.push_back({"dehacked-dropped",
+                        format("the DEHACKED of %s is left out: the output holds %s's alone, while ports that read "
+                               "every file's DEHACKED apply each input's in turn.",
+                               {dropped, inputOf(*kept)}),
+                        originsOf(involved),
+                        "Merge with --merge-dehacked=true to keep every input's patch, in input order."});
 }
 
 } // namespace
@@ -378,6 +497,8 @@ std::vector<CheckFinding> checkOutput(const CheckedOutput& out, const std::vecto
     checkNameClashes(out, findings);
     checkPatches(out, findings);
     checkMapNames(out, findings);
+    checkUmapinfo(out, findings);
+    checkDehacked(out, findings);
     return findings;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animatedlist.h"
+#include "dehacked.h"
 #include "report.h"
 #include "texturelist.h"
 #include "wad.h"
@@ -17,9 +18,13 @@ namespace torvanel {
 
 struct CheckFinding {
     std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash",
-                      // "missing-patch", "missing-texture", "missing-flat"
+                      // "missing-patch", "missing-texture", "missing-flat",
+                      // "dehacked-dropped", "dehacked-field", "umapinfo-missing"
     std::string message;
     std::vector<LumpOrigin> lumps;
+    // What to do about it, as a sentence ("Merge with --sprite-frames=true ..."); empty
+    // when the merge has nothing to offer.
+    std::string remedy;
 };
 
 // The most lumps the original engine takes in one PWAD.
@@ -30,13 +35,25 @@ struct CheckedOutput {
     const std::vector<ReportPart>* parts = nullptr; // one per output entry
     // The output's ANIMATED entries; without them the built-in animations are checked.
     const std::vector<AnimateDef>* animations = nullptr;
-    // The output's textures in TEXTURE1 order.
+    // The output's textures in TEXTURE1 order, and those of its TEXTURE2 (none when null).
     const TextureList::Textures* textures = nullptr;
+    const TextureList::Textures* texture2 = nullptr;
     // With an IWAD to play over: it, whether the output carries TEXTURE1 (which then
-    // stands for the IWAD's textures too), and the textures the IWAD defines.
+    // stands for the IWAD's textures too), and the textures the IWAD's TEXTURE1 and
+    // TEXTURE2 define.
     const WAD* iwad = nullptr;
     bool texturesWritten = false;
     const TextureList::Textures* iwadTextures = nullptr;
+    const TextureList::Textures* iwadTexture2 = nullptr;
+    // The maps the output's UMAPINFO has entries for, upper-cased (none when null).
+    const std::vector<std::string>* umapinfoMaps = nullptr;
+    // The inputs' DEHACKED lumps, and whether they were merged into one.
+    const DehackedList* dehacked = nullptr;
+    bool mergeDehacked = false;
+    // The options the remedies depend on.
+    bool spriteFrames = false;
+    bool sortNs = false;
+    bool sortTextures = false;
 };
 
 // `inputs`: the inputs that were read, for how they had the frames of an animation.

@@ -110,7 +110,7 @@ std::string reportJson(const ReportContent& content) {
                ", \"lumps\": [";
         for (size_t k = 0; k < check.lumps.size(); ++k)
             out += (k ? ", " : "") + indexes.origin(check.lumps[k]);
-        out += "]}";
+        out += "], \"remedy\": " + (check.remedy.empty() ? std::string("null") : jsonString(check.remedy)) + "}";
     }
     out += "]}\n";
     return out;

@@ -11,7 +11,8 @@
 //    (an entry of a renamed map also has "renamed": "MAP17", its "map" being the input's name)
 //    "dropped": [{"input": 0, "position": 2, "name": "FLAT1", "reason": "replaced",
 //                 "by": {"input": 1, "position": 0}}],
-//    "checks": []}
+//    "checks": [{"kind": "sprite-frame", "message": "...", "lumps": [{"input": 0, "position": 4}],
+//                "remedy": "Merge with --sprite-frames=true: ..."}]}
 //
 // Names and paths are JSON strings; a byte below 32, 127 and every byte above it is written as
 // \u00XX, so that a name comes back byte for byte (as Latin-1).
@@ -49,11 +50,13 @@ struct ReportContent {
     const WAD* merged = nullptr;
     std::vector<ReportPart> parts; // one per entry of `merged`
     const MergeRecord* record = nullptr;
-    // What the output checks found: kind, message, the input lumps it is about.
+    // What the output checks found: kind, message, the input lumps it is about, and the
+    // remedy (null in the report when empty).
     struct Check {
         std::string kind;
         std::string message;
         std::vector<LumpOrigin> lumps;
+        std::string remedy;
     };
     std::vector<Check> checks;
 };

@@ -1,5 +1,6 @@
 #include "texturelist.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -51,7 +52,7 @@ bool sameTexture(const TextureDef& a, const TextureDef& b) {
     return true;
 }
 
-void TextureList::readWad(WAD& wad, const std::string& source) {
+void TextureList::readWad(WAD& wad, const std::string& source, Texture2 texture2) {
     Directory& lumps = wad.lumps();
     if (!lumps.contains("PNAMES") || !lumps.contains("TEXTURE1"))
         return; // the lumps stay unclaimed and reach the output as loose lumps
@@ -64,15 +65,16 @@ void TextureList::readWad(WAD& wad, const std::string& source) {
     sources_.push_back(pnames);
 
     LumpRef texture1 = lumps.get("TEXTURE1");
-    readTextureLump(*texture1, where);
+    readTextureLump(*texture1, where, textures_);
     texture1->setUsed(true);
     sources_.push_back(texture1);
 
     if (lumps.contains("TEXTURE2")) {
-        LumpRef texture2 = lumps.get("TEXTURE2");
-        readTextureLump(*texture2, where);
-        texture2->setUsed(true);
-        sources_.push_back(texture2);
+        LumpRef second = lumps.get("TEXTURE2");
+        readTextureLump(*second, where, texture2 == Texture2::apart ? texture2_ : textures_);
+        second->setUsed(true);
+        sources_.push_back(second);
+        readTexture2_ = true;
     }
 }
 
@@ -91,7 +93,7 @@ void TextureList::readPatchNames(const Lump& lump, const std::string& source) {
         patchNames_.push_back(readName(stream, kNameSize));
 }
 
-void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
+void TextureList::readTextureLump(const Lump& lump, const std::string& source, Textures& into) {
     ReadStream stream(lump.data());
     int32_t count = readCount(stream, lump, source);
     size_t held = stream.remaining() / 4;
@@ -128,12 +130,12 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // other value of it is another reading.
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
         if (auto seen = readAt.find(key()); seen != readAt.end()) {
-            const TextureDef& again = textures_.at(seen->second);
-            if (&textures_.get(again.name) == &again)
+            const TextureDef& again = into.at(seen->second);
+            if (&into.get(again.name) == &again)
                 continue;
             need(again.patches.size());
             const std::string name = again.name;
-            seen->second = textures_.append(name, again);
+            seen->second = into.append(name, again);
             continue;
         }
         stream.seek(offsets[entry]);
@@ -183,7 +185,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source) {
         // flag's value after the reading.
         std::string name = texture.name;
         origins_[name] = format("%s, %s entry %s", {source, lump.name(), str(static_cast<int64_t>(entry))});
-        readAt.emplace(key(), textures_.append(name, std::move(texture)));
+        readAt.emplace(key(), into.append(name, std::move(texture)));
     }
 }
 
@@ -194,18 +196,33 @@ std::string TextureList::originOf(const std::string& name) const {
 
 void TextureList::mergeBase(const TextureList& iwad) {
     strife_ = strife_ || iwad.strife_;
+    hasBase_ = true;
     iwad.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
             textures_.append(texture.name, texture);
             origins_[texture.name] = iwad.originOf(texture.name);
         }
     });
+    iwad.texture2_.forEach([&](const TextureDef& texture) { texture2_.append(texture.name, texture); });
 }
 
 void TextureList::merge(const TextureList& other, Console& console) {
     sources_.insert(sources_.end(), other.sources_.begin(), other.sources_.end());
+    // An input that brings TEXTURE1 without TEXTURE2 leaves an IWAD's TEXTURE2 to be read
+    // through its PNAMES. Of several, the longest keeps the most of those numbers right,
+    // whatever the order of the inputs: a pack made over the IWAD carries its PNAMES
+    // whole, its own names after it.
+    if (!other.sources_.empty() && !other.readTexture2_ && other.patchNames_.size() >= keptPatchNames_.size())
+        keptPatchNames_ = other.patchNames_;
     other.textures_.forEach([&](const TextureDef& texture) {
         if (!textures_.contains(texture.name)) {
+            // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
+            // search first.
+            if (texture2_.contains(texture.name)) {
+                if (sameTexture(texture2_.get(texture.name), texture))
+                    return;
+                console.warn("Overwriting texture %s", {texture.name});
+            }
             textures_.append(texture.name, texture);
             origins_[texture.name] = other.originOf(texture.name);
         } else if (!sameTexture(textures_.get(texture.name), texture)) {
@@ -219,7 +236,14 @@ void TextureList::merge(const TextureList& other, Console& console) {
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
     std::unordered_map<std::string, int16_t> numbers;
-    textures_.forEach([&](TextureDef& texture) {
+    if (!hasBase_ && textures_.length() > 0) {
+        // Names past what 16-bit patch numbers reach cannot be read through it anyway.
+        const size_t kept = std::min(keptPatchNames_.size(), maxPatchNames);
+        patchNames_.assign(keptPatchNames_.begin(), keptPatchNames_.begin() + static_cast<std::ptrdiff_t>(kept));
+        for (size_t i = 0; i < kept; ++i)
+            numbers.emplace(patchNames_[i], static_cast<int16_t>(i)); // a repeated name keeps its first number
+    }
+    auto renumber = [&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
             auto it = numbers.find(patch.name);
             if (it == numbers.end()) {
@@ -234,7 +258,9 @@ void TextureList::rebuildPatchNames() {
             }
             patch.patchIndex = it->second;
         }
-    });
+    };
+    textures_.forEach(renumber);
+    texture2_.forEach(renumber);
 }
 
 void TextureList::sortByName(Console& console) {
@@ -252,48 +278,53 @@ void TextureList::sortByName(Console& console) {
     });
 }
 
+Bytes TextureList::textureLumpData(const Textures& textures) const {
+    const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
+    const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
+    WriteStream lump;
+    lump.writeI32(static_cast<int32_t>(textures.length()));
+    uint32_t offset = 4 + 4 * textures.length();
+    textures.forEach([&](const TextureDef& texture) {
+        lump.writeU32(offset);
+        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
+    });
+    textures.forEach([&](const TextureDef& texture) {
+        writeName(lump, texture.name, kNameSize);
+        lump.writeU32(0); // flags
+        lump.writeI16(texture.width);
+        lump.writeI16(texture.height);
+        if (!strife_)
+            lump.writeU32(0); // column directory
+        lump.writeU16(static_cast<uint16_t>(texture.patches.size()));
+        for (const PatchDef& patch : texture.patches) {
+            lump.writeI16(patch.originX);
+            lump.writeI16(patch.originY);
+            lump.writeI16(patch.patchIndex);
+            if (!strife_)
+                lump.writeU32(0); // step direction and colour map
+        }
+    });
+    return lump.take();
+}
+
 void TextureList::writeTextures(WAD& output) const {
     if (textures_.length() == 0)
         return;
-    const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
-    const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
-
-    WriteStream texture1;
-    texture1.writeI32(static_cast<int32_t>(textures_.length()));
-    uint32_t offset = 4 + 4 * textures_.length();
-    textures_.forEach([&](const TextureDef& texture) {
-        texture1.writeU32(offset);
-        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
-    });
-    textures_.forEach([&](const TextureDef& texture) {
-        writeName(texture1, texture.name, kNameSize);
-        texture1.writeU32(0); // flags
-        texture1.writeI16(texture.width);
-        texture1.writeI16(texture.height);
-        if (!strife_)
-            texture1.writeU32(0); // column directory
-        texture1.writeU16(static_cast<uint16_t>(texture.patches.size()));
-        for (const PatchDef& patch : texture.patches) {
-            texture1.writeI16(patch.originX);
-            texture1.writeI16(patch.originY);
-            texture1.writeI16(patch.patchIndex);
-            if (!strife_)
-                texture1.writeU32(0); // step direction and colour map
-        }
-    });
-
     WriteStream pnames;
     pnames.writeI32(static_cast<int32_t>(patchNames_.size()));
     for (const std::string& name : patchNames_)
         writeName(pnames, name, kNameSize);
 
-    LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", texture1.take()));
+    LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", textureLumpData(textures_)));
     LumpRef namesLump = output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
     for (const LumpRef& source : sources_) {
         textureLump->addOrigin(*source);
         if (source->name() == "PNAMES")
             namesLump->addOrigin(*source);
     }
+    // The IWAD's TEXTURE2, read through this PNAMES now; its lumps are no input's.
+    if (texture2_.length() > 0)
+        output.addLump(std::make_shared<Lump>("TEXTURE2", textureLumpData(texture2_)));
 }
 
 } // namespace torvanel

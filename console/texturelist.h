@@ -6,6 +6,13 @@
 // the null texture first (`sortByName`), and written as one TEXTURE1 and one PNAMES
 // (`writeTextures`).
 //
+// Without an IWAD to merge over, the rebuilt PNAMES keeps the names of the longest input
+// PNAMES whose textures came without a TEXTURE2 at their positions (the last of equal
+// length), and appends the other names in use: such an input relies on an IWAD's own
+// TEXTURE2, whose patch numbers are read through its PNAMES, so they must keep meaning
+// the same patches. Over an IWAD (`mergeBase`), its TEXTURE2 textures are written again as the
+// output's TEXTURE2, renumbered against the new PNAMES.
+//
 // Two record layouts exist: the Doom layout (with a column directory and 10-byte patch
 // entries) and the shorter Strife layout (6-byte patch entries). The layout is detected
 // per record; once a record of an input is in the Strife layout, `strife` is set and
@@ -67,32 +74,41 @@ class TextureList {
 public:
     using Textures = OrderedAA<std::string, TextureDef>;
 
+    // Where the records of TEXTURE2 go: after TEXTURE1's in `textures` (an input's), or
+    // into `texture2` of their own (an IWAD's, written again as the output's TEXTURE2).
+    enum class Texture2 { joined, apart };
+
     // Reads PNAMES, TEXTURE1 and then TEXTURE2 (the last lump of each name) into this
     // fresh list and marks them used. A WAD without PNAMES or without TEXTURE1 is left
     // alone. `source` names the input in error messages.
-    void readWad(WAD& wad, const std::string& source);
+    void readWad(WAD& wad, const std::string& source, Texture2 texture2 = Texture2::joined);
 
     // Merges every texture of `other`, in its order; prints "Overwriting texture %s"
     // for each one that replaces a different definition.
     void merge(const TextureList& other, Console& console);
-    // Takes the textures of an IWAD as the base the inputs merge over: each name as a
-    // port resolves it, its first definition (TEXTURE1 before TEXTURE2), in that order.
-    // The IWAD's lumps are not sources of the output.
+    // Takes the textures of an IWAD, read with Texture2::apart, as the base the inputs
+    // merge over: the first definition of each name of its TEXTURE1, in that order, and
+    // its TEXTURE2 as it stands, to be written again. The IWAD's lumps are not sources
+    // of the output.
     void mergeBase(const TextureList& iwad);
 
-    // Makes patchNames exactly the patch names in use, in order of first use, and
-    // renumbers every patch into it. Throws TextureError when 16-bit patch numbers
-    // cannot reach them all.
+    // Makes patchNames the patch names in use, in order of first use (TEXTURE1's
+    // textures, then TEXTURE2's), and renumbers every patch into it. Without an IWAD
+    // base, the kept input PNAMES comes first, each name at its position. Throws
+    // TextureError when 16-bit patch numbers cannot reach them all.
     void rebuildPatchNames();
 
     // Orders the textures by name, a null texture first; warns when it meets two.
     void sortByName(Console& console);
 
-    // Adds TEXTURE1 and then PNAMES to `output`; nothing when there are no textures.
+    // Adds TEXTURE1, PNAMES and, when there is one, TEXTURE2 to `output`; nothing when
+    // there are no textures.
     void writeTextures(WAD& output) const;
 
     Textures& textures() { return textures_; }
     const Textures& textures() const { return textures_; }
+    // The IWAD's TEXTURE2 textures, written as the output's TEXTURE2; empty without one.
+    const Textures& texture2() const { return texture2_; }
     const std::vector<std::string>& patchNames() const { return patchNames_; }
     // The input lumps read into this list (PNAMES, TEXTURE1, TEXTURE2), merged ones
     // included: the output's TEXTURE1 and PNAMES are made of them.
@@ -104,10 +120,17 @@ public:
 
 private:
     void readPatchNames(const Lump& lump, const std::string& source);
-    void readTextureLump(const Lump& lump, const std::string& source);
+    void readTextureLump(const Lump& lump, const std::string& source, Textures& into);
+    Bytes textureLumpData(const Textures& textures) const;
 
     Textures textures_;
+    Textures texture2_;
     std::vector<std::string> patchNames_;
+    // The input PNAMES whose positions the rebuilt one keeps, and whether an IWAD base
+    // makes that needless.
+    std::vector<std::string> keptPatchNames_;
+    bool hasBase_ = false;
+    bool readTexture2_ = false;
     std::vector<LumpRef> sources_;
     std::unordered_map<std::string, std::string> origins_; // by name, of the definition kept
     bool strife_ = false;

@@ -3,6 +3,8 @@
 // entry of the report's "checks" that names the input lumps it is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +23,8 @@ struct CheckCase {
     const char* name;
     std::function<void(const TempDir&)> write; // writes a.wad and b.wad
     std::vector<std::string> options;
-    std::string line; // the whole "Check: " line, or "" for a clean merge
+    std::string line;   // the "Check: " line up to its remedy, or "" for a clean merge
+    std::string remedy; // what the line and the report say to do about it
     const char* kind;
     json lumps; // the input lumps the report names
 };
@@ -61,7 +64,7 @@ void writeIwad(const TempDir& dir) {
 }
 
 const CheckCase kCases[] = {
-    {"Clean", clean, {}, "", "", json::array()},
+    {"Clean", clean, {}, "", "", "", json::array()},
     {"LumpLimit",
      [](const TempDir& dir) {
          WadBuilder many;
@@ -72,6 +75,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: the output has 4047 lumps; the original engine and ports that keep to it refuse a PWAD of more than 4046.",
+     "Merge the inputs into two outputs, each under the limit.",
      "lump-limit",
      json::array()},
     {"SpriteRotationTwice",
@@ -82,8 +86,21 @@ const CheckCase kCases[] = {
      {},
      "Check: sprite frame TROOA rotation 2 is covered by more than one lump: TROOA2 (b.wad, lump 1), TROOA2A8 (a.wad, "
      "lump 1).",
+     "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 1, "position": 1}, {"input": 0, "position": 1}])")},
+    {"SpriteRotationTwiceInOneInput",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOA2", filled(8, 2)).marker("S_END")
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--sprite-frames=true"},
+     "Check: sprite frame TROOA rotation 2 is covered by more than one lump: TROOA2 (a.wad, lump 2), TROOA2A8 (a.wad, "
+     "lump 1).",
+     "Rename or leave out one of the lumps in a.wad.",
+     "sprite-frame",
+     json::parse(R"([{"input": 0, "position": 2}, {"input": 0, "position": 1}])")},
     {"SpriteRotationZeroAndRotated",
      [](const TempDir& dir) {
          WadBuilder().marker("S_START").lump("TROOB0", filled(8, 1)).marker("S_END").write(dir / "a.wad");
@@ -91,7 +108,8 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: sprite frame TROOB has both a rotation-0 lump (TROOB0 (a.wad, lump 1)) and rotated lumps (TROOB1 (b.wad, "
-     "lump 1)).",
+     "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one.",
+     "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
     {"SortingSlipsAFlatIntoAnAnimation",
@@ -104,6 +122,7 @@ const CheckCase kCases[] = {
      "Check: the flat animation from NUKAGE1 to NUKAGE3 runs over NUKAGE1 (a.wad, lump 1), NUKAGE1X (b.wad, lump 1), "
      "NUKAGE2 (a.wad, lump 2), NUKAGE3 (a.wad, lump 3) in the output, but a.wad, which defines it, has NUKAGE1, "
      "NUKAGE2, NUKAGE3.",
+     "Merge with --sort-ns=false to keep each input's order of flats.",
      "animation-range",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}, {"input": 0, "position": 2},
                      {"input": 0, "position": 3}])")},
@@ -114,6 +133,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: the flat animation from LAVA1 to LAVA4 has LAVA1 (a.wad, lump 1) but no LAVA4 in the output's flats.",
+     "Add LAVA4 to an input, or rename LAVA1.",
      "animation-range",
      json::parse(R"([{"input": 0, "position": 1}])")},
     {"TextureAnimationEndsBeforeItStarts",
@@ -128,6 +148,7 @@ const CheckCase kCases[] = {
      {"--sort-textures"},
      "Check: the texture animation from ZZWATER to AAWATER ends before it starts: AAWATER comes before ZZWATER in the "
      "output's TEXTURE1.",
+     "Merge with --sort-textures=false to keep each input's order of textures.",
      "animation-range",
      json::array()},
     {"FlatAndPatchOfOneName",
@@ -137,6 +158,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: ROCK1 is both a flat (ROCK1 (a.wad, lump 1)) and a patch (ROCK1 (b.wad, lump 1)).",
+     "Rename the flat or the patch ROCK1 in its input (and what uses it).",
      "name-clash",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
     {"CleanOverAnIwad",
@@ -146,7 +168,7 @@ const CheckCase kCases[] = {
          WadBuilder().lump("PNAMES", pnamesLump({"WALLA"}))
              .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "b.wad");
      },
-     {"--iwad=iwad.wad"}, "", "", json::array()},
+     {"--iwad=iwad.wad"}, "", "", "", json::array()},
     {"MissingPatch",
      [](const TempDir& dir) {
          writeIwad(dir);
@@ -156,6 +178,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: texture NEWWALL names the patch GONE, which neither the output nor iwad.wad holds.",
+     "Add the patch GONE to an input between P_START and P_END, or merge with --iwad=PATH of an IWAD that holds it.",
      "missing-patch",
      json::parse(R"([{"input": 0, "position": 0}, {"input": 0, "position": 1}])")},
     {"MissingTexture",
@@ -166,6 +189,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: map MAP01 uses the texture NOSUCH, which neither the output nor iwad.wad defines.",
+     "Merge with --iwad=PATH of the IWAD the map was made for, or add the texture NOSUCH to an input.",
      "missing-texture",
      json::parse(R"([{"input": 0, "position": 2}])")},
     {"MissingFlat",
@@ -176,6 +200,7 @@ const CheckCase kCases[] = {
      },
      {"--iwad=iwad.wad"},
      "Check: map MAP01 uses the flat NOFLAT, which neither the output nor iwad.wad defines.",
+     "Merge with --iwad=PATH of the IWAD the map was made for, or add the flat NOFLAT to an input.",
      "missing-flat",
      json::parse(R"([{"input": 0, "position": 3}])")},
 };
@@ -205,10 +230,11 @@ TEST_P(OutputChecks, AreWarnedOfAndReported) {
         return;
     }
     ASSERT_EQ(lines.size(), 1u) << result.out;
-    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(lines[0], c.line + " " + c.remedy);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0]["kind"], c.kind);
     EXPECT_EQ("Check: " + checks[0]["message"].get<std::string>(), c.line);
+    EXPECT_EQ(checks[0]["remedy"], c.remedy);
     EXPECT_EQ(checks[0]["lumps"], c.lumps);
 }
 
@@ -244,9 +270,10 @@ TEST(SpriteFrames, ALaterFrameReplacesEveryEarlierLumpOfIt) {
     EXPECT_NE(byName.out.find("Check: sprite frame TROOA has both a rotation-0 lump"), std::string::npos) << byName.out;
 }
 
-// With --iwad, the IWAD's textures are the base the inputs' merge over: each name as a
-// port resolves it (TEXTURE1 before TEXTURE2), an input's definition replacing it, all
-// numbered against the one PNAMES; an empty TEXTURE2 stands in for the IWAD's.
+// With --iwad, the IWAD's textures are the base the inputs' merge over: its TEXTURE1 is
+// merged into, an input's definition replacing one of its own in place; its TEXTURE2 is
+// written again as the output's, and an input's texture of a name there goes into
+// TEXTURE1, which ports search first. All are numbered against the one PNAMES.
 TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     TempDir dir;
     WadBuilder("IWAD")
@@ -266,13 +293,14 @@ TEST(Iwad, TexturesMergeOverItsOwnInThePortsOrder) {
     EXPECT_NE(result.out.find("Overwriting texture C\n"), std::string::npos) << result.out;
     const ReadWad out = readWadFile(dir / "out.wad");
     ASSERT_EQ(out.names(), (std::vector<std::string>{"TEXTURE1", "PNAMES", "TEXTURE2"}));
-    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"P1", "P3"}));
+    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"P1", "P3", "P2"}));
     EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::doom),
               (std::vector<TextureSpec>{{"A", 8, 8, {{0, 0, 0}}},
                                         {"B", 8, 8, {{0, 0, 0}}},
                                         {"C", 32, 32, {{1, 2, 1}}},
                                         {"D", 8, 8, {{0, 0, 1}}}}));
-    EXPECT_EQ(out.lumps[2].data, (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(parseTextureLump(out.lumps[2].data, Layout::doom),
+              (std::vector<TextureSpec>{{"B", 16, 16, {{0, 0, 2}}}, {"C", 8, 8, {{0, 0, 2}}}}));
 
     // Without textures of its own, the output carries none: the IWAD's stay its own.
     auto none = runTorvanel(dir.path(), {"b.wad", "b.wad", "--iwad=iwad.wad", "-o", "none.wad"});
@@ -310,3 +338,258 @@ TEST(Iwad, IsNeverWrittenAndMustBeThere) {
     EXPECT_EQ(unreadable.err, "Error: Cannot read IWAD: bad.wad is not a valid WAD file.\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "out.wad"));
 }
+
+// Without --iwad, an input that brings TEXTURE1 and PNAMES but no TEXTURE2 relies on an
+// IWAD's TEXTURE2, whose patch numbers are read through that PNAMES: the longest such
+// PNAMES keeps its names at their positions, unused ones and the patches they name
+// included, and new names come after. An input with a TEXTURE2 of its own relies on
+// nothing: PNAMES is rebuilt from use.
+TEST(TexturePack, KeepsThePatchNumbersAnIwadsTexture2ReadsThrough) {
+    TempDir dir;
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"W1", "W2", "ONLYT2", "W1"}))
+        .lump("TEXTURE1", textureLump({{"WALL", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .marker("P_START").lump("ONLYT2", filled(16, 1)).lump("STRAY", filled(16, 2)).marker("P_END")
+        .write(dir / "pack.wad");
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"N1"}))
+        .lump("TEXTURE1", textureLump({{"NEW", 8, 8, {{0, 0, 0}}}, {"WALL0", 8, 8, {{0, 0, 0}}}}, Layout::doom))
+        .write(dir / "other.wad");
+
+    auto result = runTorvanel(dir.path(), {"other.wad", "pack.wad", "-o", "out.wad"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Not adding unused lump PP:STRAY\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("PP:ONLYT2"), std::string::npos) << result.out;
+    const ReadWad out = readWadFile(dir / "out.wad");
+    EXPECT_EQ(parsePnames(out.lumps[1].data), (std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}));
+    EXPECT_EQ(parseTextureLump(out.lumps[0].data, Layout::doom),
+              (std::vector<TextureSpec>{{"NEW", 8, 8, {{0, 0, 4}}}, {"WALL0", 8, 8, {{0, 0, 4}}},
+                                        {"WALL", 8, 8, {{0, 0, 1}}}}));
+
+    // The pack's positions hold in either order, and when a later input's textures come
+    // with a TEXTURE2 of their own.
+    WadBuilder()
+        .lump("PNAMES", pnamesLump({"X", "N1"}))
+        .lump("TEXTURE1", textureLump({{"NEW", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .lump("TEXTURE2", textureLump({{"T2", 8, 8, {{0, 0, 1}}}}, Layout::doom))
+        .write(dir / "full.wad");
+    for (const auto& [order, names] :
+         {std::pair{std::vector<std::string>{"pack.wad", "other.wad"}, std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}},
+          std::pair{std::vector<std::string>{"pack.wad", "full.wad"}, std::vector<std::string>{"W1", "W2", "ONLYT2", "W1", "N1"}},
+          std::pair{std::vector<std::string>{"full.wad", "full.wad"}, std::vector<std::string>{"N1"}}}) {
+        std::vector<std::string> args = order;
+        args.insert(args.end(), {"-o", "order.wad", "-w"});
+        auto run = runTorvanel(dir.path(), args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(parsePnames(readWadFile(dir / "order.wad").lumps[1].data), names) << order[0] << " " << order[1];
+    }
+}
+
+// --iwad=NAME without a folder is looked for as ports look for an IWAD: the current
+// folder, DOOMWADDIR, then each folder of DOOMWADPATH.
+TEST(Iwad, NameWithoutAFolderIsFoundInTheWadFolders) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "dir");
+    std::filesystem::create_directories(dir / "p1");
+    std::filesystem::create_directories(dir / "p2");
+    auto iwadIn = [&](const std::string& folder, const std::string& texture) {
+        WadBuilder("IWAD")
+            .lump("PNAMES", pnamesLump({"WALLA"}))
+            .lump("TEXTURE1", textureLump({{texture, 8, 8, {{0, 0, 0}}}}, Layout::doom))
+            .write(dir / folder / "game.wad");
+    };
+    iwadIn("p2", "FROMP2");
+    WadBuilder().lump("A", filled(1, 1)).write(dir / "a.wad");
+    auto run = [&](std::vector<std::pair<std::string, std::string>> env, const std::string& iwad) {
+        testproc::Run launch;
+        launch.args = {TORVANEL_EXE, "a.wad", "a.wad", "--iwad=" + iwad, "-n"};
+        launch.cwd = dir.path();
+        launch.unsetEnv = {"DOOMWADDIR", "DOOMWADPATH"};
+        launch.setEnv = std::move(env);
+        return testproc::run(launch);
+    };
+    const std::string path = (dir / "p1").string() + ":" + (dir / "p2").string();
+    auto fromPath = run({{"DOOMWADPATH", ":" + path}}, "game.wad");
+    EXPECT_EQ(fromPath.status, 0) << fromPath.err;
+    EXPECT_NE(fromPath.out.find("Reading IWAD " + (dir / "p2" / "game.wad").string() + "...\n"), std::string::npos)
+        << fromPath.out;
+
+    iwadIn("p1", "FROMP1");
+    iwadIn("dir", "FROMDIR");
+    auto fromDir = run({{"DOOMWADDIR", (dir / "dir").string()}, {"DOOMWADPATH", path}}, "game.wad");
+    EXPECT_NE(fromDir.out.find("Reading IWAD " + (dir / "dir" / "game.wad").string() + "...\n"), std::string::npos)
+        << fromDir.out;
+    auto firstOfPath = run({{"DOOMWADPATH", path}}, "game.wad");
+    EXPECT_NE(firstOfPath.out.find("Reading IWAD " + (dir / "p1" / "game.wad").string() + "...\n"), std::string::npos)
+        << firstOfPath.out;
+
+    iwadIn(".", "HERE");
+    auto here = run({{"DOOMWADDIR", (dir / "dir").string()}}, "game.wad");
+    EXPECT_NE(here.out.find("Reading IWAD game.wad...\n"), std::string::npos) << here.out;
+
+    // A name with a folder is taken as it is; one found nowhere is missing.
+    auto withFolder = run({{"DOOMWADDIR", (dir / "dir").string()}}, "./none/game.wad");
+    EXPECT_EQ(withFolder.status, 255);
+    EXPECT_EQ(withFolder.err, "The file ./none/game.wad does not exists.\n");
+    auto nowhere = run({{"DOOMWADDIR", (dir / "dir").string()}, {"DOOMWADPATH", path}}, "other.wad");
+    EXPECT_EQ(nowhere.status, 255);
+    EXPECT_EQ(nowhere.err, "The file other.wad does not exists.\n");
+}
+
+namespace {
+
+// Maps of binary sidedefs and sectors, each record's names given in order (a sidedef's
+// upper, middle and lower texture; a sector's floor and ceiling flat).
+Bytes sidedefs(const std::vector<std::array<std::string, 3>>& sides) {
+    Bytes data;
+    for (const auto& side : sides) {
+        appendU16(data, 0);
+        appendU16(data, 0);
+        for (const std::string& name : side)
+            appendName(data, name, 8);
+        appendU16(data, 0);
+    }
+    return data;
+}
+
+Bytes sectors(const std::vector<std::array<std::string, 2>>& flats) {
+    Bytes data;
+    for (const auto& sector : flats) {
+        appendU16(data, 0);
+        appendU16(data, 128);
+        for (const std::string& name : sector)
+            appendName(data, name, 8);
+        for (int k = 0; k < 3; ++k)
+            appendU16(data, 0);
+    }
+    return data;
+}
+
+struct FindingsCase {
+    const char* name;
+    std::function<void(const TempDir&)> write; // writes a.wad and b.wad (and iwad.wad)
+    std::vector<std::string> options;
+    std::vector<std::string> messages; // of the report's checks, in any order
+};
+
+const FindingsCase kFindings[] = {
+    {"ExactlyAtTheLumpLimit",
+     [](const TempDir& dir) {
+         WadBuilder many;
+         for (int i = 0; i < 4046; ++i)
+             many.lump("L" + std::to_string(i), filled(1, 1));
+         many.write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {},
+     {}},
+    {"EverySidedefAndSectorIsRead",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         WadBuilder().marker("MAP01").lump("THINGS", filled(10, 0))
+             .lump("SIDEDEFS", sidedefs({{"-", "STONE", "-"}, {"UPPER2", "MIDDLE2", "LOWER2"}}))
+             .lump("SECTORS", sectors({{"FLOOR1", "FLOOR1"}, {"FLOOR2", "CEIL2"}}))
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the texture UPPER2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the texture MIDDLE2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the texture LOWER2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat FLOOR2, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat CEIL2, which neither the output nor iwad.wad defines."}},
+    {"NamesAreLookedUpWithoutRegardToCase",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "stone", "floor1");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {}},
+    {"OneFindingPerNameAndMap",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         const Bytes sides = sidedefs({{"NOSUCH", "NOSUCH", "-"}, {"nosuch", "-", "-"}});
+         const Bytes flats = sectors({{"FLOOR1", "FLOOR1"}});
+         WadBuilder()
+             .marker("MAP01").lump("THINGS", filled(10, 0)).lump("SIDEDEFS", sides).lump("SECTORS", flats)
+             .marker("MAP02").lump("THINGS", filled(10, 0)).lump("SIDEDEFS", sides).lump("SECTORS", flats)
+             .write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the texture NOSUCH, which neither the output nor iwad.wad defines.",
+      "map MAP02 uses the texture NOSUCH, which neither the output nor iwad.wad defines."}},
+    {"TextmapFloorAndCeilingAreFlats",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         WadBuilder().marker("MAP01")
+             .lump("TEXTMAP", textBytes("namespace = \"doom\";\n"
+                                        "sidedef { texturemiddle = \"STONE\"; sector = 0; }\n"
+                                        "sector { texturefloor = \"FLOOR1\"; textureceiling = \"STONE\"; }\n"
+                                        "sector { TextureFloor = \"NOFLAT\"; textureceiling = \"FLOOR1\"; }\n"))
+             .marker("ENDMAP").write(dir / "a.wad");
+         WadBuilder().write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {"map MAP01 uses the flat STONE, which neither the output nor iwad.wad defines.",
+      "map MAP01 uses the flat NOFLAT, which neither the output nor iwad.wad defines."}},
+    {"MapTexturesAreFoundInTheOutputsOwnTexture1",
+     [](const TempDir& dir) {
+         writeIwad(dir);
+         writeMapWad(dir, "NEWWALL", "FLOOR1");
+         WadBuilder().lump("PNAMES", pnamesLump({"WALLA"}))
+             .lump("TEXTURE1", textureLump({{"NEWWALL", 8, 8, {{0, 0, 0}}}}, Layout::doom)).write(dir / "b.wad");
+     },
+     {"--iwad=iwad.wad"},
+     {}},
+    {"MirroredPairCoversBothFrames",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2C8", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOC0", filled(8, 2)).lump("TROOA1", filled(8, 2)).marker("S_END")
+             .write(dir / "b.wad");
+     },
+     {},
+     {"sprite frame TROOC has both a rotation-0 lump (TROOC0 (b.wad, lump 1)) and rotated lumps (TROOA2C8 (a.wad, "
+      "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one."}},
+    {"EveryPairIsMatchedByItsOwnFrame",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOB3B7", filled(8, 1)).marker("S_END")
+             .write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOA8", filled(8, 2)).lump("TROOB7", filled(8, 2))
+             .lump("TROOB8", filled(8, 2)).marker("S_END").write(dir / "b.wad");
+     },
+     {},
+     {"sprite frame TROOA rotation 8 is covered by more than one lump: TROOA2A8 (a.wad, lump 1), TROOA8 (b.wad, lump "
+      "1).",
+      "sprite frame TROOB rotation 7 is covered by more than one lump: TROOB3B7 (a.wad, lump 2), TROOB7 (b.wad, lump "
+      "2)."}},
+};
+
+void PrintTo(const FindingsCase& c, std::ostream* os) { *os << c.name; }
+
+class CheckFindings : public ::testing::TestWithParam<FindingsCase> {};
+
+} // namespace
+
+TEST_P(CheckFindings, AreExactlyThese) {
+    const FindingsCase& c = GetParam();
+    TempDir dir;
+    c.write(dir);
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto result = runTorvanel(dir.path(), args);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> messages;
+    const json report = json::parse(readFile(dir / "report.json"));
+    for (const json& check : report["checks"])
+        messages.push_back(check["message"]);
+    // Which findings, not their order, is what the cases hold.
+    std::vector<std::string> expected = c.messages;
+    std::sort(messages.begin(), messages.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(messages, expected) << result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckFindings, ::testing::ValuesIn(kFindings),
+                         [](const auto& row) { return std::string(row.param.name); });

@@ -191,11 +191,14 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n-n, --dry-run          Do everything but write: show what would be written.\n"
                         "--report=path          Write a JSON report of what became of every lump.\n"),
               std::string::npos);
+    EXPECT_NE(help.find("\n--merge-dehacked=false Keep every input's DEHACKED patch, in input order, in\n"
+                        "                       one DEHACKED lump.\n"),
+              std::string::npos);
     EXPECT_NE(help.find("\nMaps\n--renumber-maps=false  A map whose name an earlier input holds gets the next\n"),
               std::string::npos);
     EXPECT_NE(help.find("\n--map=INPUT:OLD=NEW    Write map OLD of input INPUT as NEW (repeatable).\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 32); // 33 lines
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 35); // 36 lines
 }
 
 TEST(Options, ManyOptionsKeepTheirMeaning) {

@@ -40,7 +40,7 @@ void writeInputs(const Folder& run) {
         .marker("MAP01")
         .lump("THINGS", filled(10, 1))
         .lump("VERTEXES", filled(4, 1))
-        .lump("PNAMES", pnamesLump({"WALL1", "SPARE"}))
+        .lump("PNAMES", pnamesLump({"WALL1"}))
         .lump("TEXTURE1", textureLump({{"WALLTEX", 64, 64, {{0, 0, 0}}}}, Layout::doom))
         .marker("P_START")
         .lump("WALL1", filled(16, 1))

@@ -364,8 +364,9 @@ TEST(TextureListMerge, SameTextureThroughDifferentPnamesOrderIsSilent) {
     merged.merge(b, console);
     merged.rebuildPatchNames();
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(texturesOf(merged), (std::vector<TextureDef>{tex("T", 8, 8, {patch("P1", 0, 0, 0), patch("P2", 4, 0, 1)})}));
-    EXPECT_EQ(merged.patchNames(), (std::vector<std::string>{"P1", "P2"}));
+    // The last PNAMES keeps its names where they were, unused X included.
+    EXPECT_EQ(texturesOf(merged), (std::vector<TextureDef>{tex("T", 8, 8, {patch("P1", 0, 0, 2), patch("P2", 4, 0, 0)})}));
+    EXPECT_EQ(merged.patchNames(), (std::vector<std::string>{"P2", "X", "P1"}));
 }
 
 TEST(TextureListMerge, DifferentDefinitionReplacesInPlaceWithWarning) {
@@ -542,9 +543,10 @@ TEST(TextureRun, StrifeInputSwitchesTheWholeOutputToStrifeLayout) {
     auto out = testwad::readWadFile(dir / "out.wad");
     EXPECT_EQ(lumpNames(out), (std::vector<std::string>{"TEXTURE1", "TEXTURE1", "PNAMES", "PP_START", "P1", "P3", "PP_END"}));
     EXPECT_EQ(out.lumps[0].data, testwad::textBytes("loose"));
-    EXPECT_EQ(testwad::parsePnames(out.lumps[2].data), (std::vector<std::string>{"P1", "P3"}));
+    // b.wad's PNAMES, the longest, keeps its positions.
+    EXPECT_EQ(testwad::parsePnames(out.lumps[2].data), (std::vector<std::string>{"P3", "P1"}));
     const std::vector<TextureSpec> expected = {
-        {"DOOR1", 64, 128, {{0, 0, 0}}}, {"WALL", 32, 32, {{4, 4, 1}}}, {"NEW", 16, 16, {{0, 0, 0}}}, {"OTHER", 8, 8, {{1, 2, 0}}}};
+        {"DOOR1", 64, 128, {{0, 0, 1}}}, {"WALL", 32, 32, {{4, 4, 0}}}, {"NEW", 16, 16, {{0, 0, 1}}}, {"OTHER", 8, 8, {{1, 2, 1}}}};
     EXPECT_EQ(out.lumps[1].data.size(), 4u + 4 * 4 + 4 * (18 + 6));
     EXPECT_EQ(testwad::parseTextureLump(out.lumps[1].data, Layout::strife), expected);
 }
@@ -617,7 +619,7 @@ std::vector<RunFailureCase> runFailureCases() {
     }
     cases.push_back({"MergedTableTooLarge",
                      {{"PNAMES", pnamesLump(names)}, {"TEXTURE1", textureLump(halves, Layout::doom)}},
-                     "The merged PNAMES cannot hold patch Q32767 of texture HALF2: it would be name number 32769, "
+                     "The merged PNAMES cannot hold patch P1 of texture OK: it would be name number 32769, "
                      "but 16-bit patch numbers reach only 32768 names"});
     return cases;
 }
@@ -695,7 +697,11 @@ TEST(TextureRun, MergesFreedoomTexturesAgainstARebuiltPatchTable) {
     const auto outNames = lumpNames(out);
     EXPECT_EQ(std::count(outNames.begin(), outNames.end(), "TEXTURE2"), 0);
 
-    // Every reference resolves, and PNAMES holds each patch in use once and nothing else.
+    // Every reference resolves. PNAMES starts with freedm's, each name where it was, and
+    // holds each other patch in use once and nothing else.
+    const auto keptNames = testwad::parsePnames(onlyLump(inputB, "PNAMES").data);
+    ASSERT_GE(pnames.size(), keptNames.size());
+    EXPECT_TRUE(std::equal(keptNames.begin(), keptNames.end(), pnames.begin()));
     std::vector<bool> usedEntry(pnames.size(), false);
     for (const auto& t : written)
         for (const auto& p : t.patches) {
@@ -703,7 +709,7 @@ TEST(TextureRun, MergesFreedoomTexturesAgainstARebuiltPatchTable) {
             ASSERT_LT(static_cast<size_t>(p.patch), pnames.size()) << t.name;
             usedEntry[static_cast<size_t>(p.patch)] = true;
         }
-    EXPECT_EQ(std::count(usedEntry.begin(), usedEntry.end(), false), 0);
+    EXPECT_EQ(std::count(usedEntry.begin() + static_cast<std::ptrdiff_t>(keptNames.size()), usedEntry.end(), false), 0);
     EXPECT_EQ(std::set<std::string>(pnames.begin(), pnames.end()).size(), pnames.size());
 
     // The textures are those of both inputs, freedm's definition winning, each with the
@@ -822,8 +828,8 @@ TEST(TextureRun, ManyOffsetsAtOneRecordMergeAsItsOneTexture) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("Overwriting texture"), std::string::npos);
     const auto out = testwad::readWadFile(dir / "out.wad");
-    EXPECT_EQ(testwad::parsePnames(onlyLump(out, "PNAMES").data), (std::vector<std::string>{"P2", "P3"}));
+    EXPECT_EQ(testwad::parsePnames(onlyLump(out, "PNAMES").data), (std::vector<std::string>{"P1", "P2", "P3"}));
     EXPECT_EQ(testwad::parseTextureLump(onlyLump(out, "TEXTURE1").data, Layout::doom),
-              (std::vector<TextureSpec>{{"SHARED", 64, 64, std::vector<testwad::PatchSpec>(20, {2, 3, 0})},
-                                        {"OTHER", 8, 8, {{0, 0, 1}}}}));
+              (std::vector<TextureSpec>{{"SHARED", 64, 64, std::vector<testwad::PatchSpec>(20, {2, 3, 1})},
+                                        {"OTHER", 8, 8, {{0, 0, 2}}}}));
 }
