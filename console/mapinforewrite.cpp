@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <optional>
 
+#include "umapinfo.h"
+
 namespace torvanel {
 
 namespace {
@@ -28,6 +30,8 @@ const Dialect mapinfo{
      "automap_overlay", "doomednums", "spawnnums", "conversationids", "damagetype", "include"},
 };
 
+// UMAPINFO's entries are the UMAPINFO list's (umapinfo.h); this is what is rewritten
+// within one.
 const Dialect umapinfo{
     false, {"map"}, {"next", "nextsecret"}, {"music"}, {"skytexture"}, {},
 };
@@ -154,7 +158,39 @@ RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>
 }
 
 RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames) {
-    return rewrite(text, renames, umapinfo);
+    // The entries are those the UMAPINFO list reads; each is rewritten in its place, so
+    // that the blanks and comments between them stay as they were. A UMAPINFO the list
+    // cannot read is left alone: the list ends the run over it, naming the line.
+    const std::string whole(text);
+    std::vector<UmapinfoEntry> entries;
+    try {
+        entries = readUmapinfo(whole, "UMAPINFO");
+    } catch (const UmapinfoError&) {
+        return RewrittenText{whole, {}, {}, {}};
+    }
+    RewrittenText result;
+    size_t at = 0;
+    uint32_t line = 1;
+    for (const UmapinfoEntry& entry : entries) {
+        const size_t body = whole.find(entry.body, at);
+        if (body == std::string::npos)
+            return RewrittenText{whole, {}, {}, {}};
+        result.text.append(whole, at, body - at);
+        line += static_cast<uint32_t>(std::count(whole.begin() + static_cast<std::ptrdiff_t>(at),
+                                                 whole.begin() + static_cast<std::ptrdiff_t>(body), '\n'));
+        RewrittenText one = rewrite(entry.body, renames, umapinfo);
+        result.text += one.text;
+        for (UnrewrittenReference& left : one.left) {
+            left.line += line - 1;
+            result.left.push_back(std::move(left));
+        }
+        result.music.merge(one.music);
+        result.sky.merge(one.sky);
+        line += static_cast<uint32_t>(std::count(entry.body.begin(), entry.body.end(), '\n'));
+        at = body + entry.body.size();
+    }
+    result.text.append(whole, at);
+    return result;
 }
 
 } // namespace torvanel

@@ -18,7 +18,8 @@ namespace torvanel {
 // MAPINFO and ZMAPINFO, both syntaxes.
 RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>& renames);
 
-// UMAPINFO.
+// UMAPINFO, entry by entry as the UMAPINFO list reads them; one it cannot read comes
+// back unchanged.
 RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames);
 
 } // namespace torvanel

@@ -95,7 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"episode entries stay with their block; an unknown key naming a map is left",
                     torvanel::rewriteUmapinfo,
                     "MAP E1M1 { episode = \"M_EPI1\", \"Knee-Deep\", \"k\" endpic = \"E1M1\" }\n",
-                    "MAP E2M3 { episode = \"M_EPI1\", \"Knee-Deep\", \"k\" endpic = \"E1M1\" }\n", {1}}));
+                    "MAP E2M3 { episode = \"M_EPI1\", \"Knee-Deep\", \"k\" endpic = \"E1M1\" }\n", {1}},
+        RewriteCase{"what stands between entries stays; lines count from the start of the lump",
+                    torvanel::rewriteUmapinfo,
+                    "// first\nMAP MAP03 { next = \"MAP04\" }\n\n/* MAP01 */\nMAP MAP01 {\n  endpic = \"MAP02\"\n}\n",
+                    "// first\nMAP MAP03 { next = \"MAP04\" }\n\n/* MAP01 */\nMAP MAP17 {\n  endpic = \"MAP02\"\n}\n",
+                    {6}},
+        RewriteCase{"a UMAPINFO that cannot be read is left for its list to refuse",
+                    torvanel::rewriteUmapinfo, "MAP MAP01 { next = \"MAP02\"\n", "MAP MAP01 { next = \"MAP02\"\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Dehacked, RewriteDefinitions,
