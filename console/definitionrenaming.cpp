@@ -61,7 +61,9 @@ DefinitionRenaming renameMapDefinitions(WAD& wad, const std::string& path,
                        {name, path, std::to_string(reference.line), reference.map, rename ? rename->to : "",
                         reference.text.size() > 120 ? reference.text.substr(0, 117) + "..." : reference.text}),
                 {LumpOrigin{lump->source(), lump->position()}},
-                format("Write %s there by hand.", {rename ? rename->to : ""})});
+                name == "DEHACKED"
+                    ? format("Give %s its level name and par time in UMAPINFO or MAPINFO.", {rename ? rename->to : ""})
+                    : format("Write %s there by hand.", {rename ? rename->to : ""})});
         }
         if ((name == "MAPINFO" || name == "ZMAPINFO" || name == "UMAPINFO" || name == "DEHACKED") && out.text != text)
             rewritten.emplace_back(position, std::make_shared<Lump>(*lump, Bytes(out.text.begin(), out.text.end())));

@@ -137,7 +137,7 @@ void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, s
                 if (std::optional<std::string> free = nextFreeMapName(map.name, inUse)) {
                     to = *free;
                     inUse.insert(to);
-                } else {
+                } else if (parseMapName(map.name)) {
                     console_.warn("No free map name for map %s of %s: it replaces the earlier one.",
                                   {map.name, path});
                 }
