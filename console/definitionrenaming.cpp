@@ -30,9 +30,10 @@ DefinitionRenaming renameMapDefinitions(WAD& wad, const std::string& path,
     DefinitionRenaming result;
     if (renamings.empty())
         return result;
-    std::vector<MapRename> renames;
+    std::vector<MapRename> list;
     for (const MapRenaming& renaming : renamings)
-        renames.push_back({upper(renaming.from), upper(renaming.to)});
+        list.push_back({upper(renaming.from), upper(renaming.to)});
+    const MapRenames renames(std::move(list));
 
     Directory& lumps = wad.lumps();
     std::vector<std::pair<Directory::Position, LumpRef>> rewritten;
@@ -54,7 +55,7 @@ DefinitionRenaming renameMapDefinitions(WAD& wad, const std::string& path,
         result.music.insert(out.music.begin(), out.music.end());
         result.sky.insert(out.sky.begin(), out.sky.end());
         for (const UnrewrittenReference& reference : out.left) {
-            const MapRename* rename = findRename(reference.map, renames);
+            const MapRename* rename = renames.find(reference.map);
             result.findings.push_back(CheckFinding{
                 "map-reference",
                 format("%s of %s, line %s, names map %s, which is now %s; it is not rewritten: %s",

@@ -66,16 +66,15 @@ struct Renamed {
     const MapRename* rename;
     MapName from, to;
 };
-std::optional<Renamed> renamedAs(const MapName& name, const std::vector<MapRename>& renames) {
-    for (const MapRename& rename : renames) {
-        const std::optional<MapName> from = parseMapName(rename.from);
-        const std::optional<MapName> to = parseMapName(rename.to);
-        if (from && to && *from == name && to->kind == from->kind)
-            return Renamed{&rename, *from, *to};
-        if (from && *from == name)
-            return Renamed{&rename, *from, MapName{MapName::Kind::map, 0, 0}}; // of another kind: no slot
-    }
-    return std::nullopt;
+std::optional<Renamed> renamedAs(const MapName& name, const MapRenames& renames) {
+    const MapRename* rename = renames.find(name.text());
+    if (!rename)
+        return std::nullopt;
+    const std::optional<MapName> from = parseMapName(rename->from);
+    const std::optional<MapName> to = parseMapName(rename->to);
+    if (!from || !to || to->kind != from->kind)
+        return Renamed{rename, name, MapName{MapName::Kind::map, 0, 0}}; // of another kind: no slot
+    return Renamed{rename, *from, *to};
 }
 
 // The map whose level name a BEX string key is: HUSTR_1, PHUSTR_12, THUSTR_3, HUSTR_E1M1.
@@ -125,7 +124,7 @@ bool isBlockHeader(std::string_view line) {
 
 } // namespace
 
-RewrittenText rewriteDehacked(std::string_view text, const std::vector<MapRename>& renames) {
+RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) {
     RewrittenText result;
     struct Replacement {
         size_t offset, length;

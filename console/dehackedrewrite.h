@@ -14,6 +14,6 @@
 
 namespace torvanel {
 
-RewrittenText rewriteDehacked(std::string_view text, const std::vector<MapRename>& renames);
+RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames);
 
 } // namespace torvanel

@@ -58,17 +58,7 @@ bool isNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-// The number of MAPxx, for a map given by number; none for another kind of name.
-std::optional<int> mapNumberOf(std::string_view name) {
-    std::string upper(name);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (upper.size() < 5 || !upper.starts_with("MAP") || !isNumber(std::string_view(upper).substr(3)))
-        return std::nullopt;
-    return std::stoi(upper.substr(3));
-}
-
-RewrittenText rewrite(std::string_view text, const std::vector<MapRename>& renames, const Dialect& dialect) {
+RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Dialect& dialect) {
     const std::vector<DefinitionToken> tokens = definitionTokens(text, dialect.semicolonComments);
     RewrittenText result;
     std::vector<bool> handled(tokens.size(), false);
@@ -89,14 +79,13 @@ RewrittenText rewrite(std::string_view text, const std::vector<MapRename>& renam
             return static_cast<const MapRename*>(nullptr);
         handled[k] = true;
         const DefinitionToken& token = tokens[k];
-        if (const MapRename* rename = findRename(token.text, renames)) {
+        if (const MapRename* rename = renames.find(token.text)) {
             replacements.push_back({token.offset, token.text.size(), rename->to});
             return rename;
         }
         if (token.kind == DefinitionToken::Kind::word && isNumber(token.text) && token.text.size() <= 4)
-            for (const MapRename& rename : renames)
-                if (mapNumberOf(rename.from) == std::stoi(std::string(token.text)))
-                    leave(token, rename.from);
+            if (const MapRename* byNumber = renames.findMapNumber(std::stoi(std::string(token.text))))
+                leave(token, byNumber->from);
         return static_cast<const MapRename*>(nullptr);
     };
 
@@ -129,7 +118,7 @@ RewrittenText rewrite(std::string_view text, const std::vector<MapRename>& renam
         } else if (current && isOneOf(token, dialect.sky)) {
             result.sky.insert(*current);
         } else if (token.kind != DefinitionToken::Kind::symbol) {
-            if (const MapRename* rename = findRename(token.text, renames))
+            if (const MapRename* rename = renames.find(token.text))
                 leave(token, rename->from);
         }
     }
@@ -153,11 +142,11 @@ RewrittenText rewrite(std::string_view text, const std::vector<MapRename>& renam
 
 } // namespace
 
-RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>& renames) {
+RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames) {
     return rewrite(text, renames, mapinfo);
 }
 
-RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames) {
+RewrittenText rewriteUmapinfo(std::string_view text, const MapRenames& renames) {
     // The entries are those the UMAPINFO list reads; each is rewritten in its place, so
     // that the blanks and comments between them stay as they were. A UMAPINFO the list
     // cannot read is left alone: the list ends the run over it, naming the line.

@@ -16,10 +16,10 @@
 namespace torvanel {
 
 // MAPINFO and ZMAPINFO, both syntaxes.
-RewrittenText rewriteMapinfo(std::string_view text, const std::vector<MapRename>& renames);
+RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames);
 
 // UMAPINFO, entry by entry as the UMAPINFO list reads them; one it cannot read comes
 // back unchanged.
-RewrittenText rewriteUmapinfo(std::string_view text, const std::vector<MapRename>& renames);
+RewrittenText rewriteUmapinfo(std::string_view text, const MapRenames& renames);
 
 } // namespace torvanel

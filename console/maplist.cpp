@@ -109,12 +109,15 @@ void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, s
         return;
 
     MapNamesInUse inUse;
-    maps_.forEach([&](const MapMarker& map) { inUse.insert(upper(map.name)); });
-    const MapNamesInUse earlier(inUse.begin(), inUse.end());
+    std::set<std::string> earlier;
+    maps_.forEach([&](const MapMarker& map) {
+        inUse.add(map.name);
+        earlier.insert(upper(map.name));
+    });
     for (const MapMarker& map : found)
-        inUse.insert(upper(map.name));
+        inUse.add(map.name);
     for (const MapPlacement& placement : placements_)
-        inUse.insert(placement.to);
+        inUse.add(placement.to);
 
     // A name met twice in one input is named once: its second map replaces the first,
     // as it always has.
@@ -136,7 +139,7 @@ void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, s
             if (!placed && renumber_ && earlier.contains(key)) {
                 if (std::optional<std::string> free = nextFreeMapName(map.name, inUse)) {
                     to = *free;
-                    inUse.insert(to);
+                    inUse.add(to);
                 } else if (parseMapName(map.name)) {
                     console_.warn("No free map name for map %s of %s: it replaces the earlier one.",
                                   {map.name, path});

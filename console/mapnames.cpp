@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
 
 #include "console.h"
 #include "format.h"
@@ -64,28 +63,35 @@ std::optional<MapName> parseMapName(const std::string& name) {
     return std::nullopt;
 }
 
+void MapNamesInUse::add(const std::string& name) {
+    names_.insert(upper(name));
+    if (const std::optional<MapName> n = parseMapName(name)) {
+        if (n->kind == MapName::Kind::map)
+            highestMap_ = std::max(highestMap_, n->number);
+        else
+            highestSlot_[n->episode] = std::max(highestSlot_[n->episode], n->number);
+    }
+}
+
+bool MapNamesInUse::contains(const std::string& name) const { return names_.contains(upper(name)); }
+
+int MapNamesInUse::highestSlot(int episode) const {
+    auto it = highestSlot_.find(episode);
+    return it == highestSlot_.end() ? 0 : it->second;
+}
+
 std::optional<std::string> nextFreeMapName(const std::string& name, const MapNamesInUse& inUse) {
     const std::optional<MapName> own = parseMapName(name);
     if (!own)
         return std::nullopt;
     if (own->kind == MapName::Kind::map) {
-        int highest = 0;
-        for (const std::string& used : inUse)
-            if (auto n = parseMapName(used); n && n->kind == MapName::Kind::map)
-                highest = std::max(highest, n->number);
-        if (highest >= lastMapNumber)
+        if (inUse.highestMap() >= lastMapNumber)
             return std::nullopt;
-        return MapName{MapName::Kind::map, 0, highest + 1}.text();
+        return MapName{MapName::Kind::map, 0, inUse.highestMap() + 1}.text();
     }
-    std::map<int, int> highestSlot; // by episode
-    for (const std::string& used : inUse)
-        if (auto n = parseMapName(used); n && n->kind == MapName::Kind::episode)
-            highestSlot[n->episode] = std::max(highestSlot[n->episode], n->number);
-    for (int episode = std::max(own->episode, 1); episode <= lastEpisode; ++episode) {
-        const int slot = highestSlot[episode] + 1;
-        if (slot <= lastSlot)
+    for (int episode = std::max(own->episode, 1); episode <= lastEpisode; ++episode)
+        if (const int slot = inUse.highestSlot(episode) + 1; slot <= lastSlot)
             return MapName{MapName::Kind::episode, episode, slot}.text();
-    }
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 // not of a kind and gets no free name.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -27,8 +28,25 @@ struct MapName {
 
 std::optional<MapName> parseMapName(const std::string& name);
 
-// The upper-case spelling of every map name in use, for `nextFreeMapName`.
-using MapNamesInUse = std::set<std::string>;
+// The map names in use, upper-cased, with the highest MAPxx and the highest slot of
+// each episode, so that a free name is found without going through them all.
+class MapNamesInUse {
+public:
+    MapNamesInUse() = default;
+    explicit MapNamesInUse(const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            add(name);
+    }
+    void add(const std::string& name);
+    bool contains(const std::string& name) const;
+    int highestMap() const { return highestMap_; }
+    int highestSlot(int episode) const;
+
+private:
+    std::set<std::string> names_;
+    int highestMap_ = 0;
+    std::map<int, int> highestSlot_; // by episode
+};
 
 // The next free name of `name`'s kind: MAPxx after the highest MAPxx in use; ExMy the
 // slot after the highest one in use in its episode, then in the next episode, and so

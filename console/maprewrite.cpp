@@ -1,19 +1,11 @@
 #include "maprewrite.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace torvanel {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -23,11 +15,41 @@ bool isSymbol(char c) {
 
 } // namespace
 
-const MapRename* findRename(std::string_view name, const std::vector<MapRename>& renames) {
-    for (const MapRename& rename : renames)
-        if (equalsIgnoringCase(name, rename.from))
-            return &rename;
-    return nullptr;
+namespace {
+
+// The upper-case spelling of a name short enough to be a lump's; empty for a longer one.
+std::string lumpNameKey(std::string_view name) {
+    if (name.size() > 8)
+        return {};
+    std::string key(name);
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+} // namespace
+
+MapRenames::MapRenames(std::vector<MapRename> renames) : list_(std::move(renames)) {
+    for (size_t i = 0; i < list_.size(); ++i) {
+        const std::string key = lumpNameKey(list_[i].from);
+        byName_.emplace(key, i);
+        if (key.size() >= 5 && key.starts_with("MAP") &&
+            std::all_of(key.begin() + 3, key.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            byMapNumber_.emplace(std::stoi(key.substr(3)), i);
+    }
+}
+
+const MapRename* MapRenames::find(std::string_view name) const {
+    const std::string key = lumpNameKey(name);
+    if (key.empty())
+        return nullptr;
+    auto it = byName_.find(key);
+    return it == byName_.end() ? nullptr : &list_[it->second];
+}
+
+const MapRename* MapRenames::findMapNumber(int number) const {
+    auto it = byMapNumber_.find(number);
+    return it == byMapNumber_.end() ? nullptr : &list_[it->second];
 }
 
 std::vector<DefinitionToken> definitionTokens(std::string_view text, bool semicolonComments) {
@@ -94,12 +116,12 @@ std::string lineOf(std::string_view text, uint32_t line) {
     return std::string(whole);
 }
 
-std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const std::vector<MapRename>& renames) {
+std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const MapRenames& renames) {
     std::vector<UnrewrittenReference> found;
     for (const DefinitionToken& token : definitionTokens(text, false)) {
         if (token.kind == DefinitionToken::Kind::symbol)
             continue;
-        const MapRename* rename = findRename(token.text, renames);
+        const MapRename* rename = renames.find(token.text);
         if (!rename)
             continue;
         UnrewrittenReference reference{token.line, lineOf(text, token.line), rename->from};

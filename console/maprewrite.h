@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace torvanel {
@@ -37,8 +38,21 @@ struct RewrittenText {
     std::set<std::string> sky;
 };
 
-// The rename of `name` (compared ignoring case), or null.
-const MapRename* findRename(std::string_view name, const std::vector<MapRename>& renames);
+// The renamings of one input, found by their old names, ignoring case.
+class MapRenames {
+public:
+    MapRenames(std::vector<MapRename> renames); // NOLINT: a list reads as its renamings
+
+    // The renaming of the map `name`, or null.
+    const MapRename* find(std::string_view name) const;
+    // The renaming of the MAPxx whose number is `number`, or null.
+    const MapRename* findMapNumber(int number) const;
+
+private:
+    std::vector<MapRename> list_;
+    std::unordered_map<std::string, size_t> byName_;
+    std::unordered_map<int, size_t> byMapNumber_;
+};
 
 // A token of the brace-and-string syntax: a word, a quoted string (its `text` without
 // the quotes) or one of the symbols { } = , ( ) ;.
@@ -60,6 +74,6 @@ std::string lineOf(std::string_view text, uint32_t line);
 
 // Every line of `text` where a word or quoted string is the old name of a renamed map:
 // references in a script or another lump that nothing rewrites.
-std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const std::vector<MapRename>& renames);
+std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const MapRenames& renames);
 
 } // namespace torvanel

@@ -26,10 +26,15 @@ std::string slotSky(const MapName& name) {
     return name.number < 12 ? "SKY1" : name.number < 21 ? "SKY2" : "SKY3";
 }
 
+// The first few items, and how many more: a finding stays one readable line however many
+// maps it is about (the report's lumps list them all).
 std::string joined(const std::vector<std::string>& items, const char* separator = ", ") {
+    constexpr size_t shown = 10;
     std::string out;
-    for (size_t i = 0; i < items.size(); ++i)
+    for (size_t i = 0; i < items.size() && i < shown; ++i)
         out += (i ? separator : "") + items[i];
+    if (items.size() > shown)
+        out += format("%sand %s more", {separator, std::to_string(items.size() - shown)});
     return out;
 }
 

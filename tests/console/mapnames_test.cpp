@@ -30,7 +30,7 @@ class NextFreeMapName : public testing::TestWithParam<FreeCase> {};
 
 TEST_P(NextFreeMapName, FollowsTheHighestOfItsKind) {
     const FreeCase& c = GetParam();
-    EXPECT_EQ(nextFreeMapName(c.name, {c.inUse.begin(), c.inUse.end()}), c.next);
+    EXPECT_EQ(nextFreeMapName(c.name, torvanel::MapNamesInUse(c.inUse)), c.next);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,7 @@ using torvanel::UnrewrittenReference;
 
 namespace {
 
-using Rewrite = RewrittenText (*)(std::string_view, const std::vector<MapRename>&);
+using Rewrite = RewrittenText (*)(std::string_view, const torvanel::MapRenames&);
 
 struct RewriteCase {
     const char* what;
