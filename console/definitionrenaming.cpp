@@ -12,12 +12,6 @@ namespace torvanel {
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 std::string_view textOf(const Lump& lump) {
     const ByteView data = lump.data();
     return {reinterpret_cast<const char*>(data.data()), data.size()};
@@ -32,7 +26,7 @@ DefinitionRenaming renameMapDefinitions(WAD& wad, const std::string& path,
         return result;
     std::vector<MapRename> list;
     for (const MapRenaming& renaming : renamings)
-        list.push_back({upper(renaming.from), upper(renaming.to)});
+        list.push_back({upperCase(renaming.from), upperCase(renaming.to)});
     const MapRenames renames(std::move(list));
 
     Directory& lumps = wad.lumps();

@@ -5,17 +5,11 @@
 #include <optional>
 
 #include "mapnames.h"
+#include "util.h"
 
 namespace torvanel {
 
 namespace {
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
@@ -79,7 +73,7 @@ std::optional<Renamed> renamedAs(const MapName& name, const MapRenames& renames)
 
 // The map whose level name a BEX string key is: HUSTR_1, PHUSTR_12, THUSTR_3, HUSTR_E1M1.
 std::optional<MapName> levelNameKey(std::string_view key, size_t& numberAt) {
-    const std::string k = upper(key);
+    const std::string k = upperCase(key);
     for (std::string_view prefix : {"HUSTR_", "PHUSTR_", "THUSTR_"}) {
         if (!k.starts_with(prefix))
             continue;
@@ -97,7 +91,7 @@ std::optional<MapName> levelNameKey(std::string_view key, size_t& numberAt) {
 
 // The slot of a level name replaced by a Text block: "level 7: dead simple", "E1M1: Hangar".
 std::optional<MapName> levelNameText(std::string_view text) {
-    const std::string t = upper(trimmed(text));
+    const std::string t = upperCase(trimmed(text));
     const size_t colon = t.find(':');
     if (colon == std::string::npos)
         return std::nullopt;
@@ -114,7 +108,7 @@ bool isBlockHeader(std::string_view line) {
     const std::vector<Word> words = wordsOf(line);
     if (words.empty())
         return false;
-    const std::string first = upper(words[0].text);
+    const std::string first = upperCase(words[0].text);
     for (std::string_view header : {"THING", "FRAME", "POINTER", "SOUND", "AMMO", "WEAPON", "SPRITE", "TEXT", "MISC",
                                     "CHEAT", "PATCH", "DOOM", "INCLUDE"})
         if (first == header)
@@ -126,11 +120,7 @@ bool isBlockHeader(std::string_view line) {
 
 RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) {
     RewrittenText result;
-    struct Replacement {
-        size_t offset, length;
-        std::string with;
-    };
-    std::vector<Replacement> replacements;
+    std::vector<TextReplacement> replacements;
     enum class Section { other, strings, pars } section = Section::other;
     bool continued = false; // the previous string line ended in a backslash
 
@@ -146,6 +136,16 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
         auto leave = [&](const MapRename& rename) {
             result.left.push_back({lineNumber, std::string(content), rename.from});
         };
+        // The renaming of a slot's level name or par time, when the new name has a slot
+        // of its own; a renamed map without one leaves the line.
+        auto renamedWithSlot = [&](const MapName& slot) -> std::optional<Renamed> {
+            std::optional<Renamed> renamed = renamedAs(slot, renames);
+            if (renamed && !hasSlot(renamed->to)) {
+                leave(*renamed->rename);
+                return std::nullopt;
+            }
+            return renamed;
+        };
 
         if (continued) {
             continued = content.ends_with('\\');
@@ -154,7 +154,7 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
         if (content.empty() || content.starts_with('#'))
             continue;
         if (content.starts_with('[')) {
-            const std::string name = upper(content);
+            const std::string name = upperCase(content);
             section = name.starts_with("[STRINGS]") ? Section::strings
                       : name.starts_with("[PARS]")  ? Section::pars
                                                     : Section::other;
@@ -163,7 +163,7 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
         if (isBlockHeader(content)) {
             section = Section::other;
             const std::vector<Word> words = wordsOf(content);
-            if (upper(words[0].text) != "TEXT" || words.size() < 3)
+            if (upperCase(words[0].text) != "TEXT" || words.size() < 3)
                 continue;
             // The block's texts follow the header line, counted in bytes, line breaks
             // included: they are skipped whole, whatever they hold.
@@ -196,19 +196,15 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
             const std::optional<MapName> slot = levelNameKey(key, numberAt);
             if (!slot)
                 continue;
-            const std::optional<Renamed> renamed = renamedAs(*slot, renames);
+            const std::optional<Renamed> renamed = renamedWithSlot(*slot);
             if (!renamed)
                 continue;
-            if (!hasSlot(renamed->to)) {
-                leave(*renamed->rename);
-                continue;
-            }
             const std::string number = renamed->to.kind == MapName::Kind::map ? std::to_string(renamed->to.number)
                                                                               : renamed->to.text();
             replacements.push_back({lineStart + indent + numberAt, key.size() - numberAt, number});
         } else if (section == Section::pars) {
             const std::vector<Word> words = wordsOf(content);
-            if (words.empty() || upper(words[0].text) != "PAR" || words.size() < 3)
+            if (words.empty() || upperCase(words[0].text) != "PAR" || words.size() < 3)
                 continue;
             std::optional<MapName> slot;
             const bool episodic = words.size() >= 4;
@@ -219,13 +215,9 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
                 slot = MapName{MapName::Kind::map, 0, static_cast<int>(*a)};
             if (!slot)
                 continue;
-            const std::optional<Renamed> renamed = renamedAs(*slot, renames);
+            const std::optional<Renamed> renamed = renamedWithSlot(*slot);
             if (!renamed)
                 continue;
-            if (!hasSlot(renamed->to)) {
-                leave(*renamed->rename);
-                continue;
-            }
             const size_t at = lineStart + indent;
             if (episodic) {
                 replacements.push_back({at + words[1].offset, words[1].text.size(), std::to_string(renamed->to.episode)});
@@ -236,13 +228,7 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
         }
     }
 
-    size_t at = 0;
-    for (const Replacement& r : replacements) {
-        result.text.append(text.substr(at, r.offset - at));
-        result.text += r.with;
-        at = r.offset + r.length;
-    }
-    result.text.append(text.substr(at));
+    result.text = replaced(text, std::move(replacements));
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "umapinfo.h"
+#include "util.h"
 
 namespace torvanel {
 
@@ -22,31 +23,24 @@ struct Dialect {
 
 const Dialect mapinfo{
     true,
-    {"map", "episode"},
-    {"next", "secretnext"},
-    {"music"},
-    {"sky1", "skybox"},
-    {"defaultmap", "adddefaultmap", "gamedefaults", "clusterdef", "skill", "gameinfo", "intermission", "automap",
-     "automap_overlay", "doomednums", "spawnnums", "conversationids", "damagetype", "include"},
+    {"MAP", "EPISODE"},
+    {"NEXT", "SECRETNEXT"},
+    {"MUSIC"},
+    {"SKY1", "SKYBOX"},
+    {"DEFAULTMAP", "ADDDEFAULTMAP", "GAMEDEFAULTS", "CLUSTERDEF", "SKILL", "GAMEINFO", "INTERMISSION", "AUTOMAP",
+     "AUTOMAP_OVERLAY", "DOOMEDNUMS", "SPAWNNUMS", "CONVERSATIONIDS", "DAMAGETYPE", "INCLUDE"},
 };
 
 // UMAPINFO's entries are the UMAPINFO list's (umapinfo.h); this is what is rewritten
 // within one.
 const Dialect umapinfo{
-    false, {"map"}, {"next", "nextsecret"}, {"music"}, {"skytexture"}, {},
+    false, {"MAP"}, {"NEXT", "NEXTSECRET"}, {"MUSIC"}, {"SKYTEXTURE"}, {},
 };
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool isOneOf(const DefinitionToken& token, std::initializer_list<std::string_view> words) {
     if (token.kind != DefinitionToken::Kind::word)
         return false;
-    const std::string word = lowered(token.text);
+    const std::string word = upperCase(token.text);
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
@@ -62,11 +56,7 @@ RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Di
     const std::vector<DefinitionToken> tokens = definitionTokens(text, dialect.semicolonComments);
     RewrittenText result;
     std::vector<bool> handled(tokens.size(), false);
-    struct Replacement {
-        size_t offset, length;
-        std::string with;
-    };
-    std::vector<Replacement> replacements;
+    std::vector<TextReplacement> replacements;
     auto leave = [&](const DefinitionToken& token, const std::string& map) {
         UnrewrittenReference reference{token.line, lineOf(text, token.line), map};
         if (result.left.empty() || result.left.back() != reference)
@@ -104,13 +94,13 @@ RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Di
         } else if (depth == 0 && isOneOf(token, dialect.headers)) {
             const MapRename* rename = nameAt(k + 1);
             current.reset();
-            if (rename && lowered(token.text) == "map")
+            if (rename && upperCase(token.text) == "MAP")
                 current = rename->to;
         } else if (isOneOf(token, dialect.leadsTo)) {
             nameAt(k + 1 < tokens.size() && isSymbol(tokens[k + 1], '=') ? k + 2 : k + 1);
         } else if (depth == 0 && isOneOf(token, dialect.otherBlocks)) {
             current.reset();
-        } else if (depth == 0 && lowered(token.text) == "cluster" && k + 2 < tokens.size() &&
+        } else if (depth == 0 && upperCase(token.text) == "CLUSTER" && k + 2 < tokens.size() &&
                    isSymbol(tokens[k + 2], '{')) {
             current.reset(); // the new syntax's cluster definition; in the old one, a map's key
         } else if (current && isOneOf(token, dialect.music)) {
@@ -123,15 +113,7 @@ RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Di
         }
     }
 
-    std::sort(replacements.begin(), replacements.end(),
-              [](const Replacement& a, const Replacement& b) { return a.offset < b.offset; });
-    size_t at = 0;
-    for (const Replacement& r : replacements) {
-        result.text.append(text.substr(at, r.offset - at));
-        result.text += r.with;
-        at = r.offset + r.length;
-    }
-    result.text.append(text.substr(at));
+    result.text = replaced(text, std::move(replacements));
     std::sort(result.left.begin(), result.left.end(),
               [](const UnrewrittenReference& a, const UnrewrittenReference& b) {
                   return a.line != b.line ? a.line < b.line : a.map < b.map;

@@ -96,11 +96,6 @@ void MapList::addWad(WAD& wad, const std::string& path, size_t input) {
 }
 
 void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, size_t input) {
-    const auto upper = [](std::string text) {
-        for (char& c : text)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return text;
-    };
     std::vector<const MapPlacement*> own;
     for (const MapPlacement& placement : placements_)
         if (placement.input == input)
@@ -112,7 +107,7 @@ void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, s
     std::set<std::string> earlier;
     maps_.forEach([&](const MapMarker& map) {
         inUse.add(map.name);
-        earlier.insert(upper(map.name));
+        earlier.insert(upperCase(map.name));
     });
     for (const MapMarker& map : found)
         inUse.add(map.name);
@@ -124,7 +119,7 @@ void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, s
     std::map<std::string, std::string> chosen;
     std::set<const MapPlacement*> usedPlacements;
     for (MapMarker& map : found) {
-        const std::string key = upper(map.name);
+        const std::string key = upperCase(map.name);
         std::string to;
         bool placed = false;
         if (auto it = chosen.find(key); it != chosen.end()) {

@@ -5,16 +5,11 @@
 
 #include "console.h"
 #include "format.h"
+#include "util.h"
 
 namespace torvanel {
 
 namespace {
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // The digits at `pos` up to the end or the stop character, as a number; -1 when there
 // are none or they do not end there. Names are at most 8 bytes, so no number overflows.
@@ -44,7 +39,7 @@ std::string MapName::text() const {
 std::optional<MapName> parseMapName(const std::string& name) {
     if (name.size() > 8)
         return std::nullopt;
-    const std::string n = upper(name);
+    const std::string n = upperCase(name);
     if (n.starts_with("MAP") && n.size() >= 5) {
         const int number = digitsAt(n, 3, n.size());
         if (number >= 0)
@@ -64,7 +59,7 @@ std::optional<MapName> parseMapName(const std::string& name) {
 }
 
 void MapNamesInUse::add(const std::string& name) {
-    names_.insert(upper(name));
+    names_.insert(upperCase(name));
     if (const std::optional<MapName> n = parseMapName(name)) {
         if (n->kind == MapName::Kind::map)
             highestMap_ = std::max(highestMap_, n->number);
@@ -73,7 +68,7 @@ void MapNamesInUse::add(const std::string& name) {
     }
 }
 
-bool MapNamesInUse::contains(const std::string& name) const { return names_.contains(upper(name)); }
+bool MapNamesInUse::contains(const std::string& name) const { return names_.contains(upperCase(name)); }
 
 int MapNamesInUse::highestSlot(int episode) const {
     auto it = highestSlot_.find(episode);
@@ -106,8 +101,8 @@ std::vector<MapPlacement> parseMapPlacements(const std::vector<std::string>& val
         if (colon == std::string::npos || colon == 0)
             throw MapPlacementError(format("--map=%s: expected INPUT:OLD=NEW, such as b.wad:MAP01=MAP17.", {shown}));
         const std::string input = value.substr(0, colon);
-        const std::string from = upper(value.substr(colon + 1, eq - colon - 1));
-        const std::string to = upper(value.substr(eq + 1));
+        const std::string from = upperCase(value.substr(colon + 1, eq - colon - 1));
+        const std::string to = upperCase(value.substr(eq + 1));
         for (const std::string* name : {&from, &to})
             if (!parseMapName(*name))
                 throw MapPlacementError(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "util.h"
+
 namespace torvanel {
 
 namespace {
@@ -19,12 +21,7 @@ namespace {
 
 // The upper-case spelling of a name short enough to be a lump's; empty for a longer one.
 std::string lumpNameKey(std::string_view name) {
-    if (name.size() > 8)
-        return {};
-    std::string key(name);
-    for (char& c : key)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
+    return name.size() > 8 ? std::string() : upperCase(name);
 }
 
 } // namespace
@@ -50,6 +47,20 @@ const MapRename* MapRenames::find(std::string_view name) const {
 const MapRename* MapRenames::findMapNumber(int number) const {
     auto it = byMapNumber_.find(number);
     return it == byMapNumber_.end() ? nullptr : &list_[it->second];
+}
+
+std::string replaced(std::string_view text, std::vector<TextReplacement> replacements) {
+    std::sort(replacements.begin(), replacements.end(),
+              [](const TextReplacement& a, const TextReplacement& b) { return a.offset < b.offset; });
+    std::string out;
+    size_t at = 0;
+    for (const TextReplacement& r : replacements) {
+        out.append(text.substr(at, r.offset - at));
+        out += r.with;
+        at = r.offset + r.length;
+    }
+    out.append(text.substr(at));
+    return out;
 }
 
 std::vector<DefinitionToken> definitionTokens(std::string_view text, bool semicolonComments) {

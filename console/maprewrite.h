@@ -54,6 +54,16 @@ private:
     std::unordered_map<int, size_t> byMapNumber_;
 };
 
+// `length` bytes at `offset` of a text that are to read `with`.
+struct TextReplacement {
+    size_t offset = 0;
+    size_t length = 0;
+    std::string with;
+};
+
+// The text with its replacements made, which must not overlap; their order is free.
+std::string replaced(std::string_view text, std::vector<TextReplacement> replacements);
+
 // A token of the brace-and-string syntax: a word, a quoted string (its `text` without
 // the quotes) or one of the symbols { } = , ( ) ;.
 struct DefinitionToken {

@@ -5,6 +5,7 @@
 
 #include "format.h"
 #include "mapnames.h"
+#include "util.h"
 
 namespace torvanel {
 
@@ -36,12 +37,6 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
     if (items.size() > shown)
         out += format("%sand %s more", {separator, std::to_string(items.size() - shown)});
     return out;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 } // namespace
@@ -76,7 +71,7 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
         const std::optional<MapName> old = parseMapName(map.inputName);
         if (!old || old->kind != name->kind || !reachable(*old))
             return;
-        const std::string key = upper(map.name);
+        const std::string key = upperCase(map.name);
         if (!musicGiven.contains(key)) {
             musicNames.push_back(described(map));
             music.lumps.push_back(markerOf(map));

@@ -39,11 +39,11 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// What the port printed, lower-cased.
+// What the port printed playing `demo` (a lump or a file) over the PWAD, lower-cased.
 std::string play(const TempDir& dir, const Port& port, const fs::path& iwad, const std::string& pwad,
-                 const std::string& load = "-file") {
+                 const std::string& load = "-file", const std::string& demo = "demo1") {
     testproc::Run launch;
-    launch.args = {port.binary.string(), "-iwad", iwad.string(), load, pwad, "-timedemo", "demo1", "-nodraw",
+    launch.args = {port.binary.string(), "-iwad", iwad.string(), load, pwad, "-timedemo", demo, "-nodraw",
                    "-nosound"};
     launch.args.insert(launch.args.end(), port.extra.begin(), port.extra.end());
     launch.cwd = dir.path();
@@ -134,15 +134,7 @@ std::string playMap(const TempDir& dir, const Port& port, const fs::path& iwad, 
     const Bytes bytes = idleDemo(map, 35);
     std::ofstream(dir / demo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<std::streamsize>(bytes.size()));
-    testproc::Run launch;
-    launch.args = {port.binary.string(), "-iwad", iwad.string(), port.spriteLoad, pwad, "-timedemo", demo,
-                   "-nodraw", "-nosound"};
-    launch.args.insert(launch.args.end(), port.extra.begin(), port.extra.end());
-    launch.cwd = dir.path();
-    launch.setEnv = {{"HOME", dir.path().string()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
-    launch.closeInput = false;
-    const testproc::Result played = testproc::run(launch);
-    return lowered(played.out + played.err);
+    return play(dir, port, iwad, pwad, port.spriteLoad, demo);
 }
 
 bool isMapLump(const std::string& name) {
