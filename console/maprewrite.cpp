@@ -127,6 +127,35 @@ std::string lineOf(std::string_view text, uint32_t line) {
     return std::string(whole);
 }
 
+std::set<std::string> mapsLedTo(std::string_view text) {
+    const std::vector<DefinitionToken> tokens = definitionTokens(text, true);
+    std::set<std::string> led;
+    auto isName = [&](size_t k) { return k < tokens.size() && tokens[k].kind != DefinitionToken::Kind::symbol; };
+    auto isEquals = [&](size_t k) {
+        return k < tokens.size() && tokens[k].kind == DefinitionToken::Kind::symbol && tokens[k].text == "=";
+    };
+    std::string entry; // the map whose entry the tokens are in
+    for (size_t k = 0; k < tokens.size(); ++k) {
+        if (tokens[k].kind != DefinitionToken::Kind::word)
+            continue;
+        const std::string word = upperCase(tokens[k].text);
+        if (word == "MAP" && isName(k + 1)) {
+            entry = upperCase(tokens[k + 1].text);
+            ++k;
+        } else if (word == "NEXT" || word == "SECRETNEXT" || word == "NEXTSECRET") {
+            const size_t at = isEquals(k + 1) ? k + 2 : k + 1;
+            if (isName(at))
+                led.insert(upperCase(tokens[at].text));
+        } else if (word == "EPISODE") {
+            if (isEquals(k + 1) && !entry.empty())
+                led.insert(entry);
+            else if (isName(k + 1))
+                led.insert(upperCase(tokens[k + 1].text));
+        }
+    }
+    return led;
+}
+
 std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const MapRenames& renames) {
     std::vector<UnrewrittenReference> found;
     for (const DefinitionToken& token : definitionTokens(text, false)) {

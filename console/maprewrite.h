@@ -82,6 +82,11 @@ std::vector<DefinitionToken> definitionTokens(std::string_view text, bool semico
 // spaces.
 std::string lineOf(std::string_view text, uint32_t line);
 
+// The maps that MAPINFO, ZMAPINFO or UMAPINFO text makes reachable, upper-cased: those
+// a `next`, `secretnext` or `nextsecret` leads to, and those an episode starts on (an
+// `episode` header, or an `episode` key inside a map's entry).
+std::set<std::string> mapsLedTo(std::string_view text);
+
 // Every line of `text` where a word or quoted string is the old name of a renamed map:
 // references in a script or another lump that nothing rewrites.
 std::vector<UnrewrittenReference> findMapReferences(std::string_view text, const MapRenames& renames);

@@ -5,6 +5,7 @@
 
 #include "format.h"
 #include "mapnames.h"
+#include "maprewrite.h"
 #include "util.h"
 
 namespace torvanel {
@@ -42,8 +43,16 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
 } // namespace
 
 std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std::string>& musicGiven,
-                                        const std::set<std::string>& skyGiven) {
+                                        const std::set<std::string>& skyGiven, const WAD* output) {
     std::vector<CheckFinding> findings;
+    std::set<std::string> ledTo;
+    if (output)
+        output->lumps().forEach([&](const LumpRef& lump) {
+            if (lump->name() != "MAPINFO" && lump->name() != "ZMAPINFO" && lump->name() != "UMAPINFO")
+                return;
+            const ByteView data = lump->data();
+            ledTo.merge(mapsLedTo(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
+        });
     auto described = [](const MapMarker& map) {
         if (map.inputName.empty())
             return format("%s (%s)", {map.name, map.wad->file() ? map.wad->file()->path() : "?"});
@@ -62,7 +71,7 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
         const std::optional<MapName> name = parseMapName(map.name);
         if (!name)
             return;
-        if (!reachable(*name)) {
+        if (!reachable(*name) && !ledTo.contains(upperCase(map.name))) {
             pastNames.push_back(described(map));
             past.lumps.push_back(markerOf(map));
         }

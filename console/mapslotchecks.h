@@ -13,8 +13,10 @@
 namespace torvanel {
 
 // `musicGiven`, `skyGiven`: the renamed maps (new names) whose own definitions give
-// their music or sky, so that their slot does not.
+// their music or sky, so that their slot does not. `output`, when given, is the merged
+// output: a map past the engines' ranges that its MAPINFO, ZMAPINFO or UMAPINFO leads
+// to is reachable.
 std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std::string>& musicGiven,
-                                        const std::set<std::string>& skyGiven);
+                                        const std::set<std::string>& skyGiven, const WAD* output = nullptr);
 
 } // namespace torvanel

@@ -177,7 +177,7 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
     }
     merge.findings = checkOutput(out, read);
     merge.findings.insert(merge.findings.end(), merge.mapReferences.begin(), merge.mapReferences.end());
-    for (CheckFinding& finding : checkMapSlots(merge.maps, merge.musicGiven, merge.skyGiven))
+    for (CheckFinding& finding : checkMapSlots(merge.maps, merge.musicGiven, merge.skyGiven, &merge.output))
         merge.findings.push_back(std::move(finding));
     for (const CheckFinding& finding : merge.findings)
         console.warn("Check: %s", {finding.remedy.empty() ? finding.message : finding.message + " " + finding.remedy});

@@ -134,11 +134,8 @@ TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
     writeInputs(run);
     auto r = run({"a.wad", "b.wad", "--map=b.wad:MAP01=MAP33", "--map=b.wad:MAP02=MAP12", "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("Check: Maps past MAP32 and E4M9, which no level sequence of the engines leads to: MAP33 "
-                         "(MAP01 of b.wad). Place them in free slots with --map=INPUT:OLD=NEW, or lead to them with "
-                         "next in UMAPINFO or MAPINFO.\n"),
-              std::string::npos)
-        << r.out;
+    // MAP33 is past the ranges, but b.wad's MAPINFO, rewritten, leads there from MAP12.
+    EXPECT_EQ(r.out.find("Check: Maps past"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Check: Renamed maps play the music of their new slot: MAP12 (MAP02 of b.wad), MAP33 (MAP01 of b.wad). To keep "
                          "their own, give it with music in UMAPINFO or MAPINFO.\n"),
               std::string::npos)
@@ -155,4 +152,21 @@ TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
         << r.out;
     const ReadWad out = readWadFile(run / "out.wad");
     EXPECT_EQ(textOf(out, "DEHACKED"), "[STRINGS]\nHUSTR_1 = Bravo\n[PARS]\npar 1 30\n");
+}
+
+TEST(Compilation, AMapPastTheRangesThatADefinitionLeadsToIsReachable) {
+    Folder run;
+    WadBuilder().marker("MAP01").lump("THINGS", "a").write(run / "a.wad");
+    WadBuilder()
+        .lump("UMAPINFO", textBytes("MAP MAP32 { next = \"MAP33\" }\nMAP MAP33 { levelname = \"Bonus\" }\n"))
+        .marker("MAP32").lump("THINGS", "b 32")
+        .marker("MAP33").lump("THINGS", "b 33")
+        .marker("MAP34").lump("THINGS", "b 34")
+        .write(run / "b.wad");
+    auto r = run({"a.wad", "b.wad", "-o", "out.wad"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Check: Maps past MAP32 and E4M9, which no level sequence of the engines leads to: MAP34 "
+                         "(b.wad). Place"),
+              std::string::npos)
+        << r.out;
 }

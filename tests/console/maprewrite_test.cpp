@@ -144,3 +144,12 @@ TEST(MapReferences, AreFoundInScriptsWithTheirLines) {
     EXPECT_EQ(torvanel::findMapReferences(script, renames),
               (std::vector<UnrewrittenReference>{{3, "ChangeLevel(\"MAP01\", 0, 0);", "MAP01"}}));
 }
+
+TEST(MapReferences, MapsLedToByNextOrStartingAnEpisode) {
+    EXPECT_EQ(torvanel::mapsLedTo("map MAP32 \"x\"\nnext MAP33\nsecretnext map34 ; next MAP99\n"
+                                  "map MAP35 { next = \"EndGame1\" }\nepisode MAP40 { name = \"E\" }\n"),
+              (std::set<std::string>{"MAP33", "MAP34", "ENDGAME1", "MAP40"}));
+    EXPECT_EQ(torvanel::mapsLedTo("MAP MAP50 { episode = \"M_EPI5\", \"Five\", \"f\" nextsecret = \"MAP51\" }\n"
+                                  "MAP MAP52 { levelname = \"next MAP53\" }\n"),
+              (std::set<std::string>{"MAP50", "MAP51"}));
+}
