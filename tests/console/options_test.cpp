@@ -49,6 +49,8 @@ TEST(Options, Defaults) {
     EXPECT_FALSE(p.options.sortLoose);
     EXPECT_FALSE(p.options.sortTextures);
     EXPECT_TRUE(p.options.sortText);
+    EXPECT_FALSE(p.options.renumberMaps);
+    EXPECT_TRUE(p.options.maps.empty());
     EXPECT_EQ(p.left, (std::vector<std::string>{"a.wad", "b.wad"}));
 }
 
