@@ -1,10 +1,12 @@
 #include "dehacked.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
 
 #include "format.h"
+#include "textlist.h"
 
 namespace torvanel {
 
@@ -119,11 +121,19 @@ std::vector<DehackedField> readDehacked(const std::string& text) {
     return fields;
 }
 
+void DehackedList::limitBytes(uint64_t inputBytes) { limit_ = std::min<uint64_t>(joinLimit(inputBytes), maxTextBytes); }
+
 void DehackedList::addWad(WAD& wad, bool merge) {
     merged_ = merge;
     wad.lumps().forEach([&](const LumpRef& lump) {
         if (lump->used() || lump->name() != "DEHACKED")
             return;
+        // Two bytes more than the lump: the newline and blank line that may follow it.
+        if (merge && lump->size() + 2 > limit_ - taken_)
+            throw DehackedError(format("The DEHACKED lumps of the inputs would hold more than %s bytes: 64 times the "
+                                       "inputs' total size, plus 64 MiB, and no more than a WAD can hold",
+                                       {std::to_string(limit_)}));
+        taken_ += lump->size() + 2;
         if (merge) {
             if (!lumps_.empty())
                 console_.notice("Merging DEHACKED of %s", {lump->source() ? lump->source()->path() : "an input"});

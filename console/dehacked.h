@@ -14,6 +14,8 @@
 // [HELPER]); what it does not understand it passes over, and it refuses nothing.
 #pragma once
 
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ struct DehackedField {
 // The fields a patch sets, in order (a field set twice is there twice).
 std::vector<DehackedField> readDehacked(const std::string& text);
 
+struct DehackedError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A field that more than one input sets, to different values: each input's last value,
 // in input order; the last is the one the port keeps.
 struct DehackedConflict {
@@ -45,6 +51,11 @@ struct DehackedConflict {
 class DehackedList {
 public:
     explicit DehackedList(Console& console) : console_(console) {}
+
+    // Directory entries may all point at the same bytes, so the lumps taken for merging
+    // may hold together at most joinLimit(inputBytes) (textlist.h); more throws
+    // DehackedError.
+    void limitBytes(uint64_t inputBytes);
 
     // Notes the input's DEHACKED lumps that no earlier list took; with `merge`, takes
     // them (marks them used) for the merged lump, with "Merging DEHACKED of %s".
@@ -62,6 +73,8 @@ private:
     Console& console_;
     std::vector<LumpRef> lumps_;
     bool merged_ = false;
+    uint64_t limit_ = UINT64_MAX;
+    uint64_t taken_ = 0;
 };
 
 } // namespace torvanel

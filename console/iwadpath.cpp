@@ -11,9 +11,11 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kListSeparator = ';';
+constexpr char kFolderSeparator = '\\';
 constexpr const char* kFolderMarks = "/\\:";
 #else
 constexpr char kListSeparator = ':';
+constexpr char kFolderSeparator = '/';
 constexpr const char* kFolderMarks = "/";
 #endif
 
@@ -51,7 +53,7 @@ std::string findIwad(const std::string& name, const Environment& environment) {
         if (folder.empty())
             continue;
         if (folder.find_last_of(kFolderMarks) != folder.size() - 1)
-            folder += '/';
+            folder += kFolderSeparator;
         const std::string candidate = folder + name;
         if (inspectFile(candidate).kind == FileKind::regular)
             return candidate;

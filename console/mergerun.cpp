@@ -86,6 +86,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         inputBytes += info.kind == FileKind::regular ? info.size : 0;
     }
     merge.text.limitJoins(inputBytes);
+    merge.umapinfo.limitBytes(inputBytes);
+    merge.dehacked.limitBytes(inputBytes);
 
     for (size_t index = 0; index < paths.size(); ++index) {
         const std::string& path = paths[index];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cctype>
 #include <cstring>
 #include <tuple>
@@ -80,16 +81,36 @@ std::string spriteRemedy(const CheckedOutput& out, const std::vector<LumpRef>& l
 }
 
 // The original engine stops when two lumps stand for one rotation of a sprite frame. A
-// frame with both a rotation-0 lump and rotated ones loads, but engines keep the rotated
-// lumps and ignore the rotation-0 one.
+// frame with both a rotation-0 lump and rotated ones loads; from each angle, engines
+// show whichever lump comes last in the namespace, so what is ignored depends on the
+// order (which sorting decides).
+std::string shownOf(const std::vector<LumpRef>& zero, const std::vector<LumpRef>& rotated,
+                    const std::unordered_map<const Lump*, size_t>& order) {
+    size_t lastZero = 0, firstRotated = SIZE_MAX, lastRotated = 0;
+    for (const LumpRef& lump : zero)
+        lastZero = std::max(lastZero, order.at(lump.get()));
+    for (const LumpRef& lump : rotated) {
+        firstRotated = std::min(firstRotated, order.at(lump.get()));
+        lastRotated = std::max(lastRotated, order.at(lump.get()));
+    }
+    if (lastZero < firstRotated)
+        return "engines show the rotated lumps and ignore the rotation-0 one, which comes before them";
+    if (lastZero > lastRotated)
+        return "engines show the rotation-0 lump from every angle and ignore the rotated ones, which come before it";
+    return "engines show, from each angle, whichever of them comes last in the output";
+}
+
 void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     struct Frame {
         std::array<std::vector<LumpRef>, 9> rotations;
     };
     std::map<std::string, Frame> frames; // by sprite and frame letter, in name order
-    for (const LumpRef& lump : members(out, "SS"))
+    std::unordered_map<const Lump*, size_t> order; // each lump's place in the namespace
+    for (const LumpRef& lump : members(out, "SS")) {
+        order.emplace(lump.get(), order.size());
         for (const SpriteRotation& covered : spriteRotations(lump->name()))
             frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
+    }
     for (const auto& [frame, found] : frames) {
         std::vector<LumpRef> rotated;
         for (size_t r = 1; r <= 8; ++r)
@@ -100,9 +121,9 @@ void checkSpriteFrames(const CheckedOutput& out, std::vector<CheckFinding>& find
             std::vector<LumpRef> both = found.rotations[0];
             both.insert(both.end(), rotated.begin(), rotated.end());
             findings.push_back({"sprite-frame",
-                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s): "
-                                       "engines keep the rotated lumps and ignore the rotation-0 one.",
-                                       {frame, describeAll(found.rotations[0]), describeAll(rotated)}),
+                                format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s): %s.",
+                                       {frame, describeAll(found.rotations[0]), describeAll(rotated),
+                                        shownOf(found.rotations[0], rotated, order)}),
                                 originsOf(both), spriteRemedy(out, both)});
         }
         for (size_t r = 0; r <= 8; ++r) {
@@ -442,9 +463,14 @@ void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings
         return;
     if (out.mergeDehacked) {
         for (const DehackedConflict& conflict : out.dehacked->conflicts()) {
+            // Long texts (a whole startup screen) are shown by their start.
             const bool isText = conflict.section == "Text";
             const auto shown = [&](const std::string& text) {
-                return isText ? "\"" + printable(text) + "\"" : printable(text);
+                constexpr size_t kShown = 40;
+                std::string start = printable(text.size() > kShown ? text.substr(0, kShown) : text);
+                if (text.size() > kShown)
+                    start += "...";
+                return isText ? "\"" + start + "\"" : start;
             };
             std::string values;
             std::vector<LumpRef> involved;

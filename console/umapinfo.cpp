@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "format.h"
+#include "textlist.h"
 #include "util.h"
 
 namespace torvanel {
@@ -131,6 +132,8 @@ std::vector<UmapinfoEntry> readUmapinfo(const std::string& text, const std::stri
     return entries;
 }
 
+void UmapinfoList::limitBytes(uint64_t inputBytes) { limit_ = joinLimit(inputBytes); }
+
 void UmapinfoList::addWad(WAD& wad) {
     std::vector<LumpRef> taken;
     wad.lumps().forEach([&](const LumpRef& lump) {
@@ -138,6 +141,11 @@ void UmapinfoList::addWad(WAD& wad) {
             taken.push_back(lump);
     });
     for (const LumpRef& lump : taken) {
+        if (lump->size() > limit_ - read_)
+            throw UmapinfoError(format("The UMAPINFO lumps of the inputs would hold more than %s bytes: 64 times the "
+                                       "inputs' total size, plus 64 MiB",
+                                       {std::to_string(limit_)}));
+        read_ += lump->size();
         const ByteView data = lump->data();
         const std::string where = printable(lump->source() ? lump->source()->path() : std::string("an input"));
         for (UmapinfoEntry& entry : readUmapinfo(std::string(data.begin(), data.end()), where)) {

@@ -8,6 +8,7 @@
 // naming the input and the line. The lumps taken are marked used.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ class UmapinfoList {
 public:
     explicit UmapinfoList(Console& console) : console_(console) {}
 
+    // Directory entries may all point at the same bytes, so the lumps read may hold
+    // together at most joinLimit(inputBytes) (textlist.h); more throws UmapinfoError.
+    void limitBytes(uint64_t inputBytes);
+
     // Takes every UMAPINFO lump of the input that no earlier list took.
     void addWad(WAD& wad);
     // Adds one UMAPINFO to the output: the one input lump as it stands when there was
@@ -48,6 +53,8 @@ private:
     Console& console_;
     OrderedAA<std::string, UmapinfoEntry> entries_; // by upper-cased map name
     std::vector<LumpRef> sources_;
+    uint64_t limit_ = UINT64_MAX;
+    uint64_t read_ = 0;
 };
 
 } // namespace torvanel

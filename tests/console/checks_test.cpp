@@ -108,7 +108,7 @@ const CheckCase kCases[] = {
      },
      {},
      "Check: sprite frame TROOB has both a rotation-0 lump (TROOB0 (a.wad, lump 1)) and rotated lumps (TROOB1 (b.wad, "
-     "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one.",
+     "lump 1)): engines show the rotated lumps and ignore the rotation-0 one, which comes before them.",
      "Merge with --sprite-frames=true: the last input's lumps of a frame then replace every earlier one.",
      "sprite-frame",
      json::parse(R"([{"input": 0, "position": 1}, {"input": 1, "position": 1}])")},
@@ -209,15 +209,20 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
 class OutputChecks : public ::testing::TestWithParam<CheckCase> {};
 
+// Merges a.wad and b.wad of `dir` with a report and the options.
+testproc::Result mergeWithReport(const TempDir& dir, const std::vector<std::string>& options) {
+    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
+    args.insert(args.end(), options.begin(), options.end());
+    return runTorvanel(dir.path(), args);
+}
+
 } // namespace
 
 TEST_P(OutputChecks, AreWarnedOfAndReported) {
     const CheckCase& c = GetParam();
     TempDir dir;
     c.write(dir);
-    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto result = runTorvanel(dir.path(), args);
+    auto result = mergeWithReport(dir, c.options);
     ASSERT_EQ(result.status, 0) << result.err;
 
     std::vector<std::string> lines;
@@ -408,8 +413,13 @@ TEST(Iwad, NameWithoutAFolderIsFoundInTheWadFolders) {
         launch.setEnv = std::move(env);
         return testproc::run(launch);
     };
-    const std::string path = (dir / "p1").string() + ":" + (dir / "p2").string();
-    auto fromPath = run({{"DOOMWADPATH", ":" + path}}, "game.wad");
+#ifdef _WIN32
+    const std::string separator = ";";
+#else
+    const std::string separator = ":";
+#endif
+    const std::string path = (dir / "p1").string() + separator + (dir / "p2").string();
+    auto fromPath = run({{"DOOMWADPATH", separator + path}}, "game.wad");
     EXPECT_EQ(fromPath.status, 0) << fromPath.err;
     EXPECT_NE(fromPath.out.find("Reading IWAD " + (dir / "p2" / "game.wad").string() + "...\n"), std::string::npos)
         << fromPath.out;
@@ -551,7 +561,17 @@ const FindingsCase kFindings[] = {
      },
      {},
      {"sprite frame TROOC has both a rotation-0 lump (TROOC0 (b.wad, lump 1)) and rotated lumps (TROOA2C8 (a.wad, "
-      "lump 1)): engines keep the rotated lumps and ignore the rotation-0 one."}},
+      "lump 1)): engines show the rotation-0 lump from every angle and ignore the rotated ones, which come before "
+      "it."}},
+    {"RotationZeroAmongRotations",
+     [](const TempDir& dir) {
+         WadBuilder().marker("S_START").lump("TROOA1", filled(8, 1)).marker("S_END").write(dir / "a.wad");
+         WadBuilder().marker("S_START").lump("TROOA0", filled(8, 2)).lump("TROOA2", filled(8, 2)).marker("S_END")
+             .write(dir / "b.wad");
+     },
+     {"--sort-ns=false"},
+     {"sprite frame TROOA has both a rotation-0 lump (TROOA0 (b.wad, lump 1)) and rotated lumps (TROOA1 (a.wad, lump "
+      "1), TROOA2 (b.wad, lump 2)): engines show, from each angle, whichever of them comes last in the output."}},
     {"EveryPairIsMatchedByItsOwnFrame",
      [](const TempDir& dir) {
          WadBuilder().marker("S_START").lump("TROOA2A8", filled(8, 1)).lump("TROOB3B7", filled(8, 1)).marker("S_END")
@@ -576,9 +596,7 @@ TEST_P(CheckFindings, AreExactlyThese) {
     const FindingsCase& c = GetParam();
     TempDir dir;
     c.write(dir);
-    std::vector<std::string> args{"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto result = runTorvanel(dir.path(), args);
+    auto result = mergeWithReport(dir, c.options);
     ASSERT_EQ(result.status, 0) << result.err;
     std::vector<std::string> messages;
     const json report = json::parse(readFile(dir / "report.json"));

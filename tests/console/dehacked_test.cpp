@@ -16,16 +16,13 @@ using torvanel::DehackedField;
 
 namespace {
 
-std::string textOf(const ReadWad& wad, const std::string& name) {
-    for (const ReadLump& lump : wad.lumps)
-        if (lump.name == name)
-            return std::string(lump.data.begin(), lump.data.end());
-    return "(none)";
-}
-
 const char* const kPatchA = "Patch File for DeHackEd v3.0\n# by a\nDoom version = 19\nPatch format = 6\n\n"
                             "Thing 11 (Imp)\nHit points = 60\nSpeed = 8\n";
 const char* const kPatchB = "Patch File for DeHackEd v3.0\n\nThing 11\nhit points = 80\nMass = 50";
+
+// Two patches that set one long string differently.
+const char* const kLongA = "[STRINGS]\nSTARTUP5 = This is the first of two texts that are long enough to be cut\n";
+const char* const kLongB = "[STRINGS]\nSTARTUP5 = Another one\n";
 
 } // namespace
 
@@ -62,7 +59,7 @@ TEST(Dehacked, ByDefaultTheLastIsKeptAndTheOthersAreNamed) {
     auto result = runTorvanel(dir.path(), {"a.wad", "same.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("Overwriting loose lump DEHACKED\n"), std::string::npos) << result.out;
-    EXPECT_EQ(textOf(readWadFile(dir / "out.wad"), "DEHACKED"), kPatchB);
+    EXPECT_EQ(readWadFile(dir / "out.wad").textOf("DEHACKED"), kPatchB);
     const json checks = json::parse(readFile(dir / "report.json"))["checks"];
     ASSERT_EQ(checks.size(), 1u) << result.out;
     EXPECT_EQ(checks[0]["kind"], "dehacked-dropped");
@@ -89,7 +86,7 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     EXPECT_NE(result.out.find("Merging DEHACKED of b.wad\n"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Overwriting loose lump DEHACKED"), std::string::npos) << result.out;
     // b.wad's patch has no newline at its end: one is added, and a blank line parts them.
-    EXPECT_EQ(textOf(readWadFile(dir / "out.wad"), "DEHACKED"), std::string(kPatchA) + "\n" + kPatchB + "\n\n");
+    EXPECT_EQ(readWadFile(dir / "out.wad").textOf("DEHACKED"), std::string(kPatchA) + "\n" + kPatchB + "\n\n");
 
     const json report = json::parse(readFile(dir / "report.json"));
     for (const json& lump : report["lumps"]) {
@@ -106,8 +103,50 @@ TEST(Dehacked, MergedEveryPatchReachesTheOutputInOrder) {
     EXPECT_EQ(checks[0]["remedy"], nullptr);
     EXPECT_EQ(checks[0]["lumps"], json::parse(R"([{"input": 0, "position": 0}, {"input": 2, "position": 0}])"));
 
+    // A long value is shown by its start.
+    WadBuilder().lump("DEHACKED", kLongA).write(dir / "long1.wad");
+    WadBuilder().lump("DEHACKED", kLongB).write(dir / "long2.wad");
+    auto longer = runTorvanel(dir.path(), {"long1.wad", "long2.wad", "-o", "long.wad", "--merge-dehacked"});
+    ASSERT_EQ(longer.status, 0) << longer.err;
+    EXPECT_NE(longer.out.find("Check: DEHACKED [STRINGS] STARTUP5: long1.wad This is the first of two texts that are "
+                              "..., long2.wad Another one; long2.wad's wins.\n"),
+              std::string::npos)
+        << longer.out;
+
     // One input's patch is written as it stands.
     auto one = runTorvanel(dir.path(), {"b.wad", "none.wad", "-o", "one.wad", "--merge-dehacked"});
     ASSERT_EQ(one.status, 0) << one.err;
-    EXPECT_EQ(textOf(readWadFile(dir / "one.wad"), "DEHACKED"), kPatchB);
+    EXPECT_EQ(readWadFile(dir / "one.wad").textOf("DEHACKED"), kPatchB);
+}
+
+// Directory entries that all point at one patch cannot make the merged lump, or the
+// UMAPINFO read, many times larger than the inputs: the run ends instead.
+TEST(Dehacked, RepeatedEntriesOfOneLumpAreBounded) {
+    TempDir dir;
+    auto writeRepeated = [&](const std::string& name) {
+        const size_t size = 1 << 20, entries = 200;
+        Bytes wad = wadHeader("PWAD", static_cast<int32_t>(entries), static_cast<int32_t>(12 + size));
+        Bytes data = textBytes(name == "UMAPINFO" ? "MAP MAP01 { }" : "Thing 1\nSpeed = 1\n");
+        data.resize(size, '\n');
+        wad.insert(wad.end(), data.begin(), data.end());
+        for (size_t i = 0; i < entries; ++i) {
+            appendU32(wad, 12);
+            appendU32(wad, static_cast<uint32_t>(size));
+            appendName(wad, name);
+        }
+        writeFile(dir / "a.wad", wad);
+    };
+    WadBuilder().write(dir / "b.wad");
+    for (const std::string name : {"DEHACKED", "UMAPINFO"}) {
+        writeRepeated(name);
+        auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w", "--merge-dehacked=true"});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_NE(result.err.find("Error: The " + name + " lumps of the inputs would hold more than"), std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir / "out.wad"));
+    }
+    // Left to the loose-lump rule, DEHACKED is only noted: the merge goes on.
+    writeRepeated("DEHACKED");
+    auto loose = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad", "-w"});
+    EXPECT_EQ(loose.status, 0) << loose.err;
 }

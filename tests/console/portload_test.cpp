@@ -4,11 +4,13 @@
 // differently from the inputs loaded side by side unless the merge gets it right: a
 // texture pack without --iwad, textures merged over --iwad, and a sprite pack whose
 // separate rotations meet the IWAD's mirrored pairs; and a compilation of two map packs
-// whose maps share their names, renumbered, played map by map. DeuTex, where installed,
-// must read every texture merge.
+// whose maps share their names, renumbered, played map by map. DeuTex must read every
+// texture merge. Two DEHACKED patches merged are both applied by crispy-doom and woof, as
+// the outcome of a demo on a map built for it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +31,7 @@ struct Port {
     fs::path binary;
     std::vector<std::string> extra;
     // How a PWAD with sprites is loaded: a vanilla engine adds sprites only by -merge.
-    std::string spriteLoad;
+    std::string spriteLoad = "-file";
 };
 const Port kChocolate{"/usr/games/chocolate-doom", {"-nogui"}, "-merge"};
 const Port kWoof{"/usr/games/woof", {}, "-file"};
@@ -167,6 +169,18 @@ void addMaps(WadBuilder& pack, const ReadWad& wad, int count) {
             pack.lump(lump.name, lump.data);
 }
 
+// The merge of `args` has no check to tell of, plays in both ports over freedoom1.wad,
+// and DeuTex reads it.
+void expectMergePlaysOverFreedoom1(const TempDir& dir, std::vector<std::string> args, const std::string& output) {
+    args.insert(args.end(), {"-o", output});
+    auto merged = runTorvanel(dir.path(), args);
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    for (const Port* port : {&kChocolate, &kWoof})
+        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", output));
+    expectDeutexReads(dir, output);
+}
+
 } // namespace
 
 TEST(PortLoad, TexturesMergedOverTheIwadLoadInASourcePort) {
@@ -179,20 +193,14 @@ TEST(PortLoad, TexturesMergedOverTheIwadLoadInASourcePort) {
         .write(dir / "textures.wad");
     WadBuilder().lump("CREDITS", textBytes("a texture pack")).write(dir / "other.wad");
 
-    auto merged = runTorvanel(dir.path(), {"textures.wad", "other.wad", "--iwad=" + (kDoom / "freedoom1.wad").string(),
-                                           "-o", "merged.wad"});
-    ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    expectMergePlaysOverFreedoom1(dir, {"textures.wad", "other.wad", "--iwad=" + (kDoom / "freedoom1.wad").string()},
+                                  "merged.wad");
     // The IWAD's TEXTURE2 is written again, read through the new PNAMES.
     const ReadWad out = readWadFile(dir / "merged.wad");
     EXPECT_EQ(out.names(), (std::vector<std::string>{"CREDITS", "TEXTURE1", "PNAMES", "TEXTURE2"}));
     const ReadWad iwad = readWadFile(kDoom / "freedoom1.wad");
     EXPECT_EQ(patchesOf(lumpOf(out, "TEXTURE2").data, lumpOf(out, "PNAMES").data),
               patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(iwad, "PNAMES").data));
-
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "merged.wad"));
-    expectDeutexReads(dir, "merged.wad");
 }
 
 // A texture pack that carries the IWAD's PNAMES and TEXTURE1, merged with maps and no
@@ -203,25 +211,14 @@ TEST(PortLoad, TexturePackWithoutIwadKeepsTheIwadsTexture2Right) {
     TempDir dir;
     const ReadWad iwad = readWadFile(kDoom / "freedoom1.wad");
     cutTexturePackAndMaps(dir, iwad);
-    auto merged = runTorvanel(dir.path(), {"pack.wad", "maps.wad", "-o", "merged.wad"});
-    ASSERT_EQ(merged.status, 0) << merged.err;
-    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    expectMergePlaysOverFreedoom1(dir, {"pack.wad", "maps.wad"}, "merged.wad");
     const ReadWad out = readWadFile(dir / "merged.wad");
     EXPECT_EQ(patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(out, "PNAMES").data),
               patchesOf(lumpOf(iwad, "TEXTURE2").data, lumpOf(iwad, "PNAMES").data));
 
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "merged.wad"));
-    expectDeutexReads(dir, "merged.wad");
-
     // The same with --iwad: the output carries the IWAD's TEXTURE2 itself.
-    auto over = runTorvanel(dir.path(), {"pack.wad", "maps.wad", "--iwad=" + (kDoom / "freedoom1.wad").string(), "-o",
-                                         "over.wad"});
-    ASSERT_EQ(over.status, 0) << over.err;
-    EXPECT_EQ(over.out.find("Check: "), std::string::npos) << over.out;
-    for (const Port* port : {&kChocolate, &kWoof})
-        expectPlayedCleanly(play(dir, *port, kDoom / "freedoom1.wad", "over.wad"));
-    expectDeutexReads(dir, "over.wad");
+    expectMergePlaysOverFreedoom1(dir, {"pack.wad", "maps.wad", "--iwad=" + (kDoom / "freedoom1.wad").string()},
+                                  "over.wad");
 }
 
 // freedoom2's sprites with a pack that draws one monster's mirrored pairs as separate
@@ -357,5 +354,118 @@ TEST(PortLoad, UmapinfoEntriesFollowTheirRenamedMaps) {
         EXPECT_NE(said.find("timed 35 gametics"), std::string::npos) << said;
         EXPECT_NE(said.find("p_setuplevel: " + lowered(mapName(map)) + " (both.wad)"), std::string::npos) << said;
         EXPECT_EQ(said.find("umapinfo"), std::string::npos) << said;
+    }
+}
+
+namespace {
+
+void appendI16(Bytes& bytes, int16_t value) { appendU16(bytes, static_cast<uint16_t>(value)); }
+
+// MAP01: a room with the player at its west end facing east, a walk-over exit line
+// across it 128 units ahead, and beyond that a thing of type 7777 facing away. Its nodes
+// are built by zdbsp.
+void writeExitMap(const TempDir& dir) {
+    const int16_t vertices[][2] = {{0, 0}, {0, 256}, {192, 256}, {512, 256}, {512, 0}, {192, 0}};
+    Bytes vertexes, linedefs, sidedefs, sector, things;
+    for (const auto& v : vertices) {
+        appendI16(vertexes, v[0]);
+        appendI16(vertexes, v[1]);
+    }
+    auto side = [&](const char* middle) {
+        appendI16(sidedefs, 0);
+        appendI16(sidedefs, 0);
+        appendName(sidedefs, "-");
+        appendName(sidedefs, "-");
+        appendName(sidedefs, middle);
+        appendI16(sidedefs, 0);
+    };
+    auto line = [&](int16_t from, int16_t to, int16_t flags, int16_t special, int16_t right, int16_t left) {
+        for (int16_t field : {from, to, flags, special, int16_t{0}, right, left})
+            appendI16(linedefs, field);
+    };
+    for (int16_t wall = 0; wall < 6; ++wall) { // clockwise, so that each right side faces in
+        side("STARTAN3");
+        line(wall, static_cast<int16_t>((wall + 1) % 6), 1, 0, wall, -1);
+    }
+    side("-");
+    side("-");
+    line(5, 2, 4, 52, 6, 7); // two-sided, W1 exit
+    appendI16(sector, 0);
+    appendI16(sector, 128);
+    appendName(sector, "FLOOR4_8");
+    appendName(sector, "CEIL3_5");
+    for (int16_t field : {int16_t{192}, int16_t{0}, int16_t{0}})
+        appendI16(sector, field);
+    for (const auto& thing : {std::array<int16_t, 5>{64, 128, 0, 1, 7}, std::array<int16_t, 5>{400, 128, 0, 7777, 7}})
+        for (int16_t field : thing)
+            appendI16(things, field);
+    WadBuilder().marker("MAP01").lump("THINGS", things).lump("LINEDEFS", linedefs).lump("SIDEDEFS", sidedefs)
+        .lump("VERTEXES", vertexes).lump("SECTORS", sector).write(dir / "source.wad");
+    testproc::Run nodes;
+    nodes.args = {"/usr/bin/zdbsp", "-o", "map.wad", "source.wad"};
+    nodes.cwd = dir.path();
+    const testproc::Result built = testproc::run(nodes);
+    ASSERT_EQ(built.status, 0) << built.out << built.err;
+
+    // A demo of MAP01 in which the player runs east for 60 tics, over the exit.
+    Bytes demo = {109, 2, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    for (int tic = 0; tic < 80; ++tic)
+        demo.insert(demo.end(), {static_cast<uint8_t>(tic < 60 ? 50 : 0), 0, 0, 0});
+    demo.push_back(0x80);
+    writeFile(dir / "walk.lmp", demo);
+}
+
+// The kill and item lines a port's -statdump wrote for the level the demo finished.
+std::string statsOf(const TempDir& dir, const Port& port, const std::string& pwad) {
+    testproc::Run launch;
+    launch.args = {port.binary.string(), "-iwad", (kDoom / "freedoom2.wad").string(), "-file", pwad, "-timedemo",
+                   "walk.lmp", "-nodraw", "-nosound", "-statdump", "stats.txt"};
+    launch.args.insert(launch.args.end(), port.extra.begin(), port.extra.end());
+    launch.cwd = dir.path();
+    launch.setEnv = {{"HOME", dir.path().string()}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    launch.closeInput = false;
+    fs::remove(dir / "stats.txt");
+    testproc::run(launch);
+    std::string stats;
+    const Bytes text = fs::exists(dir / "stats.txt") ? readFile(dir / "stats.txt") : Bytes{};
+    std::string all(text.begin(), text.end());
+    for (const char* key : {"Kills:", "Items:"}) {
+        const size_t at = all.find(key);
+        stats += at == std::string::npos ? std::string("(no ") + key + ")" : all.substr(at, all.find('\n', at) - at);
+        stats += "; ";
+    }
+    return stats;
+}
+
+} // namespace
+
+// Two patches that change different fields of one thing: a.wad makes map things of type
+// 7777 zombiemen, b.wad counts zombiemen as items instead of kills. Merged, both apply:
+// the demo finishes MAP01 with no kill to make and one item, in crispy-doom and in woof.
+// Without the option only b.wad's patch stays, and type 7777 is no thing at all.
+TEST(PortLoad, MergedDehackedPatchesBothApply) {
+    const Port crispy{"/usr/games/crispy-doom", {"-nogui"}};
+    for (const Port* port : {&crispy, &kWoof})
+        ASSERT_TRUE(fs::exists(port->binary)) << "scripts/setup installs " << port->binary;
+    ASSERT_TRUE(fs::exists("/usr/bin/zdbsp")) << "scripts/setup installs zdbsp";
+    TempDir dir;
+    writeExitMap(dir);
+    WadBuilder().lump("DEHACKED", "Patch File for DeHackEd v3.0\nDoom version = 19\nPatch format = 6\n\n"
+                                  "Thing 2 (Zombieman)\nID # = 7777\n")
+        .write(dir / "a.wad");
+    WadBuilder().lump("DEHACKED", "Patch File for DeHackEd v3.0\nDoom version = 19\nPatch format = 6\n\n"
+                                  "Thing 2 (Zombieman)\nBits = 8388614\n")
+        .write(dir / "b.wad");
+
+    auto merged = runTorvanel(dir.path(), {"a.wad", "b.wad", "map.wad", "--merge-dehacked=true", "-o", "merged.wad"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out.find("Check: "), std::string::npos) << merged.out;
+    auto last = runTorvanel(dir.path(), {"a.wad", "b.wad", "map.wad", "-o", "last.wad"});
+    ASSERT_EQ(last.status, 0) << last.err;
+    EXPECT_NE(last.out.find("Check: the DEHACKED of a.wad is left out"), std::string::npos) << last.out;
+
+    for (const Port* port : {&crispy, &kWoof}) {
+        EXPECT_EQ(statsOf(dir, *port, "merged.wad"), "Kills: 0; Items: 0 / 1 (0%); ") << port->binary;
+        EXPECT_EQ(statsOf(dir, *port, "last.wad"), "Kills: 0; Items: 0; ") << port->binary;
     }
 }

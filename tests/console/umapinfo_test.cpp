@@ -14,13 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-std::string textOf(const ReadWad& wad, const std::string& name) {
-    for (const ReadLump& lump : wad.lumps)
-        if (lump.name == name)
-            return std::string(lump.data.begin(), lump.data.end());
-    return "(none)";
-}
-
 WadBuilder& addMap(WadBuilder& wad, const std::string& name) {
     return wad.marker(name).lump("THINGS", filled(10, 1)).lump("LINEDEFS", filled(14, 1));
 }
@@ -48,7 +41,7 @@ TEST(Umapinfo, EntriesAreMergedMapByMap) {
     EXPECT_EQ(result.out.find("Overwriting UMAPINFO entry MAP01"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("Overwriting loose lump UMAPINFO"), std::string::npos) << result.out;
     const ReadWad out = readWadFile(dir / "out.wad");
-    EXPECT_EQ(textOf(out, "UMAPINFO"),
+    EXPECT_EQ(out.textOf("UMAPINFO"),
               "// the first episode\nMAP MAP01\n{\n  levelname = \"Entry\"\n  next = \"MAP02\"\n}\n\n"
               "map map02\n{\n  levelname = \"New\"\n  episode = clear\n  unknownkey = 7, \"x\"\n}\n\n"
               "MAP MAP03 { levelname = \"Third\" }\n");
@@ -79,7 +72,7 @@ TEST(Umapinfo, OneInputsLumpIsWrittenAsItStands) {
     auto result = runTorvanel(dir.path(), {"a.wad", "b.wad", "-o", "out.wad"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out.find("Check: "), std::string::npos) << result.out;
-    EXPECT_EQ(textOf(readWadFile(dir / "out.wad"), "UMAPINFO"), text);
+    EXPECT_EQ(readWadFile(dir / "out.wad").textOf("UMAPINFO"), text);
 }
 
 TEST(Umapinfo, UnreadableEntriesEndTheRunNamingTheLine) {

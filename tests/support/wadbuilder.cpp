@@ -43,6 +43,13 @@ std::vector<std::string> ReadWad::names() const {
     return result;
 }
 
+std::string ReadWad::textOf(const std::string& name) const {
+    for (const ReadLump& lump : lumps)
+        if (lump.name == name)
+            return std::string(lump.data.begin(), lump.data.end());
+    return "(none)";
+}
+
 ReadWad parseWad(const Bytes& bytes) {
     if (bytes.size() < 12)
         throw std::runtime_error("shorter than a WAD header");

@@ -55,6 +55,8 @@ struct ReadWad {
     int32_t directoryOffset = 0;
     std::vector<ReadLump> lumps;
     std::vector<std::string> names() const;
+    // The data of the first lump of that name as text, or "(none)" when there is none.
+    std::string textOf(const std::string& name) const;
 };
 
 // Parses a well-formed WAD strictly (throws std::runtime_error on anything out of
