@@ -42,13 +42,6 @@ void writeInputs(const Folder& run) {
         .write(run / "b.wad");
 }
 
-std::string textOf(const ReadWad& wad, const std::string& name) {
-    for (const ReadLump& lump : wad.lumps)
-        if (lump.name == name)
-            return std::string(lump.data.begin(), lump.data.end());
-    return "(no " + name + ")";
-}
-
 } // namespace
 
 TEST(Compilation, RenumberedMapTakesItsDefinitionsAlong) {
@@ -68,9 +61,9 @@ TEST(Compilation, RenumberedMapTakesItsDefinitionsAlong) {
     const ReadWad out = readWadFile(run / "out.wad");
     EXPECT_EQ(out.names(), (std::vector<std::string>{"DEHACKED", "MAPINFO", "SCRIPTS", "MAP01", "THINGS", "MAP02",
                                                      "THINGS", "MAP03", "THINGS", "LINEDEFS"}));
-    EXPECT_EQ(textOf(out, "MAPINFO"),
+    EXPECT_EQ(out.textOf("MAPINFO"),
               "map MAP01 \"Alpha\"\n\nmap MAP03 \"Bravo\"\nnext MAP02\n\nmap MAP02 \"Charlie\"\nnext MAP03\n");
-    EXPECT_EQ(textOf(out, "DEHACKED"), "[STRINGS]\nHUSTR_3 = Bravo\n[PARS]\npar 3 30\n");
+    EXPECT_EQ(out.textOf("DEHACKED"), "[STRINGS]\nHUSTR_3 = Bravo\n[PARS]\npar 3 30\n");
     EXPECT_EQ(out.lumps[8].data, textBytes("b things 1"));
 
     // The renamed map's entries keep its input name and give the new one; the rewritten
@@ -151,7 +144,7 @@ TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
               std::string::npos)
         << r.out;
     const ReadWad out = readWadFile(run / "out.wad");
-    EXPECT_EQ(textOf(out, "DEHACKED"), "[STRINGS]\nHUSTR_1 = Bravo\n[PARS]\npar 1 30\n");
+    EXPECT_EQ(out.textOf("DEHACKED"), "[STRINGS]\nHUSTR_1 = Bravo\n[PARS]\npar 1 30\n");
 }
 
 TEST(Compilation, AMapPastTheRangesThatADefinitionLeadsToIsReachable) {

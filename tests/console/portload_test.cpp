@@ -345,8 +345,7 @@ TEST(PortLoad, UmapinfoEntriesFollowTheirRenamedMaps) {
               std::string::npos) << merged.out;
     EXPECT_EQ(merged.out.find("Check: "), merged.out.rfind("Check: ")) << merged.out;
     const ReadWad out = readWadFile(dir / "both.wad");
-    const Bytes& umapinfo = lumpOf(out, "UMAPINFO").data;
-    EXPECT_EQ(std::string(umapinfo.begin(), umapinfo.end()),
+    EXPECT_EQ(out.textOf("UMAPINFO"),
               "MAP MAP01\n{\n  levelname = \"Outpost Alpha\"\n  next = \"MAP02\"\n}\n\n"
               "map MAP02 { levelname = \"Arena Omega\" next = \"MAP02\" }\n");
     for (int map : {1, 2}) {
