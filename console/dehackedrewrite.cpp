@@ -202,6 +202,7 @@ RewrittenText rewriteDehacked(std::string_view text, const MapRenames& renames) 
             const std::string number = renamed->to.kind == MapName::Kind::map ? std::to_string(renamed->to.number)
                                                                               : renamed->to.text();
             replacements.push_back({lineStart + indent + numberAt, key.size() - numberAt, number});
+            result.keys.emplace(upperCase(key), upperCase(key.substr(0, numberAt)) + number);
         } else if (section == Section::pars) {
             const std::vector<Word> words = wordsOf(content);
             if (words.empty() || upperCase(words[0].text) != "PAR" || words.size() < 3)

@@ -4,7 +4,7 @@
 // "par 1 1 30"). A classic Text block that replaces a level name ("level 1: ...",
 // "E1M1: ...") is tied to its slot's string and cannot follow the map; nor can a level
 // name or par time of a slot that has none (MAP33 and up, E5 and up, slot 10 and up):
-// both come back in `left`.
+// both come back in `left`. The level-name keys renamed come back in `keys`.
 #pragma once
 
 #include <string_view>

@@ -52,7 +52,8 @@ bool isNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
-RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Dialect& dialect) {
+RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Dialect& dialect,
+                      const std::map<std::string, std::string>& keys = {}) {
     const std::vector<DefinitionToken> tokens = definitionTokens(text, dialect.semicolonComments);
     RewrittenText result;
     std::vector<bool> handled(tokens.size(), false);
@@ -96,6 +97,11 @@ RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Di
             current.reset();
             if (rename && upperCase(token.text) == "MAP")
                 current = rename->to;
+        } else if (!keys.empty() && token.kind == DefinitionToken::Kind::word && upperCase(token.text) == "LOOKUP" &&
+                   k + 1 < tokens.size() && tokens[k + 1].kind != DefinitionToken::Kind::symbol) {
+            handled[k + 1] = true;
+            if (auto key = keys.find(upperCase(tokens[k + 1].text)); key != keys.end())
+                replacements.push_back({tokens[k + 1].offset, tokens[k + 1].text.size(), key->second});
         } else if (isOneOf(token, dialect.leadsTo)) {
             nameAt(k + 1 < tokens.size() && isSymbol(tokens[k + 1], '=') ? k + 2 : k + 1);
         } else if (depth == 0 && isOneOf(token, dialect.otherBlocks)) {
@@ -124,8 +130,9 @@ RewrittenText rewrite(std::string_view text, const MapRenames& renames, const Di
 
 } // namespace
 
-RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames) {
-    return rewrite(text, renames, mapinfo);
+RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames,
+                             const std::map<std::string, std::string>& keys) {
+    return rewrite(text, renames, mapinfo, keys);
 }
 
 RewrittenText rewriteUmapinfo(std::string_view text, const MapRenames& renames) {
@@ -137,7 +144,7 @@ RewrittenText rewriteUmapinfo(std::string_view text, const MapRenames& renames) 
     try {
         entries = readUmapinfo(whole, "UMAPINFO");
     } catch (const UmapinfoError&) {
-        return RewrittenText{whole, {}, {}, {}};
+        return RewrittenText{whole, {}, {}, {}, {}};
     }
     RewrittenText result;
     size_t at = 0;
@@ -145,7 +152,7 @@ RewrittenText rewriteUmapinfo(std::string_view text, const MapRenames& renames) 
     for (const UmapinfoEntry& entry : entries) {
         const size_t body = whole.find(entry.body, at);
         if (body == std::string::npos)
-            return RewrittenText{whole, {}, {}, {}};
+            return RewrittenText{whole, {}, {}, {}, {}};
         result.text.append(whole, at, body - at);
         line += static_cast<uint32_t>(std::count(whole.begin() + static_cast<std::ptrdiff_t>(at),
                                                  whole.begin() + static_cast<std::ptrdiff_t>(body), '\n'));

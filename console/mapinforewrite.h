@@ -15,8 +15,10 @@
 
 namespace torvanel {
 
-// MAPINFO and ZMAPINFO, both syntaxes.
-RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames);
+// MAPINFO and ZMAPINFO, both syntaxes. A level name looked up by a key that the
+// input's DEHACKED renamed (`keys`, as rewriteDehacked gives them) follows the key.
+RewrittenText rewriteMapinfo(std::string_view text, const MapRenames& renames,
+                             const std::map<std::string, std::string>& keys = {});
 
 // UMAPINFO, entry by entry as the UMAPINFO list reads them; one it cannot read comes
 // back unchanged.

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ struct RewrittenText {
     // The new names of the renamed maps whose definition gives their music, their sky.
     std::set<std::string> music;
     std::set<std::string> sky;
+    // The string keys renamed with their maps (DEHACKED's "HUSTR_1" to "HUSTR_17"),
+    // upper-cased.
+    std::map<std::string, std::string> keys;
 };
 
 // The renamings of one input, found by their old names, ignoring case.

@@ -45,14 +45,22 @@ std::string joined(const std::vector<std::string>& items, const char* separator 
 std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std::string>& musicGiven,
                                         const std::set<std::string>& skyGiven, const WAD* output) {
     std::vector<CheckFinding> findings;
-    std::set<std::string> ledTo;
-    if (output)
-        output->lumps().forEach([&](const LumpRef& lump) {
-            if (lump->name() != "MAPINFO" && lump->name() != "ZMAPINFO" && lump->name() != "UMAPINFO")
-                return;
-            const ByteView data = lump->data();
-            ledTo.merge(mapsLedTo(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
-        });
+    // Read from the output's definitions only when some map is past the ranges.
+    std::optional<std::set<std::string>> ledTo;
+    auto isLedTo = [&](const std::string& name) {
+        if (!ledTo) {
+            ledTo.emplace();
+            if (output)
+                output->lumps().forEach([&](const LumpRef& lump) {
+                    if (lump->name() != "MAPINFO" && lump->name() != "ZMAPINFO" && lump->name() != "UMAPINFO")
+                        return;
+                    const ByteView data = lump->data();
+                    ledTo->merge(
+                        mapsLedTo(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())));
+                });
+        }
+        return ledTo->contains(upperCase(name));
+    };
     auto described = [](const MapMarker& map) {
         if (map.inputName.empty())
             return format("%s (%s)", {map.name, map.wad->file() ? map.wad->file()->path() : "?"});
@@ -71,7 +79,7 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
         const std::optional<MapName> name = parseMapName(map.name);
         if (!name)
             return;
-        if (!reachable(*name) && !ledTo.contains(upperCase(map.name))) {
+        if (!reachable(*name) && !isLedTo(map.name)) {
             pastNames.push_back(described(map));
             past.lumps.push_back(markerOf(map));
         }

@@ -138,9 +138,9 @@ TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
               std::string::npos)
         << r.out;
     // Level names and par times have no slot past MAP32: that line is left, and said.
-    EXPECT_NE(r.out.find("Check: DEHACKED of b.wad, line 2, names map MAP01, which is now MAP33; it is not "
-                         "rewritten: HUSTR_1 = Bravo Give MAP33 its level name and par time in UMAPINFO or "
-                         "MAPINFO.\n"),
+    EXPECT_NE(r.out.find("Check: DEHACKED of b.wad names renamed maps on 2 lines, which are not rewritten: line 2 "
+                         "(MAP01, now MAP33): HUSTR_1 = Bravo; line 4 (MAP01, now MAP33): par 1 30. Give the renamed "
+                         "maps their level names and par times in UMAPINFO or MAPINFO.\n"),
               std::string::npos)
         << r.out;
     const ReadWad out = readWadFile(run / "out.wad");

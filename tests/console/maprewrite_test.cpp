@@ -2,6 +2,7 @@
 // and the lines that are left for the user.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.what; }
 // MAP01 becomes MAP17 and MAP02 MAP01 (a swap in one pass); E1M1 becomes E2M3.
 const std::vector<MapRename> renames{{"MAP01", "MAP17"}, {"MAP02", "MAP01"}, {"E1M1", "E2M3"}};
 
+// MAPINFO without level-name keys renamed by a DEHACKED.
+RewrittenText mapinfo(std::string_view text, const torvanel::MapRenames& renamed) {
+    return torvanel::rewriteMapinfo(text, renamed);
+}
+
 } // namespace
 
 class RewriteDefinitions : public testing::TestWithParam<RewriteCase> {};
@@ -53,34 +59,34 @@ INSTANTIATE_TEST_SUITE_P(
     Mapinfo, RewriteDefinitions,
     testing::Values(
         RewriteCase{"old syntax: header, next, secretnext; cluster and music untouched",
-                    torvanel::rewriteMapinfo,
+                    mapinfo,
                     "map MAP01 \"Entryway\"\nnext MAP02\nsecretnext MAP31\ncluster 1\nmusic D_RUNNIN\n\n"
                     "map map02 \"Underhalls\"\nnext MAP03\nsky1 SKY2 0\n",
                     "map MAP17 \"Entryway\"\nnext MAP01\nsecretnext MAP31\ncluster 1\nmusic D_RUNNIN\n\n"
                     "map MAP01 \"Underhalls\"\nnext MAP03\nsky1 SKY2 0\n",
                     {}, {"MAP17"}, {"MAP01"}},
         RewriteCase{"new syntax, quoted and bare, with lookup and comments",
-                    torvanel::rewriteMapinfo,
+                    mapinfo,
                     "// MAP01 is the first\nmap MAP01 lookup \"HUSTR_1\"\n{\n  next = \"MAP02\"\n"
                     "  secretnext = MAP02 /* MAP01 */\n  cluster = 1\n}\ndefaultmap { music = \"D_X\" }\n",
                     "// MAP01 is the first\nmap MAP17 lookup \"HUSTR_1\"\n{\n  next = \"MAP01\"\n"
                     "  secretnext = MAP01 /* MAP01 */\n  cluster = 1\n}\ndefaultmap { music = \"D_X\" }\n"},
         RewriteCase{"episodes follow their first map; other mentions are left with their lines",
-                    torvanel::rewriteMapinfo,
+                    mapinfo,
                     "episode E1M1 { name = \"Knee-Deep\" }\nmap E1M2 \"x\" { next = \"E1M3\" intermusic = \"MAP01\" }\n"
                     "; map MAP01 in a comment\nmap 1 \"by number\"\n",
                     "episode E2M3 { name = \"Knee-Deep\" }\nmap E1M2 \"x\" { next = \"E1M3\" intermusic = \"MAP01\" }\n"
                     "; map MAP01 in a comment\nmap 1 \"by number\"\n",
                     {2, 4}},
         RewriteCase{"a map's own keys end with its block; the next block is another map's",
-                    torvanel::rewriteMapinfo,
+                    mapinfo,
                     "map MAP03 \"x\" { music = \"D_A\" }\nmap MAP01 \"y\" { sky1 = \"SKY3\" }\n"
                     "cluster 1 { music = \"D_C\" }\n",
                     "map MAP03 \"x\" { music = \"D_A\" }\nmap MAP17 \"y\" { sky1 = \"SKY3\" }\n"
                     "cluster 1 { music = \"D_C\" }\n",
                     {}, {}, {"MAP17"}},
         RewriteCase{"text that names no renamed map comes back byte for byte",
-                    torvanel::rewriteMapinfo, "map MAP05 \"\xe9t\xe9\"\r\nnext MAP06\r\n", "map MAP05 \"\xe9t\xe9\"\r\nnext MAP06\r\n"}));
+                    mapinfo, "map MAP05 \"\xe9t\xe9\"\r\nnext MAP06\r\n", "map MAP05 \"\xe9t\xe9\"\r\nnext MAP06\r\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Umapinfo, RewriteDefinitions,
@@ -152,4 +158,16 @@ TEST(MapReferences, MapsLedToByNextOrStartingAnEpisode) {
     EXPECT_EQ(torvanel::mapsLedTo("MAP MAP50 { episode = \"M_EPI5\", \"Five\", \"f\" nextsecret = \"MAP51\" }\n"
                                   "MAP MAP52 { levelname = \"next MAP53\" }\n"),
               (std::set<std::string>{"MAP50", "MAP51"}));
+}
+
+TEST(RewriteDefinitions, LookupsFollowTheLevelNameKeysDehackedRenamed) {
+    const RewrittenText dehacked =
+        torvanel::rewriteDehacked("[STRINGS]\nHUSTR_1 = Bravo\nhustr_e1m1 = x\nHUSTR_5 = Echo\n", renames);
+    EXPECT_EQ(dehacked.keys, (std::map<std::string, std::string>{{"HUSTR_1", "HUSTR_17"}, {"HUSTR_E1M1", "HUSTR_E2M3"}}));
+    const RewrittenText out = torvanel::rewriteMapinfo(
+        "map MAP01 lookup \"HUSTR_1\" { next = \"MAP05\" }\nmap MAP05 lookup \"HUSTR_5\" {}\n"
+        "map E1M1 lookup hustr_e1m1\n",
+        renames, dehacked.keys);
+    EXPECT_EQ(out.text, "map MAP17 lookup \"HUSTR_17\" { next = \"MAP05\" }\nmap MAP05 lookup \"HUSTR_5\" {}\n"
+                        "map E2M3 lookup HUSTR_E2M3\n");
 }
