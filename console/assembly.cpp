@@ -63,9 +63,10 @@ void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console
 
 void assemble(const Options& options, Merge& merge, Console& console) {
     WAD& output = merge.output;
-    auto noteUpTo = [&](Directory::Position end, const std::string& section, const std::string& group = {}) {
+    auto noteUpTo = [&](Directory::Position end, const std::string& section, const std::string& group = {},
+                        const std::string& renamed = {}) {
         if (merge.parts.size() < end)
-            merge.parts.resize(end, ReportPart{section, group});
+            merge.parts.resize(end, ReportPart{section, group, renamed});
     };
     auto length = [&] { return output.lumps().length(); };
 
@@ -91,12 +92,14 @@ void assemble(const Options& options, Merge& merge, Console& console) {
         merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? "pnames" : "textures", {}});
 
     const Directory::Position maps = length();
-    std::string map;
-    merge.maps.writeMaps(output, [&](const std::string& name, Directory::Position marker) {
-        noteUpTo(marker, "map", map);
-        map = name;
+    // A renamed map's entries keep its input name as their map, and give the new one.
+    std::string map, renamed;
+    merge.maps.writeMaps(output, [&](const MapMarker& written, Directory::Position marker) {
+        noteUpTo(marker, "map", map, renamed);
+        map = written.inputName.empty() ? written.name : written.inputName;
+        renamed = written.inputName.empty() ? std::string() : written.name;
     });
-    noteUpTo(length(), "map", map);
+    noteUpTo(length(), "map", map, renamed);
     warnOfSameWrittenNames(output, maps, length(), "the maps", console);
 
     std::string ns;

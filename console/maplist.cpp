@@ -1,7 +1,10 @@
 #include "maplist.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "util.h"
@@ -13,8 +16,21 @@ const std::array<std::string, 12> mapLumpNames = {
     "NODES",  "LINEDEFS", "REJECT",   "BLOCKMAP", "BEHAVIOR", "SCRIPTS",
 };
 
-void MapList::addWad(WAD& wad) {
+void MapList::setPlacements(std::vector<MapPlacement> placements) { placements_ = std::move(placements); }
+
+std::vector<MapRenaming> MapList::renamingsOf(const WAD& wad) const {
+    std::vector<MapRenaming> out;
+    for (const MapRenaming& renaming : renamings_)
+        if (renaming.wad == &wad)
+            out.push_back(renaming);
+    return out;
+}
+
+void MapList::addWad(WAD& wad, const std::string& path, size_t input) {
     Directory& lumps = wad.lumps();
+    // The input's maps are named once all are known, so that a free name is free of
+    // this input's own maps too.
+    std::vector<MapMarker> found;
     std::optional<MapMarker> open; // a map never runs on into the next input
     // The lumps that the open map marked used and that no earlier list had claimed, so
     // that a map which turns out unfinished can hand them back.
@@ -52,7 +68,7 @@ void MapList::addWad(WAD& wad) {
             claim(lumps.at(i));
             if (name == LumpName("ENDMAP")) {
                 open->end = i + 1;
-                addMap(*open);
+                found.push_back(*open);
                 open.reset();
             }
             continue;
@@ -64,26 +80,89 @@ void MapList::addWad(WAD& wad) {
             // cannot open a map either: the next map starts at its own THINGS, and this
             // lump is then that map's marker.
             open->end = i;
-            addMap(*open);
+            found.push_back(*open);
             open.reset();
             continue;
         }
         claim(lumps.at(i));
     }
 
-    if (!open)
-        return;
-    if (open->type != MapType::textmap) {
+    if (open && open->type != MapType::textmap) {
         // A binary map has no closing lump: the end of the input ends it, even when it
         // holds nothing but its THINGS.
         open->end = lumps.length();
-        addMap(*open);
-    } else {
+        found.push_back(*open);
+    } else if (open) {
         // A text map without ENDMAP is not a map; its lumps are handed back so that
         // they still reach the output through the later lists.
         for (const LumpRef& lump : claimed)
             lump->setUsed(false);
     }
+
+    nameMaps(found, path, input);
+    for (const MapMarker& map : found)
+        addMap(map);
+}
+
+void MapList::nameMaps(std::vector<MapMarker>& found, const std::string& path, size_t input) {
+    std::vector<const MapPlacement*> own;
+    for (const MapPlacement& placement : placements_)
+        if (placement.input == input)
+            own.push_back(&placement);
+    if (!renumber_ && own.empty())
+        return;
+
+    MapNamesInUse inUse;
+    std::set<std::string> earlier;
+    maps_.forEach([&](const MapMarker& map) {
+        inUse.add(map.name);
+        earlier.insert(upperCase(map.name));
+    });
+    for (const MapMarker& map : found)
+        inUse.add(map.name);
+    for (const MapPlacement& placement : placements_)
+        inUse.add(placement.to);
+
+    // A name met twice in one input is named once: its second map replaces the first,
+    // as it always has.
+    std::map<std::string, std::string> chosen;
+    std::set<const MapPlacement*> usedPlacements;
+    for (MapMarker& map : found) {
+        const std::string key = upperCase(map.name);
+        std::string to;
+        bool placed = false;
+        if (auto it = chosen.find(key); it != chosen.end()) {
+            to = it->second;
+        } else {
+            for (const MapPlacement* placement : own)
+                if (placement->from == key) {
+                    to = placement->to;
+                    placed = true;
+                    usedPlacements.insert(placement);
+                }
+            if (!placed && renumber_ && earlier.contains(key)) {
+                if (std::optional<std::string> free = nextFreeMapName(map.name, inUse)) {
+                    to = *free;
+                    inUse.add(to);
+                } else if (parseMapName(map.name)) {
+                    console_.warn("No free map name for map %s of %s: it replaces the earlier one.",
+                                  {map.name, path});
+                }
+            }
+            chosen.emplace(key, to);
+            if (!to.empty() && to != map.name) {
+                console_.notice("Renaming map %s of %s to %s", {map.name, path, to});
+                renamings_.push_back(MapRenaming{map.wad, path, map.name, to, placed});
+            }
+        }
+        if (!to.empty() && to != map.name) {
+            map.inputName = map.name;
+            map.name = to;
+        }
+    }
+    for (const MapPlacement* placement : own)
+        if (!usedPlacements.contains(placement))
+            console_.warn("%s has no map %s to place as %s.", {path, placement->from, placement->to});
 }
 
 void MapList::addMap(const MapMarker& map) {
@@ -101,10 +180,10 @@ void MapList::addMap(const MapMarker& map) {
 }
 
 void MapList::writeMaps(
-    WAD& output, const std::function<void(const std::string& map, Directory::Position marker)>& written) const {
+    WAD& output, const std::function<void(const MapMarker& map, Directory::Position marker)>& written) const {
     maps_.forEach([&](const MapMarker& map) {
         if (written)
-            written(map.name, output.lumps().length());
+            written(map, output.lumps().length());
         // The input's marker is not copied: whatever data it held stays behind.
         const Directory& source = map.wad->lumps();
         output.addLump(map.name)->addOrigin(*source.at(map.start - 1));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ struct Merge {
     WAD output{WADType::pwad};
     std::vector<ReportPart> parts; // the part of the output each entry belongs to
     std::vector<CheckFinding> findings;
+    // What following the renamed maps found in their inputs' definitions.
+    std::vector<CheckFinding> mapReferences;
+    std::set<std::string> musicGiven, skyGiven;
 };
 
 // Whether the output carries TEXTURE1 and PNAMES: when an input brought textures (the

@@ -8,6 +8,8 @@
 #include <unordered_set>
 
 #include "assembly.h"
+#include "definitionrenaming.h"
+#include "mapslotchecks.h"
 #include "files.h"
 #include "iwadpath.h"
 #include "merge.h"
@@ -47,6 +49,26 @@ void readIwad(const Options& options, Merge& merge, Console& console) {
     merge.textures.mergeBase(merge.iwadTextures);
 }
 
+// The definitions of an input follow the maps it renamed before the text list joins
+// them or the namespace list lets a later input replace them.
+void followRenamedMaps(WAD& wad, const std::string& path, Merge& merge) {
+    DefinitionRenaming followed = renameMapDefinitions(wad, path, merge.maps.renamingsOf(wad));
+    for (CheckFinding& finding : followed.findings)
+        merge.mapReferences.push_back(std::move(finding));
+    merge.musicGiven.merge(followed.music);
+    merge.skyGiven.merge(followed.sky);
+}
+
+// The maps that were renamed, in the order they were read, for a dry run.
+void printRenamedMaps(const Merge& merge, Console& console) {
+    if (merge.maps.renamings().empty())
+        return;
+    console.progress("Renamed maps:");
+    for (const MapRenaming& renaming : merge.maps.renamings())
+        console.progress(renaming.placed ? "  %s  from %s of %s (--map)" : "  %s  from %s of %s",
+                         {renaming.to, renaming.from, renaming.input});
+}
+
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
 // their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
 // UMAPINFO, DEHACKED. The
@@ -66,7 +88,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
     merge.umapinfo.limitBytes(inputBytes);
     merge.dehacked.limitBytes(inputBytes);
 
-    for (const std::string& path : paths) {
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const std::string& path = paths[index];
         console.progress("Adding %s...", {path});
         try {
             merge.wads.push_back(std::make_unique<WAD>(path));
@@ -85,7 +108,8 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         }
         merge.textures.merge(std::move(inputTextures), console);
         merge.animated.addWad(wad, path);
-        merge.maps.addWad(wad);
+        merge.maps.addWad(wad, path, index);
+        followRenamedMaps(wad, path, merge);
         if (options.mergeText)
             merge.text.addWad(wad);
         merge.umapinfo.addWad(wad);
@@ -153,6 +177,9 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
         out.iwadTexture2 = &merge.iwadTextures.texture2();
     }
     merge.findings = checkOutput(out, read);
+    merge.findings.insert(merge.findings.end(), merge.mapReferences.begin(), merge.mapReferences.end());
+    for (CheckFinding& finding : checkMapSlots(merge.maps, merge.musicGiven, merge.skyGiven, &merge.output))
+        merge.findings.push_back(std::move(finding));
     for (const CheckFinding& finding : merge.findings)
         console.warn("Check: %s", {finding.remedy.empty() ? finding.message : finding.message + " " + finding.remedy});
 }
@@ -324,6 +351,13 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
     std::vector<std::string> inputs(args.begin() + 1, args.end());
     if (!checkInputs(inputs, err))
         return -1;
+    std::vector<MapPlacement> placements;
+    try {
+        placements = parseMapPlacements(options.maps, inputs);
+    } catch (const MapPlacementError& e) {
+        err << e.what() << '\n';
+        return -1;
+    }
     if (!options.iwad.empty())
         options.iwad = findIwad(options.iwad);
     if (!options.iwad.empty() && !pathExists(options.iwad)) {
@@ -379,6 +413,8 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         }
     } release{owned, after};
     Merge& merge = *owned;
+    merge.maps.setRenumber(options.renumberMaps);
+    merge.maps.setPlacements(std::move(placements));
     // The report's own file is made now, so that a folder it cannot be written in stops
     // the run before anything is read; it is filled only once the output is written
     // whole, and put in place after it.
@@ -408,6 +444,7 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
                               {options.output, std::to_string(merge.output.lumps().length()),
                                std::to_string(merge.output.savedSize(options.output))});
             beforeCommit();
+            printRenamedMaps(merge, progress);
         } else {
             merge.output.save(options.output, beforeCommit);
         }

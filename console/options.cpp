@@ -37,6 +37,12 @@ Output
 --merge-dehacked=false Keep every input's DEHACKED patch, in input order, in
                        one DEHACKED lump.
 
+Maps
+--renumber-maps=false  A map whose name an earlier input holds gets the next
+                       free name of its kind (MAPxx, ExMy) instead of replacing
+                       it; its MAPINFO, ZMAPINFO, UMAPINFO and DEHACKED follow.
+--map=INPUT:OLD=NEW    Write map OLD of input INPUT as NEW (repeatable).
+
 Sorting
 --sort-ns=true         Sort namespaced lumps alphabetically.
 --sort-maps=true       Sort maps alphabetically.
@@ -73,7 +79,8 @@ enum class Action { showLicense, showHelp, showVersion };
 
 struct Entry {
     std::string_view names; // the option's names, separated by "|"
-    std::variant<Action, std::string*, bool*> receiver;
+    // A list takes every occurrence, in order.
+    std::variant<Action, std::string*, bool*, std::vector<std::string>*> receiver;
 };
 
 struct Argument {
@@ -176,6 +183,8 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
         {"sort-loose", &options.sortLoose},
         {"sort-textures", &options.sortTextures},
         {"sort-text", &options.sortText},
+        {"renumber-maps", &options.renumberMaps},
+        {"map", &options.maps},
     };
 
     // Consumed arguments are marked and all removed at the end, in one pass: removing
@@ -208,16 +217,20 @@ ParseResult parseOptions(std::vector<std::string>& args, Options& options, std::
                 **flag = arg->value ? parseBool(*arg->value) : true;
                 break; // a bool option is taken once; a repeat is left over as unrecognised
             }
-            std::string* target = std::get<std::string*>(entry.receiver);
+            std::string value;
             if (arg->value && !arg->value->empty()) {
-                *target = *arg->value;
+                value = *arg->value;
             } else {
-                size_t value = nextLeft(i + 1);
-                if (value >= args.size())
+                size_t next = nextLeft(i + 1);
+                if (next >= args.size())
                     throw OptionError("Missing value for argument " + printable(args[i]) + ".");
-                *target = args[value];
-                taken[value] = true;
+                value = args[next];
+                taken[next] = true;
             }
+            if (auto* const* list = std::get_if<std::vector<std::string>*>(&entry.receiver))
+                (*list)->push_back(std::move(value));
+            else
+                *std::get<std::string*>(entry.receiver) = std::move(value);
             // every occurrence of a string option is taken; the last one decides
         }
     }

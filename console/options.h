@@ -26,6 +26,8 @@ struct Options {
     bool sortLoose = false;
     bool sortTextures = false;
     bool sortText = true;
+    bool renumberMaps = false;
+    std::vector<std::string> maps; // --map=INPUT:OLD=NEW, each as given
 };
 
 // A parse failure; its message is what the user sees.

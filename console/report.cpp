@@ -108,6 +108,8 @@ std::string reportJson(const ReportContent& content) {
                ", \"section\": " + jsonString(part.section);
         if (part.section == "map" || part.section == "namespace")
             out += ", " + jsonString(part.section) + ": " + jsonString(part.group);
+        if (!part.renamed.empty())
+            out += ", \"renamed\": " + jsonString(part.renamed);
         out += ", \"from\": [";
         const std::vector<LumpOrigin> origins = lump->origins();
         for (size_t k = 0; k < origins.size(); ++k) {

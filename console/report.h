@@ -8,6 +8,7 @@
 //    "inputs": [{"path": "a.wad", "lumps": 3, "read": true}],
 //    "lumps": [{"name": "FLAT1", "size": 4096, "section": "namespace", "namespace": "FF",
 //               "from": [{"input": 0, "position": 1}]}],
+//    (an entry of a renamed map also has "renamed": "MAP17", its "map" being the input's name)
 //    "dropped": [{"input": 0, "position": 2, "name": "FLAT1", "reason": "replaced",
 //                 "by": {"input": 1, "position": 0}}],
 //    "checks": [{"kind": "sprite-frame", "message": "...", "lumps": [{"input": 0, "position": 4}],
@@ -38,6 +39,7 @@ struct ReportInput {
 struct ReportPart {
     std::string section;
     std::string group;
+    std::string renamed = {}; // a renamed map's new name; its group is the name in its input
 };
 
 struct ReportContent {

@@ -1,9 +1,18 @@
 #include "util.h"
 
+#include <cctype>
+
 #include <cstring>
 #include <vector>
 
 namespace torvanel {
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
 
 namespace {
 

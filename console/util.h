@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "bytestream.h"
 
@@ -20,6 +21,10 @@ void writeName(WriteStream& stream, const std::string& name, size_t width);
 
 // The name as it is written: bytes of 128 and above become '?'.
 std::string writtenName(const std::string& name);
+
+// The text with its ASCII letters in upper case: names as ports compare them (map
+// names, definition keywords), whatever case they were written in.
+std::string upperCase(std::string_view text);
 
 // Position of the first element equal to `name` (exact, byte-wise), or -1.
 int findName(std::span<const std::string> list, const std::string& name);

@@ -79,6 +79,10 @@ Lump::Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, 
     : offset_(offset), position_(position), name_(checkedName(std::move(name))), key_(name_), file_(std::move(file)),
       own_(std::move(copy)) {}
 
+Lump::Lump(const Lump& entry, Bytes data)
+    : offset_(entry.offset_), position_(entry.position_), name_(entry.name_), file_(entry.file_), own_(std::move(data)),
+      madeFrom_(entry.madeFrom_) {}
+
 std::vector<LumpOrigin> Lump::origins() const {
     if (file_)
         return {LumpOrigin{file_.get(), position_}};
@@ -149,6 +153,13 @@ const Lump& Directory::lump(Position position) const {
 LumpRef Directory::get(LumpName name, LumpRef fallback) const {
     const Position position = lastByName_.find(name);
     return position == lastByName_.none ? std::move(fallback) : at(position);
+}
+
+void Directory::replace(Position position, LumpRef lump) {
+    if (position < fileCount_)
+        kept_[position] = std::move(lump);
+    else
+        appended_.at(position - fileCount_) = std::move(lump);
 }
 
 void Directory::append(LumpRef lump) {

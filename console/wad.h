@@ -61,6 +61,9 @@ public:
     // followed by zeros.
     Lump(std::string name, std::shared_ptr<const InputFile> file, ByteView data, int32_t offset, uint32_t position);
     Lump(std::string name, std::shared_ptr<const InputFile> file, Bytes copy, int32_t offset, uint32_t position);
+    // The same entry of the same input with other data: a definition rewritten before it
+    // is merged. It still stands for that input lump.
+    Lump(const Lump& entry, Bytes data);
 
     const std::string& name() const { return name_; }
     LumpName key() const { return key_; }
@@ -139,6 +142,8 @@ public:
     }
 
     void append(LumpRef lump);
+    // Puts `lump`, of the same name, in the place of the entry at `position`.
+    void replace(Position position, LumpRef lump);
 
 private:
     friend class WAD;

@@ -4,8 +4,9 @@
 // first option byte turns the options away from their defaults, one bit each, and its
 // top bit makes the second input also the output. Otherwise the output is a file that
 // already exists, replaced with --overwrite. A second option byte, when there is one,
-// adds --sprite-frames (bit 0), --dry-run (bit 1), --report (bit 2) and
-// --merge-dehacked (bit 3).
+// adds --sprite-frames (bit 0), --dry-run (bit 1), --report (bit 2),
+// --merge-dehacked (bit 3) and --renumber-maps (bit 4), whose renamed maps carry their
+// input's definitions along.
 //
 // What must hold: the run ends with status 0 or 1, never by a crash or another
 // exception. Status 1 writes a message to the standard error and leaves the output
@@ -119,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         args.push_back("--sprite-frames");
     if (more & 8)
         args.push_back("--merge-dehacked");
+    if (more & 16)
+        args.push_back("--renumber-maps");
     if (dryRun)
         args.push_back("-n");
     const auto reportPath = scratch / "report.json";

@@ -230,4 +230,110 @@ TEST(MapList, SortByKeyIsByteOrder) {
                                                        "MAP1", "THINGS", "e1m1", "THINGS"}));
 }
 
+
+// Renumbering: each input's map names (leading '-' markers as above), the placements,
+// and the names the maps end up with in order, with the lines printed.
+struct Renumbering {
+    const char* what;
+    std::vector<std::vector<std::string>> inputs;
+    std::vector<torvanel::MapPlacement> placements;
+    std::vector<std::string> names;
+    std::string printed;
+};
+
+void PrintTo(const Renumbering& c, std::ostream* os) { *os << c.what; }
+
+class MapRenumbering : public testing::TestWithParam<Renumbering> {};
+
+TEST_P(MapRenumbering, GivesTheNextFreeNameOfItsKind) {
+    const Renumbering& c = GetParam();
+    std::ostringstream out;
+    torvanel::Console console(out, false);
+    MapList list(console);
+    list.setRenumber(true);
+    list.setPlacements(c.placements);
+    std::vector<std::unique_ptr<WAD>> wads;
+    for (size_t i = 0; i < c.inputs.size(); ++i) {
+        wads.push_back(readBuilt(build(c.inputs[i])));
+        list.addWad(*wads.back(), "in" + std::to_string(i) + ".wad", i);
+    }
+    std::vector<std::string> got;
+    list.maps().forEach([&](const MapMarker& m) { got.push_back(m.name); });
+    EXPECT_EQ(got, c.names);
+    EXPECT_EQ(out.str(), c.printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MapRenumbering,
+    testing::Values(
+        Renumbering{"MAPxx after the highest in use, this input's own names included",
+                    {{"-MAP01", "THINGS", "-MAP02", "THINGS"}, {"-MAP01", "THINGS", "-MAP05", "THINGS", "-MAP02", "THINGS"}},
+                    {},
+                    {"MAP01", "MAP02", "MAP06", "MAP05", "MAP07"},
+                    "Renaming map MAP01 of in1.wad to MAP06\nRenaming map MAP02 of in1.wad to MAP07\n"},
+        Renumbering{"ExMy: the next slot of the episode, then the next episode",
+                    {{"-E1M1", "THINGS", "-E1M8", "THINGS"}, {"-E1M1", "THINGS", "-E1M2", "THINGS", "-E1M3", "THINGS"}},
+                    {},
+                    {"E1M1", "E1M8", "E1M9", "E1M2", "E1M3"},
+                    "Renaming map E1M1 of in1.wad to E1M9\n"},
+        Renumbering{"a full episode sends the map on to the next",
+                    {{"-E1M1", "THINGS", "-E1M9", "THINGS", "-E2M1", "THINGS"}, {"-E1M1", "THINGS"}},
+                    {},
+                    {"E1M1", "E1M9", "E2M1", "E2M2"},
+                    "Renaming map E1M1 of in1.wad to E2M2\n"},
+        Renumbering{"a name of no kind replaces the earlier map as before",
+                    {{"-START", "THINGS"}, {"-START", "TEXTMAP", "ENDMAP"}},
+                    {},
+                    {"START"},
+                    "Overwriting map START.\n"},
+        Renumbering{"a name twice in one input: the second follows the first's new name",
+                    {{"-MAP01", "THINGS"}, {"-MAP01", "THINGS", "LOOSE", "-MAP01", "THINGS"}},
+                    {},
+                    {"MAP01", "MAP02"},
+                    "Renaming map MAP01 of in1.wad to MAP02\nOverwriting map MAP02.\n"},
+        Renumbering{"the first input is never renamed",
+                    {{"-MAP03", "THINGS", "-MAP01", "THINGS"}, {"-MAP02", "THINGS"}},
+                    {},
+                    {"MAP03", "MAP01", "MAP02"},
+                    ""},
+        Renumbering{"a placed map takes its name; the names placed are kept free of renumbering",
+                    {{"-MAP01", "THINGS"}, {"-MAP01", "THINGS", "-MAP02", "THINGS"}, {"-MAP01", "THINGS"}},
+                    {{1, "MAP02", "MAP09"}, {2, "MAP01", "MAP03"}},
+                    {"MAP01", "MAP10", "MAP09", "MAP03"},
+                    "Renaming map MAP01 of in1.wad to MAP10\nRenaming map MAP02 of in1.wad to MAP09\n"
+                    "Renaming map MAP01 of in2.wad to MAP03\n"},
+        Renumbering{"a placement onto a held name replaces that map; one whose map is missing says so",
+                    {{"-MAP01", "THINGS", "-MAP02", "THINGS"}, {"-MAP05", "THINGS"}},
+                    {{1, "MAP05", "MAP02"}, {1, "MAP07", "MAP08"}},
+                    {"MAP01", "MAP02"},
+                    "Renaming map MAP05 of in1.wad to MAP02\nin1.wad has no map MAP07 to place as MAP08.\n"
+                    "Overwriting map MAP02.\n"},
+        Renumbering{"no free name left: the earlier map is replaced, with a warning",
+                    {{"-MAP01", "THINGS", "-MAP99", "THINGS"}, {"-MAP01", "THINGS"}},
+                    {},
+                    {"MAP01", "MAP99"},
+                    "No free map name for map MAP01 of in1.wad: it replaces the earlier one.\n"
+                    "Overwriting map MAP01.\n"}));
+
+TEST(MapList, RenamedMapKeepsItsInputNameAndIsNotedWithItsInput) {
+    auto a = readBuilt(build({"-MAP01", "THINGS"}));
+    auto b = readBuilt(build({"-MAP01", "THINGS", "LINEDEFS"}));
+    std::ostringstream out;
+    torvanel::Console console(out, false);
+    MapList list(console);
+    list.setRenumber(true);
+    list.addWad(*a, "a.wad", 0);
+    list.addWad(*b, "b.wad", 1);
+    EXPECT_EQ(stored(list), (std::vector<MapMarker>{{"MAP01", doom, 1, 2, a.get()},
+                                                    {"MAP02", doom, 1, 3, b.get(), "MAP01"}}));
+    ASSERT_EQ(list.renamingsOf(*b).size(), 1u);
+    EXPECT_EQ(list.renamingsOf(*b)[0].from, "MAP01");
+    EXPECT_EQ(list.renamingsOf(*b)[0].to, "MAP02");
+    EXPECT_TRUE(list.renamingsOf(*a).empty());
+    WAD output(torvanel::WADType::pwad);
+    list.writeMaps(output);
+    EXPECT_EQ(names(output), (std::vector<std::string>{"MAP01", "THINGS", "MAP02", "THINGS", "LINEDEFS"}));
+    EXPECT_EQ(output.lumps().at(3), b->lumps().at(1));
+}
+
 } // namespace

@@ -49,6 +49,8 @@ TEST(Options, Defaults) {
     EXPECT_FALSE(p.options.sortLoose);
     EXPECT_FALSE(p.options.sortTextures);
     EXPECT_TRUE(p.options.sortText);
+    EXPECT_FALSE(p.options.renumberMaps);
+    EXPECT_TRUE(p.options.maps.empty());
     EXPECT_EQ(p.left, (std::vector<std::string>{"a.wad", "b.wad"}));
 }
 
@@ -116,7 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
                     BoolCase{{"--sort-text=false"}, &Options::sortText, false},
                     BoolCase{{"--filter-patches=false"}, &Options::filterPatches, false},
                     BoolCase{{"--merge-text=false"}, &Options::mergeText, false},
-                    BoolCase{{"-q"}, &Options::quiet, true}, BoolCase{{"--Quiet=true"}, &Options::quiet, true}));
+                    BoolCase{{"-q"}, &Options::quiet, true}, BoolCase{{"--Quiet=true"}, &Options::quiet, true},
+                    BoolCase{{"--renumber-maps"}, &Options::renumberMaps, true},
+                    BoolCase{{"--renumber-maps=false"}, &Options::renumberMaps, false}));
+
+TEST(Options, MapTakesEveryOccurrenceInOrder) {
+    Parsed p = parse({"a.wad", "--map=a.wad:MAP01=MAP20", "b.wad", "--map", "b.wad:E1M1=E2M1", "--MAP=c:MAP02=MAP03"});
+    EXPECT_EQ(p.error, "");
+    EXPECT_EQ(p.options.maps, (std::vector<std::string>{"a.wad:MAP01=MAP20", "b.wad:E1M1=E2M1", "c:MAP02=MAP03"}));
+    EXPECT_EQ(p.left, (std::vector<std::string>{"a.wad", "b.wad"}));
+    EXPECT_EQ(parse({"a.wad", "--map"}).error, "Missing value for argument --map.");
+}
 
 struct ErrorCase {
     std::vector<std::string> args;
@@ -192,7 +204,11 @@ TEST(Options, HelpTextIsExact) {
     EXPECT_NE(help.find("\n--merge-dehacked=false Keep every input's DEHACKED patch, in input order, in\n"
                         "                       one DEHACKED lump.\n"),
               std::string::npos);
-    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 31); // 32 lines
+    EXPECT_NE(help.find("\nMaps\n--renumber-maps=false  A map whose name an earlier input holds gets the next\n"),
+              std::string::npos);
+    EXPECT_NE(help.find("\n--map=INPUT:OLD=NEW    Write map OLD of input INPUT as NEW (repeatable).\n"),
+              std::string::npos);
+    EXPECT_EQ(std::count(help.begin(), help.end(), '\n'), 37); // 38 lines
 }
 
 TEST(Options, VersionIsTheProjectsAndComesAfterHelp) {

@@ -3,15 +3,17 @@
 // IWAD's first demo over the merge and report its timing. Each case is one a port plays
 // differently from the inputs loaded side by side unless the merge gets it right: a
 // texture pack without --iwad, textures merged over --iwad, and a sprite pack whose
-// separate rotations meet the IWAD's mirrored pairs. DeuTex must read every texture
-// merge. Two DEHACKED patches merged are both applied by crispy-doom and woof, as the
-// outcome of a demo on a map built for it shows.
+// separate rotations meet the IWAD's mirrored pairs; and a compilation of two map packs
+// whose maps share their names, renumbered, played map by map. DeuTex must read every
+// texture merge. Two DEHACKED patches merged are both applied by crispy-doom and woof, as
+// the outcome of a demo on a map built for it shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "process.h"
 #include "runtorvanel.h"
@@ -39,11 +41,11 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// What the port printed, lower-cased.
+// What the port printed playing `demo` (a lump or a file) over the PWAD, lower-cased.
 std::string play(const TempDir& dir, const Port& port, const fs::path& iwad, const std::string& pwad,
-                 const std::string& load = "-file") {
+                 const std::string& load = "-file", const std::string& demo = "demo1") {
     testproc::Run launch;
-    launch.args = {port.binary.string(), "-iwad", iwad.string(), load, pwad, "-timedemo", "demo1", "-nodraw",
+    launch.args = {port.binary.string(), "-iwad", iwad.string(), load, pwad, "-timedemo", demo, "-nodraw",
                    "-nosound"};
     launch.args.insert(launch.args.end(), port.extra.begin(), port.extra.end());
     launch.cwd = dir.path();
@@ -117,6 +119,54 @@ void expectDeutexReads(const TempDir& dir, const std::string& wad) {
         EXPECT_EQ(r.status, 0) << args[0] << "\n" << r.out << r.err;
         EXPECT_NE(r.out.find("Normal exit"), std::string::npos) << args[0] << "\n" << r.out << r.err;
     }
+}
+
+// An idle demo on one Doom 2 map: the player stands still for `tics` tics.
+Bytes idleDemo(int map, int tics) {
+    Bytes demo{109, 2, 1, static_cast<uint8_t>(map), 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    demo.resize(demo.size() + 4 * static_cast<size_t>(tics), 0);
+    demo.push_back(0x80);
+    return demo;
+}
+
+// What the port printed playing the idle demo of `map` over the PWAD, lower-cased.
+std::string playMap(const TempDir& dir, const Port& port, const fs::path& iwad, const std::string& pwad, int map) {
+    // A demo file is added as a lump named after the file: never after a map.
+    const std::string demo = "idle" + std::to_string(map) + ".lmp";
+    const Bytes bytes = idleDemo(map, 35);
+    std::ofstream(dir / demo, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+    return play(dir, port, iwad, pwad, port.spriteLoad, demo);
+}
+
+bool isMapLump(const std::string& name) {
+    for (const char* member : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS",
+                               "REJECT", "BLOCKMAP", "BEHAVIOR", "SCRIPTS"})
+        if (name == member)
+            return true;
+    return false;
+}
+
+// The lumps of map `name` of `wad`, its marker first.
+std::vector<ReadLump> mapOf(const ReadWad& wad, const std::string& name) {
+    for (size_t i = 0; i < wad.lumps.size(); ++i) {
+        if (wad.lumps[i].name != name)
+            continue;
+        std::vector<ReadLump> lumps{wad.lumps[i]};
+        for (size_t k = i + 1; k < wad.lumps.size() && isMapLump(wad.lumps[k].name); ++k)
+            lumps.push_back(wad.lumps[k]);
+        return lumps;
+    }
+    return {};
+}
+
+std::string mapName(int number) { return (number < 10 ? "MAP0" : "MAP") + std::to_string(number); }
+
+// Maps MAP01 to MAP`count` of a real WAD, as a map pack carries them.
+void addMaps(WadBuilder& pack, const ReadWad& wad, int count) {
+    for (int n = 1; n <= count; ++n)
+        for (const ReadLump& lump : mapOf(wad, mapName(n)))
+            pack.lump(lump.name, lump.data);
 }
 
 // The merge of `args` has no check to tell of, plays in both ports over freedoom1.wad,
@@ -213,6 +263,97 @@ TEST(PortLoad, SpritePackWithSeparateRotationsPlaysWithWholeFrames) {
     EXPECT_EQ(whole.out.find("Check: "), std::string::npos) << whole.out;
     for (const Port* port : {&kChocolate, &kWoof})
         expectPlayedCleanly(play(dir, *port, iwadPath, "whole.wad", port->spriteLoad));
+}
+
+// freedoom2's MAP01 to MAP16 and freedm's MAP01 to MAP16 (with the textures and patches
+// they need) give 32 maps; MAP17 to MAP32 are freedm's own lumps, and every one of the
+// 32 plays in both ports. Each test plays one group of maps, so that CTest runs the
+// groups side by side.
+class CompilationPlays : public testing::TestWithParam<int> {};
+
+TEST_P(CompilationPlays, InBothPorts) {
+    requirePorts();
+    const fs::path iwad = kDoom / "freedoom2.wad";
+    ASSERT_TRUE(fs::exists(kDoom / "freedm.wad")) << "scripts/setup installs freedm";
+    TempDir dir;
+    const ReadWad doom2 = readWadFile(iwad), dm = readWadFile(kDoom / "freedm.wad");
+    WadBuilder first, second;
+    addMaps(first, doom2, 16);
+    addMaps(second, dm, 16);
+    bool patches = false;
+    for (const ReadLump& lump : dm.lumps) {
+        patches = patches || lump.name == "P_START";
+        if (patches || lump.name == "TEXTURE1" || lump.name == "PNAMES")
+            second.lump(lump.name, lump.data);
+        patches = patches && lump.name != "P_END";
+    }
+    first.write(dir / "doom2maps.wad");
+    second.write(dir / "dmmaps.wad");
+
+    auto merged = runTorvanel(dir.path(), {"doom2maps.wad", "dmmaps.wad", "--renumber-maps=true",
+                                           "--iwad=" + iwad.string(), "-o", "megawad.wad"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find("Renaming map MAP01 of dmmaps.wad to MAP17\n"), std::string::npos) << merged.out;
+    const ReadWad out = readWadFile(dir / "megawad.wad");
+    // Each map's lumps by name and bytes, its marker (written anew, empty) aside.
+    const auto contents = [](const std::vector<ReadLump>& map) {
+        std::vector<std::pair<std::string, Bytes>> lumps;
+        for (size_t i = 1; i < map.size(); ++i)
+            lumps.emplace_back(map[i].name, map[i].data);
+        return lumps;
+    };
+    for (int n = 1; n <= 32; ++n) {
+        const std::vector<ReadLump> written = mapOf(out, mapName(n));
+        ASSERT_EQ(written.size(), 11u) << mapName(n);
+        EXPECT_TRUE(contents(written) == contents(mapOf(n <= 16 ? doom2 : dm, mapName(n <= 16 ? n : n - 16))))
+            << mapName(n);
+    }
+
+    const int from = GetParam();
+    for (int map = from; map < from + 4; ++map)
+        for (const Port* port : {&kChocolate, &kWoof}) {
+            const std::string said = playMap(dir, *port, iwad, "megawad.wad", map);
+            EXPECT_NE(said.find("timed 35 gametics"), std::string::npos) << mapName(map) << "\n" << said;
+            for (const char* fault : {"missing patch", "not found", "without a patch", "error"})
+                EXPECT_EQ(said.find(fault), std::string::npos) << mapName(map) << ": " << fault << "\n" << said;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, CompilationPlays, testing::Values(1, 5, 9, 13, 17, 21, 25, 29),
+                         [](const testing::TestParamInfo<int>& param) { return mapName(param.param) + "on"; });
+
+// Two map packs, each with a UMAPINFO for its MAP01: the second's map and its entry move
+// to MAP02 together, and the merged UMAPINFO names each map with its own level name.
+TEST(PortLoad, UmapinfoEntriesFollowTheirRenamedMaps) {
+    requirePorts();
+    const fs::path iwad = kDoom / "freedoom2.wad";
+    TempDir dir;
+    const ReadWad doom2 = readWadFile(iwad);
+    WadBuilder first, second;
+    addMaps(first, doom2, 1);
+    first.lump("UMAPINFO", textBytes("MAP MAP01\n{\n  levelname = \"Outpost Alpha\"\n  next = \"MAP02\"\n}\n"));
+    for (const ReadLump& lump : mapOf(doom2, "MAP02"))
+        second.lump(lump.name == "MAP02" ? "MAP01" : lump.name, lump.data);
+    second.lump("UMAPINFO", textBytes("map map01 { levelname = \"Arena Omega\" next = \"MAP01\" }\n"));
+    first.write(dir / "alpha.wad");
+    second.write(dir / "omega.wad");
+
+    auto merged = runTorvanel(dir.path(), {"alpha.wad", "omega.wad", "--renumber-maps", "-o", "both.wad"});
+    ASSERT_EQ(merged.status, 0) << merged.err;
+    // The one check: MAP02 now plays MAP02's music, as nothing gives it its own.
+    EXPECT_NE(merged.out.find("Check: Renamed maps play the music of their new slot: MAP02 (MAP01 of omega.wad)."),
+              std::string::npos) << merged.out;
+    EXPECT_EQ(merged.out.find("Check: "), merged.out.rfind("Check: ")) << merged.out;
+    const ReadWad out = readWadFile(dir / "both.wad");
+    EXPECT_EQ(out.textOf("UMAPINFO"),
+              "MAP MAP01\n{\n  levelname = \"Outpost Alpha\"\n  next = \"MAP02\"\n}\n\n"
+              "map MAP02 { levelname = \"Arena Omega\" next = \"MAP02\" }\n");
+    for (int map : {1, 2}) {
+        const std::string said = playMap(dir, kWoof, iwad, "both.wad", map);
+        EXPECT_NE(said.find("timed 35 gametics"), std::string::npos) << said;
+        EXPECT_NE(said.find("p_setuplevel: " + lowered(mapName(map)) + " (both.wad)"), std::string::npos) << said;
+        EXPECT_EQ(said.find("umapinfo"), std::string::npos) << said;
+    }
 }
 
 namespace {

@@ -44,6 +44,9 @@ torvanel "--sprite-frames=true" torvanel --sprite-frames=t
 torvanel "B.WAD a.wad maps sub" torvanel -o ""
 torvanel "--iwad=B.WAD --iwad=a.wad --iwad=maps --iwad=sub" torvanel --iwad=
 torvanel "report.json" torvanel --report = rep
+torvanel "--merge-dehacked=true" torvanel --merge-dehacked=t
+torvanel "false true" torvanel --renumber-maps = ""
+torvanel "--map=" torvanel --ma
 # The windowed program: its options and WAD files.
 gui "--help --version" torvanel-gui --
 gui "B.WAD a.wad maps sub" torvanel-gui ""
