@@ -17,14 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    TempDir dir;
-    testproc::Result operator()(std::vector<std::string> args) const { return runTorvanel(dir.path(), std::move(args)); }
-    fs::path operator/(const std::string& name) const { return dir / name; }
-};
 
 // a.wad holds MAP01; b.wad MAP01 and MAP02, with the definitions that name them.
-void writeInputs(const Folder& run) {
+void writeInputs(const TorvanelFolder& run) {
     WadBuilder()
         .lump("MAPINFO", textBytes("map MAP01 \"Alpha\"\n"))
         .marker("MAP01")
@@ -45,7 +40,7 @@ void writeInputs(const Folder& run) {
 } // namespace
 
 TEST(Compilation, RenumberedMapTakesItsDefinitionsAlong) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     auto merged = run({"a.wad", "b.wad", "--renumber-maps=true", "-o", "out.wad", "--report=r.json"});
     ASSERT_EQ(merged.status, 0) << merged.err;
@@ -85,7 +80,7 @@ TEST(Compilation, RenumberedMapTakesItsDefinitionsAlong) {
 }
 
 TEST(Compilation, DryRunShowsTheRenamedMaps) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     // A name placed by hand is in use: the renumbered map comes after it.
     auto dry = run({"a.wad", "b.wad", "--renumber-maps", "--map=b.wad:MAP02=MAP07", "-n"});
@@ -102,7 +97,7 @@ TEST(Compilation, DryRunShowsTheRenamedMaps) {
 }
 
 TEST(Compilation, PlacementErrorsComeBeforeAnythingIsRead) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     struct Case {
         std::vector<std::string> maps;
@@ -123,7 +118,7 @@ TEST(Compilation, PlacementErrorsComeBeforeAnythingIsRead) {
 }
 
 TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     auto r = run({"a.wad", "b.wad", "--map=b.wad:MAP01=MAP33", "--map=b.wad:MAP02=MAP12", "-o", "out.wad"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -148,7 +143,7 @@ TEST(Compilation, PlacedMapsAreCheckedForTheirSlots) {
 }
 
 TEST(Compilation, AMapPastTheRangesThatADefinitionLeadsToIsReachable) {
-    Folder run;
+    TorvanelFolder run;
     WadBuilder().marker("MAP01").lump("THINGS", "a").write(run / "a.wad");
     WadBuilder()
         .lump("UMAPINFO", textBytes("MAP MAP32 { next = \"MAP33\" }\nMAP MAP33 { levelname = \"Bonus\" }\n"))

@@ -12,6 +12,7 @@
 
 #include "options.h"
 #include "process.h"
+#include "runtorvanel.h"
 #include "wadbuilder.h"
 
 using namespace testwad;
@@ -26,24 +27,8 @@ const std::string kBanner =
     "This is a beta version, bugs may be present!\n"
     "\n";
 
-struct Torvanel {
-    TempDir dir;
-
-    testproc::Result operator()(std::vector<std::string> args, std::string input = "", long fileSizeLimit = -1) {
-        testproc::Run launch;
-        launch.args = std::move(args);
-        launch.args.insert(launch.args.begin(), TORVANEL_EXE);
-        launch.cwd = dir.path();
-        launch.input = std::move(input);
-        launch.unsetEnv = {"NO_COLOR"};
-        launch.fileSizeLimit = fileSizeLimit;
-        return testproc::run(launch);
-    }
-    std::filesystem::path operator/(const std::string& name) const { return dir / name; }
-};
-
 // Two small inputs that overlap in a sprite and a loose lump.
-void writeTwoInputs(const Torvanel& run) {
+void writeTwoInputs(const TorvanelFolder& run) {
     WadBuilder().lump("PLAYPAL", filled(4, 1)).marker("S_START").lump("TROOA1", filled(3, 1)).marker("S_END").write(run / "a.wad");
     WadBuilder().lump("PLAYPAL", filled(4, 2)).marker("SS_START").lump("TROOA1", filled(3, 2)).marker("SS_END").write(run / "b.wad");
 }
@@ -76,7 +61,7 @@ size_t filesIn(const std::filesystem::path& folder) {
 } // namespace
 
 TEST(MergeRun, NoArgumentsShowsBannerAndHelp) {
-    Torvanel run;
+    TorvanelFolder run;
     auto r = run({});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, kBanner + torvanel::helpText + "\n");
@@ -84,7 +69,7 @@ TEST(MergeRun, NoArgumentsShowsBannerAndHelp) {
 }
 
 TEST(MergeRun, HelpAndLicenseEndTheRun) {
-    Torvanel run;
+    TorvanelFolder run;
     auto help = run({"a.wad", "-h", "--bogus"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, kBanner + torvanel::helpText + "\n");
@@ -96,7 +81,7 @@ TEST(MergeRun, HelpAndLicenseEndTheRun) {
 // What a script reads: the version line alone, and with --quiet only the warnings
 // (checks included) on the standard output.
 TEST(MergeRun, VersionAndQuiet) {
-    Torvanel run;
+    TorvanelFolder run;
     for (const std::string form : {"--version", "--VERSION"}) {
         auto version = run({form, "a.wad", "--bogus"});
         EXPECT_EQ(version.status, 0);
@@ -126,7 +111,7 @@ TEST(MergeRun, VersionAndQuiet) {
 }
 
 TEST(MergeRun, ArgumentAndInputErrorsExitWithMinusOne) {
-    Torvanel run;
+    TorvanelFolder run;
     WadBuilder().write(run / "one.wad");
     struct {
         std::vector<std::string> args;
@@ -152,7 +137,7 @@ TEST(MergeRun, ArgumentAndInputErrorsExitWithMinusOne) {
 }
 
 TEST(MergeRun, MergesTwoInputsWithWarningsAndNoColourInAPipe) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     auto r = run({"a.wad", "b.wad", "-o", "out.wad"});
     EXPECT_EQ(r.status, 0);
@@ -180,7 +165,7 @@ TEST(MergeRun, MergesTwoInputsWithWarningsAndNoColourInAPipe) {
 }
 
 TEST(MergeRun, ColoursOnATerminalOnly) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     testproc::Run launch;
     launch.args = {TORVANEL_EXE, "a.wad", "b.wad", "-w"};
@@ -227,7 +212,7 @@ TEST(MergeRun, OverwriteQuestion) {
     } cases[] = {{"Y\n", true}, {"y\r\n", true}, {"y", true},    {"n\n", false}, {"yes\n", false},
                  {"\n", false}, {" y\n", false}, {"y \n", false}, {"n", false}};
     for (const auto& c : cases) {
-        Torvanel run;
+        TorvanelFolder run;
         writeTwoInputs(run);
         writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
         auto r = run({"a.wad", "b.wad", "-o", "out.wad"}, c.answer);
@@ -245,7 +230,7 @@ TEST(MergeRun, OverwriteQuestion) {
 // A standard input that ends before any line (a script, cron, CI) cannot answer: the
 // run fails, names the option that would have let it go on, and keeps the old file.
 TEST(MergeRun, OverwriteQuestionWithoutAnAnswerFails) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
     for (bool closed : {true, false}) { // at its end, or /dev/null
@@ -263,7 +248,7 @@ TEST(MergeRun, OverwriteQuestionWithoutAnAnswerFails) {
 }
 
 TEST(MergeRun, OverwriteOptionSkipsTheQuestion) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
     auto r = run({"a.wad", "b.wad", "-o", "out.wad", "--overwrite"});
@@ -274,7 +259,7 @@ TEST(MergeRun, OverwriteOptionSkipsTheQuestion) {
 }
 
 TEST(MergeRun, UnreadableInputsAreSkipped) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     std::filesystem::create_directory(run / "folder.wad");
     Bytes negative = WadBuilder().lump("X", filled(1, 1)).bytes();
@@ -312,7 +297,7 @@ TEST(MergeRun, UnreadableInputsAreSkipped) {
 }
 
 TEST(MergeRun, EveryInputUnreadableStillWritesAnEmptyWad) {
-    Torvanel run;
+    TorvanelFolder run;
     writeFile(run / "x.wad", Bytes{1, 2, 3});
     writeFile(run / "y.wad", Bytes{});
     auto r = run({"x.wad", "y.wad"});
@@ -321,7 +306,7 @@ TEST(MergeRun, EveryInputUnreadableStillWritesAnEmptyWad) {
 }
 
 TEST(MergeRun, OutputThatIsAnInputWorks) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     auto r = run({"a.wad", "b.wad", "-o", "b.wad", "-w"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -331,7 +316,7 @@ TEST(MergeRun, OutputThatIsAnInputWorks) {
 }
 
 TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     writeFile(run / "out.wad", Bytes{'o', 'l', 'd'});
 
@@ -346,7 +331,9 @@ TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
 
 #ifndef _WIN32 // no limit on a file's size can be set there
     // a disk that fills up while the output is written
-    auto full = run({"a.wad", "b.wad", "-o", "out.wad", "-w"}, "", 40);
+    testproc::Run limited = run.launch({"a.wad", "b.wad", "-o", "out.wad", "-w"});
+    limited.fileSizeLimit = 40;
+    auto full = testproc::run(limited);
     EXPECT_EQ(full.status, 1);
     EXPECT_EQ(full.err, "Error: Cannot write out.wad: File too large\n");
     EXPECT_EQ(readFile(run / "out.wad"), (Bytes{'o', 'l', 'd'}));
@@ -358,7 +345,7 @@ TEST(MergeRun, FailedWriteEndsWithStatusOneAndKeepsTheOldOutput) {
 }
 
 TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
-    Torvanel run;
+    TorvanelFolder run;
     writeTwoInputs(run);
     const Bytes inputB = readFile(run / "b.wad");
 
@@ -386,7 +373,9 @@ TEST(MergeRun, PathsThatCannotBeReadOrWritten) {
 #ifndef _WIN32 // no limit on a file's size can be set there
     // A disk that fills up while the output is written over one of the inputs: the
     // input keeps every byte.
-    auto fullOverInput = run({"a.wad", "b.wad", "-o", "b.wad", "-w"}, "", 40);
+    testproc::Run limitedOverInput = run.launch({"a.wad", "b.wad", "-o", "b.wad", "-w"});
+    limitedOverInput.fileSizeLimit = 40;
+    auto fullOverInput = testproc::run(limitedOverInput);
     EXPECT_EQ(fullOverInput.status, 1);
     EXPECT_EQ(fullOverInput.err, "Error: Cannot write b.wad: File too large\n");
     EXPECT_EQ(readFile(run / "b.wad"), inputB);

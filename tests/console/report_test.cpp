@@ -24,16 +24,11 @@ namespace {
 
 const fs::path kDoom = "/usr/share/games/doom";
 
-struct Folder {
-    TempDir dir;
-    testproc::Result operator()(std::vector<std::string> args) const { return runTorvanel(dir.path(), std::move(args)); }
-    fs::path operator/(const std::string& name) const { return dir / name; }
-};
 
 // Two inputs with one lump of every fate: replaced, identical, a marker, an empty lump
 // outside any namespace, a replaced map, a joined text lump, tables, textures and a
 // patch that no texture uses.
-void writeInputs(const Folder& run) {
+void writeInputs(const TorvanelFolder& run) {
     WadBuilder()
         .lump("LOOSE", filled(4, 1))
         .lump("SAME", filled(4, 7))
@@ -122,7 +117,7 @@ json dropOf(const json& report, int input, int position) {
 } // namespace
 
 TEST(Report, AccountsForEveryLumpWithItsFate) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -168,7 +163,7 @@ TEST(Report, AccountsForEveryLumpWithItsFate) {
 // ANIMATED and SWITCHES are parts of their own; a table read but left with no entry is
 // not written, and says so.
 TEST(Report, TablesAndTheirFates) {
-    Folder run;
+    TorvanelFolder run;
     WadBuilder()
         .lump("ANIMATED", animatedTable({animatedRecord(0, "NUKAGE3", "NUKAGE1", 8)}))
         .lump("SWITCHES", switchesTable({}))
@@ -186,7 +181,7 @@ TEST(Report, TablesAndTheirFates) {
 }
 
 TEST(Report, UnreadInputsAndNamesThatAreNotAscii) {
-    Folder run;
+    TorvanelFolder run;
     WadBuilder().lump("\x80" "A\"\\", filled(2, 1)).write(run / "a.wad");
     writeFile(run / "bad.wad", textBytes("not a wad"));
     auto result = run({"a.wad", "bad.wad", "-o", "out.wad", "--report", "report.json"});
@@ -229,7 +224,7 @@ TEST(Report, StringsAreUtf8WhereValidAndBytesEscapedWhereNot) {
 // A path that is valid UTF-8 reads back through a JSON reader as the same characters,
 // on Windows too (where it reaches the program as UTF-16).
 TEST(Report, UnicodePathsReadBackAsTheirCharacters) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     const std::u8string input = u8"\u00dcn\u00efc\u00f8d\u00e9 wad.wad", output = u8"\u00c6r\u00f8 \u2713.wad";
     fs::copy_file(run / "b.wad", run.dir.path() / input);
@@ -243,7 +238,7 @@ TEST(Report, UnicodePathsReadBackAsTheirCharacters) {
 }
 
 TEST(Report, FreedoomMergesAccountForEveryLump) {
-    Folder run;
+    TorvanelFolder run;
     auto result = run({(kDoom / "freedoom2.wad").string(), (kDoom / "freedm.wad").string(),
                        (kDoom / "freedoom1.wad").string(), "-o", "out.wad", "--report=report.json"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -256,7 +251,7 @@ TEST(Report, FreedoomMergesAccountForEveryLump) {
 // A report sent down the standard output comes alone: the progress goes to the
 // standard error.
 TEST(Report, ToTheStandardOutputComesAlone) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=/dev/stdout"});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -270,7 +265,7 @@ TEST(Report, ToTheStandardOutputComesAlone) {
 // path is spelt, whether or not the file exists yet, and through links: the output that
 // a dangling link names is the file the link leads to.
 TEST(Report, NeverGoesOverTheOutputAnInputOrTheIwad) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     fs::copy_file(run / "a.wad", run / "iw.wad");
     fs::create_directory(run / "sub");
@@ -312,7 +307,7 @@ TEST(Report, NeverGoesOverTheOutputAnInputOrTheIwad) {
 // A dry run does everything but write: no output, no temporary, no question, and the
 // counts of the WAD the real run writes.
 TEST(DryRun, WritesNothingButTheReport) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     ASSERT_EQ(run({"a.wad", "b.wad", "-o", "real.wad"}).status, 0);
     const size_t bytes = fs::file_size(run / "real.wad");

@@ -20,6 +20,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "runtorvanel.h"
 #include "safetyinputs.h"
 #include "texturebuilder.h"
 #include "wadbuilder.h"
@@ -29,22 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    TempDir dir;
 
-    testproc::Run launch(std::vector<std::string> args) const {
-        testproc::Run launch;
-        launch.args = std::move(args);
-        launch.args.insert(launch.args.begin(), TORVANEL_EXE);
-        launch.cwd = dir.path();
-        launch.setEnv = {{"NO_COLOR", "1"}};
-        return launch;
-    }
-    testproc::Result operator()(std::vector<std::string> args) const { return testproc::run(launch(std::move(args))); }
-    fs::path operator/(const std::string& name) const { return dir / name; }
-};
-
-void writeInputs(const Folder& run) { writeSafetyInputs(run.dir.path()); }
+void writeInputs(const TorvanelFolder& run) { writeSafetyInputs(run.dir.path()); }
 
 const std::vector<std::string>& kMerged = kSafetyMerged;
 
@@ -97,7 +84,7 @@ constexpr uint32_t kBig = 128u << 20;
 // `during` with the child's process id once the output's temporary exists (the save has
 // begun). `saving` says whether it did. `ignored` are signals the child is started with
 // ignored.
-testproc::Result interruptSave(const Folder& run, const std::function<void(int pid)>& during, bool& saving,
+testproc::Result interruptSave(const TorvanelFolder& run, const std::function<void(int pid)>& during, bool& saving,
                                std::vector<std::string> inputs = {"a.wad", "big.wad"},
                                const std::vector<std::string>& options = {}, std::vector<int> ignored = {}) {
     writeInputs(run);
@@ -136,7 +123,7 @@ TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
         if (output == "link.wad")
             continue;
 #endif
-        Folder run;
+        TorvanelFolder run;
         writeInputs(run);
         fs::create_directory(run / "sub");
         // One directory entry at offset -5: "Cannot read WAD".
@@ -170,7 +157,7 @@ TEST(OutputSafety, AnUnreadableInputIsNeverReplaced) {
 #ifndef _WIN32 // Windows: symbolic links and permission bits
 // A symbolic link stays a link: its target is replaced, in the target's own folder.
 TEST(OutputSafety, LinksAreFollowedAndKept) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     fs::create_directory(run / "real");
     writeFile(run / "real" / "target.wad", Bytes{1, 2, 3});
@@ -204,7 +191,7 @@ TEST(OutputSafety, LinksAreFollowedAndKept) {
 // can go down a pipe. The progress then goes to the standard error when the output is
 // the standard output itself.
 TEST(OutputSafety, DevicesAndPipesAreWrittenInto) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     ASSERT_EQ(run({"a.wad", "b.wad", "-o", "file.wad"}).status, 0);
     const Bytes expected = readFile(run / "file.wad");
@@ -233,7 +220,7 @@ TEST(OutputSafety, DevicesAndPipesAreWrittenInto) {
 // Output paths that cannot take a file get a message naming the path as given, before
 // anything is read; a name as long as the system allows still works.
 TEST(OutputSafety, OutputPathsThatCannotBeWritten) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     fs::create_directory(run / "sub");
     struct Case {
@@ -272,7 +259,7 @@ TEST(OutputSafety, OutputPathsThatCannotBeWritten) {
 // Inputs that are not files are skipped before anything is read from them: a device
 // that never ends, a pipe that no one writes to.
 TEST(InputSafety, InputsThatAreNotFilesAreSkipped) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     ASSERT_EQ(::mkfifo((run / "pipe.wad").c_str(), 0600), 0);
     for (const std::string input : {"/dev/zero", "pipe.wad"}) {
@@ -290,7 +277,7 @@ TEST(InputSafety, InputsThatAreNotFilesAreSkipped) {
 // Every input is mapped and its descriptor closed, so many more inputs merge than the
 // process may have files open.
 TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
-    Folder run;
+    TorvanelFolder run;
     std::vector<std::string> args;
     for (int i = 0; i < 300; ++i) {
         const std::string name = "in" + std::to_string(i) + ".wad";
@@ -319,7 +306,7 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
         // With a report, its own temporary is there too.
         for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--report=r.json"}}) {
             SCOPED_TRACE(std::to_string(signal) + " " + std::to_string(options.size()));
-            Folder run;
+            TorvanelFolder run;
             bool saving;
             auto result = interruptSave(run, [&](int pid) { ::kill(pid, signal); }, saving, {"a.wad", "big.wad"},
                                         options);
@@ -337,7 +324,7 @@ TEST(SignalSafety, EndingSignalsDuringTheSaveRemoveTheTemporary) {
 // A program started with a signal ignored (nohup, a service manager) keeps it ignored:
 // the hangup of the terminal it was started from does not end the save.
 TEST(SignalSafety, ASignalIgnoredAtStartStaysIgnored) {
-    Folder run;
+    TorvanelFolder run;
     bool saving;
     auto result = interruptSave(run, [&](int pid) { ::kill(pid, SIGHUP); }, saving, {"a.wad", "big.wad"}, {}, {SIGHUP});
     ASSERT_TRUE(saving);
@@ -352,7 +339,7 @@ TEST(SignalSafety, ASignalIgnoredAtStartStaysIgnored) {
 // A file size limit, as "ulimit -f" sets it in a shell that leaves its signal alone:
 // an ordinary write error, the temporary removed, the old output unchanged.
 TEST(SignalSafety, FileSizeLimitIsAWriteError) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     writeSparseWad(run / "big.wad", 1 << 20);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
@@ -371,7 +358,7 @@ TEST(SignalSafety, FileSizeLimitIsAWriteError) {
 // Another program cuts an input short while it is being saved from: reported, never a
 // crash, and nothing replaced.
 TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
-    Folder run;
+    TorvanelFolder run;
     bool saving;
     auto result = interruptSave(run, whileStopped([&] { fs::resize_file(run / "big.wad", 12); }), saving);
     ASSERT_TRUE(saving);
@@ -387,8 +374,8 @@ TEST(SignalSafety, AnInputCutShortWhileSavingIsReported) {
 // rewritten in place with its modification time put back: same size, same time, but
 // another change time.
 TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
-    const auto cutShort = [](const Folder& run) { fs::resize_file(run / "c.wad", 12); };
-    const auto rewrittenInPlace = [](const Folder& run) {
+    const auto cutShort = [](const TorvanelFolder& run) { fs::resize_file(run / "c.wad", 12); };
+    const auto rewrittenInPlace = [](const TorvanelFolder& run) {
         struct stat before;
         ASSERT_EQ(::stat((run / "big.wad").c_str(), &before), 0);
         int fd = ::open((run / "big.wad").c_str(), O_WRONLY);
@@ -400,10 +387,10 @@ TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
         ASSERT_EQ(::utimensat(AT_FDCWD, (run / "big.wad").c_str(), times, 0), 0);
     };
     for (const auto& [name, change, changed] :
-         {std::tuple{"cut short", std::function<void(const Folder&)>(cutShort), "c.wad"},
-          std::tuple{"rewritten in place", std::function<void(const Folder&)>(rewrittenInPlace), "big.wad"}}) {
+         {std::tuple{"cut short", std::function<void(const TorvanelFolder&)>(cutShort), "c.wad"},
+          std::tuple{"rewritten in place", std::function<void(const TorvanelFolder&)>(rewrittenInPlace), "big.wad"}}) {
         SCOPED_TRACE(name);
-        Folder run;
+        TorvanelFolder run;
         writeInputs(run);
         fs::copy_file(run / "a.wad", run / "c.wad");
         bool saving;
@@ -421,7 +408,7 @@ TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
 // "Done." without them. The child is stopped as soon as it has mapped the input, in the
 // middle of reading its 2 M entries.
 TEST(SignalSafety, AnInputCutShortWhileItsDirectoryIsReadIsReported) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     const uint32_t entries = 2u << 20;
     {
@@ -473,7 +460,7 @@ TEST(OutputSafety, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
              Case{"r.json", "Error: Cannot write r.json: File too large\n", 512},
          }) {
         SCOPED_TRACE(c.report);
-        Folder run;
+        TorvanelFolder run;
         writeInputs(run);
         writeFile(run / "out.wad", Bytes{1, 2, 3});
         testproc::Run launch = run.launch({"a.wad", "b.wad", "-o", "out.wad", "-w", "--report=" + c.report});
@@ -493,7 +480,7 @@ TEST(OutputSafety, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
 // A report that fails even after that, when it is put in place once the output is (a
 // folder took its name meanwhile), says plainly that the output was written.
 TEST(SignalSafety, AReportThatFailsAfterTheOutputSaysTheOutputWasWritten) {
-    Folder run;
+    TorvanelFolder run;
     bool saving;
     auto result = interruptSave(run, whileStopped([&] {
         fs::create_directory(run / "r.json");
@@ -536,7 +523,7 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
 // pointed out with the inputs and positions the lumps came from; names that were the
 // same to begin with are not.
 TEST(OutputSafety, NamesThatCollideWhenWrittenAreWarnedOf) {
-    Folder run;
+    TorvanelFolder run;
     WadBuilder().lump("\x80LUMP", filled(2, 1)).marker("FF_START").lump("\xC9" "FLAT", filled(8, 1)).marker("FF_END").write(run / "a.wad");
     WadBuilder()
         .lump("X", filled(1, 0))
@@ -568,7 +555,7 @@ TEST(OutputSafety, NamesThatCollideWhenWrittenAreWarnedOf) {
 // Texture names are written the same way in TEXTURE1: two that differ only in bytes of
 // 128 and above are pointed out with where each came from.
 TEST(OutputSafety, TextureNamesThatCollideWhenWrittenAreWarnedOf) {
-    Folder run;
+    TorvanelFolder run;
     WadBuilder()
         .lump("PNAMES", pnamesLump({"P1"}))
         .lump("TEXTURE1", textureLump({{"\x80WALL", 8, 8, {{0, 0, 0}}}, {"PLAIN", 8, 8, {{0, 0, 0}}}}, Layout::doom))

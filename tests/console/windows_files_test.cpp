@@ -13,6 +13,7 @@
 
 #include "files.h"
 #include "process.h"
+#include "runtorvanel.h"
 #include "safetyinputs.h"
 #include "wadbuilder.h"
 
@@ -21,24 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-    TempDir dir;
-
-    testproc::Result operator()(std::vector<std::string> args, std::string input = "") const {
-        testproc::Run launch;
-        launch.args = std::move(args);
-        launch.args.insert(launch.args.begin(), TORVANEL_EXE);
-        launch.cwd = dir.path();
-        launch.input = std::move(input);
-        launch.setEnv = {{"NO_COLOR", "1"}};
-        return testproc::run(launch);
-    }
-    fs::path operator/(const std::string& name) const { return dir / name; }
-};
 
 std::string utf8(std::u8string_view text) { return std::string(text.begin(), text.end()); }
 
-void writeInputs(const Folder& run) { writeSafetyInputs(run.dir.path()); }
+void writeInputs(const TorvanelFolder& run) { writeSafetyInputs(run.dir.path()); }
 
 const std::vector<std::string>& kMerged = kSafetyMerged;
 
@@ -65,7 +52,7 @@ struct HeldOpen {
 // question asked, no temporary file and no file of that name made beside the inputs;
 // CON, the console, would only show the WAD's bytes and is refused.
 TEST(WindowsFiles, DeviceNamesAreWrittenInto) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     auto intoCon = run({"a.wad", "b.wad", "-o", "CON"});
     EXPECT_EQ(intoCon.status, 1);
@@ -84,7 +71,7 @@ TEST(WindowsFiles, DeviceNamesAreWrittenInto) {
 // A named pipe is written into as a FIFO is on Linux: the reader gets the very bytes a
 // file would hold.
 TEST(WindowsFiles, ANamedPipeIsWrittenInto) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     ASSERT_EQ(run({"a.wad", "b.wad", "-o", "file.wad"}).status, 0);
     const Bytes expected = readFile(run / "file.wad");
@@ -111,7 +98,7 @@ TEST(WindowsFiles, ANamedPipeIsWrittenInto) {
 // Devices and pipes given as inputs are skipped before anything is read from them: the
 // console would wait for typing, NUL never holds a WAD.
 TEST(WindowsFiles, DevicesAsInputsAreSkipped) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     for (const std::string input : {"NUL", "CON"}) {
         SCOPED_TRACE(input);
@@ -131,7 +118,7 @@ TEST(WindowsFiles, DevicesAsInputsAreSkipped) {
 // skipped with the system's reason, as any unreadable input is. Wine keeps the sharing
 // modes of Windows between its processes, so this is the very refusal Windows gives.
 TEST(WindowsFiles, AnInputLockedByAnotherProgramIsSkipped) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     HeldOpen lock(run / "a.wad", 0);
     ASSERT_NE(lock.h, INVALID_HANDLE_VALUE);
@@ -145,7 +132,7 @@ TEST(WindowsFiles, AnInputLockedByAnotherProgramIsSkipped) {
 // An output that another program holds open without letting it be replaced (as most
 // programs open their files) is refused before anything is read, and left as it was.
 TEST(WindowsFiles, AnOutputLockedByAnotherProgramIsRefusedFirst) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     {
@@ -165,7 +152,7 @@ TEST(WindowsFiles, AnOutputLockedByAnotherProgramIsRefusedFirst) {
 // Read-only is the owner's word that a file is not to be replaced: refused before
 // anything is read, even with -w. A read-only input (as an installed IWAD is) merges.
 TEST(WindowsFiles, ReadOnlyOutputIsRefusedAndReadOnlyInputMerges) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     ASSERT_TRUE(::SetFileAttributesW((run / "out.wad").c_str(), FILE_ATTRIBUTE_READONLY));
@@ -185,7 +172,7 @@ TEST(WindowsFiles, ReadOnlyOutputIsRefusedAndReadOnlyInputMerges) {
 
 // A replaced output keeps the attributes its owner gave it: a hidden file stays hidden.
 TEST(WindowsFiles, AReplacedOutputKeepsItsAttributes) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     ASSERT_TRUE(::SetFileAttributesW((run / "out.wad").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
@@ -201,7 +188,7 @@ TEST(WindowsFiles, AReplacedOutputKeepsItsAttributes) {
 // name: Windows compares names without regard to case and drops the dots and spaces
 // that end them, whether or not the file exists yet.
 TEST(WindowsFiles, TheReportNeverNamesTheOutputOrAnInputByAnotherSpelling) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     const Bytes a = readFile(run / "a.wad");
     struct Case {
@@ -227,7 +214,7 @@ TEST(WindowsFiles, TheReportNeverNamesTheOutputOrAnInputByAnotherSpelling) {
 // A report that cannot be written (read-only, or held by another program that does not
 // let it be replaced) is found before anything is read: the existing output stays.
 TEST(WindowsFiles, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     writeFile(run / "out.wad", Bytes{1, 2, 3});
     writeFile(run / "ro.json", Bytes{4});
@@ -253,7 +240,7 @@ TEST(WindowsFiles, AReportThatCannotBeWrittenLeavesTheOutputAlone) {
 // inputs, the output and a folder, reach the system whole and come back in the
 // messages as UTF-8.
 TEST(WindowsFiles, UnicodeNamesMerge) {
-    Folder run;
+    TorvanelFolder run;
     writeInputs(run);
     const std::u8string input = u8"Ünïcødé.wad", folder = u8"Wädß 🎮", output = u8"Wädß 🎮/Ærø ✓.wad";
     fs::copy_file(run / "a.wad", run.dir.path() / input);
