@@ -75,5 +75,5 @@ std::string NotMergedLine(const clsWAD& PWAD, const std::vector<clsFate>& Fates)
     if (left.Lumps == 0) return std::string();
     return "Not merged: " + Count(left.Lumps, "lump", "lumps") + " of " +
            std::filesystem::path(PWAD.WadName()).filename().string() + " (" + left.Kinds +
-           "); the console merger carries them";
+           "); \"Carry every other lump\" in the settings keeps them";
 }

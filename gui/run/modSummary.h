@@ -33,5 +33,5 @@ struct clsLeftOut {
     std::string Kinds;  // "sounds, music, DEHACKED"
 };
 clsLeftOut LeftOut(const clsWAD& PWAD, const std::vector<clsFate>& Fates);
-// "Not merged: 312 lumps of freedm.wad (sounds, music, DEHACKED); the console merger carries them"
+// "Not merged: 312 lumps of freedm.wad (sounds, music, DEHACKED); "Carry every other lump" in the settings keeps them"
 std::string NotMergedLine(const clsWAD& PWAD, const std::vector<clsFate>& Fates);

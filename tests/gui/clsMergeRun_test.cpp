@@ -55,7 +55,7 @@ TEST_F(MergeRun, AllSettingsClearWritesAnEmptyPwad) {
                                         "Loading WAD " + a + "...", "Creating " + dest + "...", "Cleaning up...",
                                         "Finished."}));
     // Nothing merged: the summary names only what was left out, the markers aside.
-    const std::string left = "  Not merged: 1 lump of a.wad (patches); the console merger carries them";
+    const std::string left = "  Not merged: 1 lump of a.wad (patches); \"Carry every other lump\" in the settings keeps them";
     EXPECT_EQ(run.Summary(), (std::vector<std::string>{"Summary:", left, left}));
     EXPECT_EQ(ReadFile(dest), (WadBuilder("PWAD").Build()));
     // iwad.wad, a.wad and out.wad: no temporary file is left.
@@ -144,14 +144,14 @@ TEST_F(MergeRun, TheSummaryNamesWhatIsNotCarriedAndAMissingPaletteIsWarnedAbout)
                   "Summary:", "  Patches: 1 new, 0 replaced, 0 kept, 0 renamed, 0 exact duplicates skipped",
                   "  Not merged: " + std::to_string(8 + mapLumps) +
                       " lumps of a.wad (sprites, TEXTURE2, maps, sounds, music, DEHACKED, palettes, demos, other "
-                      "lumps); the console merger carries them"}));
+                      "lumps); \"Carry every other lump\" in the settings keeps them"}));
     // Merged maps are carried, their MAPINFO with them.
     RunHarness maps;
     maps.Settings({"AutoPilot", "MergePatches", "MergeSprites", "MergeMaps"});
     ASSERT_EQ(maps.Run(iwad, dest, {a}), clsMergeRun::Finished);
     EXPECT_EQ(maps.Summary().back(),
-              "  Not merged: 7 lumps of a.wad (TEXTURE2, sounds, music, DEHACKED, palettes, demos, other lumps); the "
-              "console merger carries them");
+              "  Not merged: 7 lumps of a.wad (TEXTURE2, sounds, music, DEHACKED, palettes, demos, other lumps); \"Carry "
+              "every other lump\" in the settings keeps them");
     EXPECT_EQ(maps.Summary()[3], "  Maps: 1 merged");
 }
 

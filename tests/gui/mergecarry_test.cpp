@@ -71,7 +71,8 @@ TEST_F(MergeCarry, OffTheSummaryNamesWhatIsLeftAndAHexenMapsScriptsIsAmongIt) {
     std::string a = dir.Write("a.wad", WadBuilder().Map("MAP01", 1, true).Lump("SCRIPTS", Bytes("script 1")).Build());
     ASSERT_EQ(run.Run(iwad, dest, {a}), clsMergeRun::Finished);
     // SCRIPTS is never written: it is not counted as merged.
-    EXPECT_EQ(run.Summary().back(), "  Not merged: 1 lump of a.wad (maps); the console merger carries them");
+    EXPECT_EQ(run.Summary().back(),
+              "  Not merged: 1 lump of a.wad (maps); \"Carry every other lump\" in the settings keeps them");
     const auto lumps = ReadLumps(dest);
     EXPECT_EQ(std::count_if(lumps.begin(), lumps.end(), [](const LumpRecord& l) { return l.Name == "SCRIPTS"; }), 0);
 }
