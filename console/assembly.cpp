@@ -63,7 +63,7 @@ void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console
 
 void assemble(const Options& options, Merge& merge, Console& console) {
     WAD& output = merge.output;
-    auto noteUpTo = [&](Directory::Position end, const std::string& section, const std::string& group = {},
+    auto noteUpTo = [&](Directory::Position end, Section section, const std::string& group = {},
                         const std::string& renamed = {}) {
         if (merge.parts.size() < end)
             merge.parts.resize(end, ReportPart{section, group, renamed});
@@ -72,57 +72,57 @@ void assemble(const Options& options, Merge& merge, Console& console) {
 
     merge.namespaces.writeLoose(output);
     warnOfSameWrittenNames(output, 0, length(), "the loose lumps", console);
-    noteUpTo(length(), "loose");
+    noteUpTo(length(), Section::loose);
     if (options.mergeText)
         merge.text.writeTextLumps(output);
     merge.umapinfo.writeUmapinfo(output);
     merge.dehacked.writeDehacked(output);
-    noteUpTo(length(), "text");
+    noteUpTo(length(), Section::text);
     if (!merge.animated.animated().empty())
         merge.animated.writeAnimated(output);
-    noteUpTo(length(), "animated");
+    noteUpTo(length(), Section::animated);
     if (!merge.animated.switches().empty())
         merge.animated.writeSwitches(output);
-    noteUpTo(length(), "switches");
+    noteUpTo(length(), Section::switches);
     if (carriesTextures(merge)) {
         merge.textures.writeTextures(output);
         warnOfSameWrittenTextureNames(merge.textures, console);
     }
     for (Directory::Position i = static_cast<Directory::Position>(merge.parts.size()); i < length(); ++i)
-        merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? "pnames" : "textures", {}});
+        merge.parts.push_back(ReportPart{output.lumps().at(i)->name() == "PNAMES" ? Section::pnames : Section::textures, {}});
 
     const Directory::Position maps = length();
     // A renamed map's entries keep its input name as their map, and give the new one.
     std::string map, renamed;
     merge.maps.writeMaps(output, [&](const MapMarker& written, Directory::Position marker) {
-        noteUpTo(marker, "map", map, renamed);
+        noteUpTo(marker, Section::map, map, renamed);
         map = written.inputName.empty() ? written.name : written.inputName;
         renamed = written.inputName.empty() ? std::string() : written.name;
     });
-    noteUpTo(length(), "map", map, renamed);
+    noteUpTo(length(), Section::map, map, renamed);
     warnOfSameWrittenNames(output, maps, length(), "the maps", console);
 
     std::string ns;
     merge.namespaces.writeNamespaces(output, [&](const std::string& name, Directory::Position first) {
-        noteUpTo(first - 1, "namespace", ns); // the end marker of the one before
+        noteUpTo(first - 1, Section::ns, ns); // the end marker of the one before
         ns = name;
-        noteUpTo(length(), "namespace", ns);
+        noteUpTo(length(), Section::ns, ns);
         warnOfSameWrittenNames(output, first, length(), "namespace " + ns, console);
     });
-    noteUpTo(length(), "namespace", ns);
+    noteUpTo(length(), Section::ns, ns);
 
     // Tables read but left empty are not written.
     if (!options.report.empty()) {
-        auto dropAll = [&](const std::vector<LumpRef>& sources, const char* reason) {
+        auto dropAll = [&](const std::vector<LumpRef>& sources, DropReason reason) {
             for (const LumpRef& lump : sources)
                 merge.record.drop(*lump, reason);
         };
         if (merge.textures.textures().length() == 0)
-            dropAll(merge.textures.sources(), "no-textures");
+            dropAll(merge.textures.sources(), DropReason::noTextures);
         if (merge.animated.animated().empty())
-            dropAll(merge.animated.animatedSources(), "empty-table");
+            dropAll(merge.animated.animatedSources(), DropReason::emptyTable);
         if (merge.animated.switches().empty())
-            dropAll(merge.animated.switchesSources(), "empty-table");
+            dropAll(merge.animated.switchesSources(), DropReason::emptyTable);
     }
 }
 

@@ -27,7 +27,7 @@ CheckFinding unrewritten(const Lump& lump, const std::string& path, const std::v
         const MapRename* rename = renames.find(reference.map);
         return rename ? rename->to : std::string();
     };
-    CheckFinding finding{"map-reference", {}, {LumpOrigin{lump.source(), lump.position()}}, {}};
+    CheckFinding finding{CheckKind::mapReference, {}, {LumpOrigin{lump.source(), lump.position()}}, {}};
     const bool dehacked = lump.name() == "DEHACKED";
     if (left.size() == 1) {
         const UnrewrittenReference& reference = left.front();

@@ -18,7 +18,7 @@
 namespace torvanel {
 
 struct DefinitionRenaming {
-    std::vector<CheckFinding> findings; // kind "map-reference"
+    std::vector<CheckFinding> findings; // of kind CheckKind::mapReference
     // The new names of renamed maps whose own definitions give their music, their sky.
     std::set<std::string> music;
     std::set<std::string> sky;

@@ -173,7 +173,7 @@ void MapList::addMap(const MapMarker& map) {
             const MapMarker& old = maps_.get(map.name);
             const LumpRef by = map.wad->lumps().at(map.start - 1);
             for (Directory::Position i = old.start - 1; i < old.end; ++i)
-                record_->drop(*old.wad->lumps().at(i), "replaced", by.get());
+                record_->drop(*old.wad->lumps().at(i), DropReason::replaced, by.get());
         }
     }
     maps_.set(map.name, map);

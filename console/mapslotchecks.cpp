@@ -71,9 +71,9 @@ std::vector<CheckFinding> checkMapSlots(const MapList& maps, const std::set<std:
         return LumpOrigin{marker->source(), marker->position()};
     };
 
-    CheckFinding past{"unreachable-map", {}, {}, {}};
+    CheckFinding past{CheckKind::unreachableMap, {}, {}, {}};
     std::vector<std::string> pastNames;
-    CheckFinding music{"slot-music", {}, {}, {}}, sky{"slot-sky", {}, {}, {}};
+    CheckFinding music{CheckKind::slotMusic, {}, {}, {}}, sky{CheckKind::slotSky, {}, {}, {}};
     std::vector<std::string> musicNames, skyNames;
     maps.maps().forEach([&](const MapMarker& map) {
         const std::optional<MapName> name = parseMapName(map.name);

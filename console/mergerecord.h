@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "reportterms.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -17,7 +18,7 @@ namespace torvanel {
 struct Drop {
     LumpOrigin lump;
     std::string name;
-    const char* reason;   // "replaced", "identical", "input-marker", ...
+    DropReason reason;
     LumpOrigin by;        // the lump that replaced it or that it is identical to
 };
 
@@ -25,7 +26,7 @@ class MergeRecord {
 public:
     // Notes an input lump that reaches no output entry. Lumps the merge made itself
     // (no source) are not noted.
-    void drop(const Lump& lump, const char* reason, const Lump* by = nullptr) {
+    void drop(const Lump& lump, DropReason reason, const Lump* by = nullptr) {
         if (!lump.source())
             return;
         drops_.push_back(Drop{origin(lump), lump.name(), reason, by ? origin(*by) : LumpOrigin{}});

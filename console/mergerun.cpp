@@ -189,9 +189,7 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
 // anything.
 void writeReport(const Options& options, const Merge& merge, OutputFile& report) {
     ReportContent content{options.output, !options.dryRun, options.dryRun, merge.inputs, &merge.output, merge.parts,
-                          &merge.record, {}};
-    for (const CheckFinding& finding : merge.findings)
-        content.checks.push_back({finding.kind, finding.message, finding.lumps, finding.remedy});
+                          &merge.record, merge.findings};
     const std::string json = reportJson(content);
     report.write(ByteView(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     report.complete();
@@ -296,7 +294,7 @@ void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Conso
         else {
             console.notice("Not adding unused lump %s:%s", {ns.name, lump->name()});
             if (record)
-                record->drop(*lump, "unused-patch");
+                record->drop(*lump, DropReason::unusedPatch);
         }
     });
     *ns.lumps = std::move(kept);

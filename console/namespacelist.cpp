@@ -32,7 +32,7 @@ void NamespaceList::addWad(WAD& wad) {
                 if (at == std::string::npos || at == 0) {
                     // An empty lump outside any namespace goes nowhere.
                     if (!lump->used())
-                        dropped(*lump, "empty-outside-namespace");
+                        dropped(*lump, DropReason::emptyOutsideNamespace);
                     return;
                 }
                 std::string ns = normalizeNamespace(name.substr(0, at));
@@ -40,7 +40,7 @@ void NamespaceList::addWad(WAD& wad) {
                     namespaces_.append(ns, Namespace{ns, std::make_shared<LumpMap>()});
                 open = &namespaces_.get(ns);
                 lump->setUsed(true);
-                dropped(*lump, "input-marker"); // the output writes its own markers
+                dropped(*lump, DropReason::inputMarker); // the output writes its own markers
             } else {
                 fileLoose(lump);
             }
@@ -50,7 +50,7 @@ void NamespaceList::addWad(WAD& wad) {
         if (end != std::string::npos && end > 0) {
             // Any end marker closes whatever is open: markers do not nest.
             lump->setUsed(true);
-            dropped(*lump, "input-marker");
+            dropped(*lump, DropReason::inputMarker);
             open = nullptr;
             return;
         }
@@ -92,7 +92,7 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
         std::sort(out.begin(), out.end(),
                   [](const IndexedSprite& x, const IndexedSprite& y) { return x.place < y.place; });
         for (const IndexedSprite& earlier : out) {
-            dropped(*earlier.lump, "replaced-frame", lump.get());
+            dropped(*earlier.lump, DropReason::replacedFrame, lump.get());
             markedSprites_.insert(earlier.lump.get());
         }
         if (!replaced.insert(frames[f] << 8 | 0xFF).second)
@@ -155,12 +155,12 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
             indexSprite(lump, nullptr);
     } else if (LumpRef& current = ns.lumps->at(held); differs(*current, *lump)) {
         console_.warn("Overwriting %s:%s", {ns.name, lump->name()});
-        dropped(*current, "replaced", lump.get());
+        dropped(*current, DropReason::replaced, lump.get());
         if (sprites)
             indexSprite(lump, current.get());
         current = lump; // in place: the entry keeps its position
     } else {
-        dropped(*lump, "identical", current.get());
+        dropped(*lump, DropReason::identical, current.get());
     }
     lump->setUsed(true);
 }
@@ -173,10 +173,10 @@ void NamespaceList::fileLoose(const LumpRef& lump) {
         loose_.append(lump->key(), lump);
     } else if (LumpRef& current = loose_.at(held); differs(*current, *lump)) {
         console_.warn("Overwriting loose lump %s", {lump->name()});
-        dropped(*current, "replaced", lump.get());
+        dropped(*current, DropReason::replaced, lump.get());
         current = lump; // in place: the entry keeps its position
     } else {
-        dropped(*lump, "identical", current.get());
+        dropped(*lump, DropReason::identical, current.get());
     }
 }
 

@@ -68,7 +68,7 @@ private:
     bool keptSprite(const Namespace& sprites, const LumpRef& lump) const;
     void indexSprite(const LumpRef& lump, const Lump* replacing);
 
-    void dropped(const Lump& lump, const char* reason, const Lump* by = nullptr) {
+    void dropped(const Lump& lump, DropReason reason, const Lump* by = nullptr) {
         if (record_)
             record_->drop(lump, reason, by);
     }

@@ -53,7 +53,7 @@ std::vector<LumpRef> members(const CheckedOutput& out, const std::string& ns) {
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
         const ReportPart& part = (*out.parts)[i];
         LumpRef lump = lumps.at(i);
-        if (part.section == "namespace" && part.group == ns && lump->source())
+        if (part.section == Section::ns && part.group == ns && lump->source())
             found.push_back(lump);
     }
     return found;
@@ -62,7 +62,7 @@ std::vector<LumpRef> members(const CheckedOutput& out, const std::string& ns) {
 void checkLumpCount(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
     const uint32_t count = out.output->lumps().length();
     if (count > maxPortableLumps)
-        findings.push_back({"lump-limit",
+        findings.push_back({CheckKind::lumpLimit,
                             format("the output has %s lumps; the original engine and ports that keep to it refuse a "
                                    "PWAD of more than %s.",
                                    {std::to_string(count), std::to_string(maxPortableLumps)}),
@@ -172,7 +172,7 @@ void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& 
         if (!found.rotations[0].empty() && !rotated.empty()) {
             std::vector<LumpRef> both = found.rotations[0];
             both.insert(both.end(), rotated.begin(), rotated.end());
-            findings.push_back({"sprite-frame",
+            findings.push_back({CheckKind::spriteFrame,
                                 format("sprite frame %s has both a rotation-0 lump (%s) and rotated lumps (%s): %s.",
                                        {frame, describeAll(found.rotations[0]), describeAll(rotated),
                                         shownOf(found.rotations[0], rotated, order)}),
@@ -200,7 +200,7 @@ void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& 
             if (count > 0) {
                 std::vector<LumpRef> about = rotated;
                 about.insert(about.end(), lost.begin(), lost.end());
-                findings.push_back({"sprite-frame",
+                findings.push_back({CheckKind::spriteFrame,
                                     format("sprite frame %s has no lump for rotation%s %s, though the inputs had %s: "
                                            "the original engine refuses a rotated frame that lacks any of the eight.",
                                            {frame, count > 1 ? "s" : "", missing, describeAll(lost)}),
@@ -212,7 +212,7 @@ void checkSpriteFrames(const CheckedOutput& out, const std::vector<const WAD*>& 
         }
         for (size_t r = 0; r <= 8; ++r) {
             if (found.rotations[r].size() > 1)
-                findings.push_back({"sprite-frame",
+                findings.push_back({CheckKind::spriteFrame,
                                     format("sprite frame %s rotation %s is covered by more than one lump: %s.",
                                            {frame, std::to_string(r), describeAll(found.rotations[r])}),
                                     originsOf(found.rotations[r]), spriteRemedy(out, found.rotations[r])});
@@ -227,7 +227,7 @@ void checkNameClashes(const CheckedOutput& out, std::vector<CheckFinding>& findi
     for (const LumpRef& patch : members(out, "PP")) {
         auto it = flats.find(patch->name());
         if (it != flats.end())
-            findings.push_back({"name-clash",
+            findings.push_back({CheckKind::nameClash,
                                 format("%s is both a flat (%s) and a patch (%s).",
                                        {patch->name(), describe(*it->second), describe(*patch)}),
                                 originsOf({it->second, patch}),
@@ -409,7 +409,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         }
         if (first < 0 || last < 0) {
             const std::string& missing = first < 0 ? animation.startName : animation.endName;
-            findings.push_back({"animation-range",
+            findings.push_back({CheckKind::animationRange,
                                 format("%s has %s but no %s in %s.",
                                        {what, entry(first < 0 ? last : first), missing, listName}),
                                 originsOf(involved),
@@ -418,7 +418,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
             continue;
         }
         if (last < first) {
-            findings.push_back({"animation-range",
+            findings.push_back({CheckKind::animationRange,
                                 format("%s ends before it starts: %s comes before %s in %s.",
                                        {what, entry(last), entry(first), listName}),
                                 originsOf(involved), remedy});
@@ -459,7 +459,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         const std::string had = listed(expectedCount, [&](size_t i) {
             return lumps.at(frames->position[expectedFrom + i])->name();
         });
-        findings.push_back({"animation-range",
+        findings.push_back({CheckKind::animationRange,
                             format("%s runs over %s in the output, but %s, which defines it, has %s.",
                                    {what, range, defining->path(), had}),
                             originsOf(shown), remedy});
@@ -508,7 +508,7 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
         for (const PatchDef& patch : texture.patches) {
             if (lumps.contains(upper(patch.name)) || !told.insert(patch.name).second)
                 continue;
-            findings.push_back({"missing-patch",
+            findings.push_back({CheckKind::missingPatch,
                                 format("texture %s names the patch %s, which neither the output nor %s holds.",
                                        {texture.name, patch.name, out.iwad->file()->path()}),
                                 originsOf(texture1),
@@ -732,7 +732,7 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     std::vector<std::string> order;
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
         const ReportPart& part = (*out.parts)[i];
-        if (part.section != "map")
+        if (part.section != Section::map)
             continue;
         if (!maps.contains(part.group))
             order.push_back(part.group);
@@ -743,11 +743,11 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
         struct Kind {
             bool isFlat;
             const KeySet* defining;
-            const char* kind;
+            CheckKind kind;
             const char* what;
         };
-        for (const Kind& k : {Kind{false, &textures, "missing-texture", "texture"},
-                              Kind{true, &flats, "missing-flat", "flat"}}) {
+        for (const Kind& k : {Kind{false, &textures, CheckKind::missingTexture, "texture"},
+                              Kind{true, &flats, CheckKind::missingFlat, "flat"}}) {
             const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
@@ -783,12 +783,12 @@ void checkUmapinfo(const CheckedOutput& out, std::vector<CheckFinding>& findings
     std::string last;
     for (Directory::Position i = 0; i < lumps.length(); ++i) {
         const ReportPart& part = (*out.parts)[i];
-        if (part.section != "map" || part.group == last)
+        if (part.section != Section::map || part.group == last)
             continue;
         last = part.group;
         if (described.contains(upper(part.group)))
             continue;
-        findings.push_back({"umapinfo-missing",
+        findings.push_back({CheckKind::umapinfoMissing,
                             format("map %s has no entry in the output's UMAPINFO, which describes other maps: ports "
                                    "that read it give %s the default name, music and next map.",
                                    {part.group, part.group}),
@@ -822,7 +822,7 @@ void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings
                 values += (values.empty() ? "" : ", ") + inputOf(*lump) + " " + shown(value);
                 involved.push_back(lump);
             }
-            findings.push_back({"dehacked-field",
+            findings.push_back({CheckKind::dehackedField,
                                 format("DEHACKED %s %s: %s; %s's wins.",
                                        {conflict.section, shown(conflict.field), values,
                                         inputOf(*conflict.values.back().first)}),
@@ -834,7 +834,7 @@ void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings
     const Directory& lumps = out.output->lumps();
     LumpRef kept;
     for (Directory::Position i = 0; i < lumps.length(); ++i)
-        if ((*out.parts)[i].section == "loose" && lumps.at(i)->name() == "DEHACKED")
+        if ((*out.parts)[i].section == Section::loose && lumps.at(i)->name() == "DEHACKED")
             kept = lumps.at(i);
     if (!kept)
         return;
@@ -849,7 +849,7 @@ void checkDehacked(const CheckedOutput& out, std::vector<CheckFinding>& findings
     if (dropped.empty())
         return;
     involved.push_back(kept);
-    findings.push_back({"dehacked-dropped",
+    findings.push_back({CheckKind::dehackedDropped,
                         format("the DEHACKED of %s is left out: the output holds %s's alone, while ports that read "
                                "every file's DEHACKED apply each input's in turn.",
                                {dropped, inputOf(*kept)}),

@@ -10,22 +10,11 @@
 
 #include "animatedlist.h"
 #include "dehacked.h"
-#include "report.h"
+#include "reportterms.h"
 #include "texturelist.h"
 #include "wad.h"
 
 namespace torvanel {
-
-struct CheckFinding {
-    std::string kind; // "lump-limit", "sprite-frame", "animation-range", "name-clash",
-                      // "missing-patch", "missing-texture", "missing-flat",
-                      // "dehacked-dropped", "dehacked-field", "umapinfo-missing"
-    std::string message;
-    std::vector<LumpOrigin> lumps;
-    // What to do about it, as a sentence ("Merge with --sprite-frames=true ..."); empty
-    // when the merge has nothing to offer.
-    std::string remedy;
-};
 
 // The most lumps the original engine takes in one PWAD.
 constexpr uint32_t maxPortableLumps = 4046;

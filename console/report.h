@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "mergerecord.h"
+#include "reportterms.h"
 #include "wad.h"
 
 namespace torvanel {
@@ -33,15 +34,6 @@ struct ReportInput {
     std::string message;      // why not
 };
 
-// Which part of the output an entry belongs to: "loose", "text", "animated",
-// "switches", "textures", "pnames", "map" (with the map's name) or "namespace" (with
-// the namespace's).
-struct ReportPart {
-    std::string section;
-    std::string group;
-    std::string renamed = {}; // a renamed map's new name; its group is the name in its input
-};
-
 struct ReportContent {
     std::string output;
     bool written = false;
@@ -50,15 +42,7 @@ struct ReportContent {
     const WAD* merged = nullptr;
     std::vector<ReportPart> parts; // one per entry of `merged`
     const MergeRecord* record = nullptr;
-    // What the output checks found: kind, message, the input lumps it is about, and the
-    // remedy (null in the report when empty).
-    struct Check {
-        std::string kind;
-        std::string message;
-        std::vector<LumpOrigin> lumps;
-        std::string remedy;
-    };
-    std::vector<Check> checks;
+    std::vector<CheckFinding> checks; // what the output checks found
 };
 
 // The string as a JSON string literal, quotes included. Names and paths are bytes:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -157,4 +158,25 @@ TEST(Compilation, AMapPastTheRangesThatADefinitionLeadsToIsReachable) {
                          "(b.wad). Place"),
               std::string::npos)
         << r.out;
+}
+
+// The report lists each slot finding under its kind, with the maps' input lumps.
+TEST(Compilation, TheReportNamesTheSlotFindingsByKind) {
+    TorvanelFolder run;
+    writeInputs(run);
+    WadBuilder().marker("MAP34").lump("THINGS", "c 34").write(run / "c.wad");
+    auto r = run({"a.wad", "b.wad", "c.wad", "--map=b.wad:MAP01=MAP33", "--map=b.wad:MAP02=MAP12", "-o", "out.wad",
+                  "--report=r.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json report = json::parse(readFile(run / "r.json"));
+    std::map<std::string, json> byKind;
+    for (const json& check : report["checks"])
+        byKind[check["kind"].get<std::string>()] = check;
+    for (const char* kind : {"slot-music", "slot-sky", "unreachable-map"}) {
+        ASSERT_TRUE(byKind.contains(kind)) << kind << "\n" << report["checks"].dump();
+        EXPECT_FALSE(byKind[kind]["lumps"].empty()) << kind;
+    }
+    EXPECT_TRUE(byKind["slot-music"]["message"].get<std::string>().starts_with("Renamed maps play the music"));
+    EXPECT_TRUE(byKind["slot-sky"]["message"].get<std::string>().starts_with("Renamed maps show the sky"));
+    EXPECT_TRUE(byKind["unreachable-map"]["message"].get<std::string>().starts_with("Maps past MAP32 and E4M9"));
 }

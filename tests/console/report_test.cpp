@@ -180,6 +180,31 @@ TEST(Report, TablesAndTheirFates) {
                                                    "reason": "empty-table"})"));
 }
 
+// Loose lumps and SWITCHES are parts of their own; texture lumps that define no texture
+// write no table.
+TEST(Report, LooseLumpsSwitchesAndTexturesThatDefineNone) {
+    TorvanelFolder run;
+    WadBuilder()
+        .lump("LOOSE", filled(4, 1))
+        .lump("SWITCHES", switchesTable({switchRecord("SW1OFF", "SW1ON", 1)}))
+        .lump("PNAMES", pnamesLump({"WALL1"}))
+        .lump("TEXTURE1", textureLump({}, Layout::doom))
+        .write(run / "a.wad");
+    WadBuilder().lump("OTHER", filled(4, 2)).write(run / "b.wad");
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json report = readReport(run / "report.json");
+    expectAccountsForEverything(report, run.dir.path());
+    ASSERT_EQ(report["lumps"].size(), 3u);
+    EXPECT_EQ(report["lumps"][0]["name"], "LOOSE");
+    EXPECT_EQ(report["lumps"][0]["section"], "loose");
+    EXPECT_EQ(report["lumps"][1]["section"], "loose");
+    EXPECT_EQ(report["lumps"][2]["name"], "SWITCHES");
+    EXPECT_EQ(report["lumps"][2]["section"], "switches");
+    EXPECT_EQ(dropOf(report, 0, 2)["reason"], "no-textures");
+    EXPECT_EQ(dropOf(report, 0, 3)["reason"], "no-textures");
+}
+
 TEST(Report, UnreadInputsAndNamesThatAreNotAscii) {
     TorvanelFolder run;
     WadBuilder().lump("\x80" "A\"\\", filled(2, 1)).write(run / "a.wad");
