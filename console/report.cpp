@@ -105,9 +105,9 @@ std::string reportJson(const ReportContent& content) {
         const ReportPart& part = content.parts[i];
         out += i ? ",\n  " : "\n  ";
         out += "{\"name\": " + jsonString(lump->name()) + ", \"size\": " + std::to_string(lump->size()) +
-               ", \"section\": " + jsonString(name(part.section));
+               ", \"section\": " + jsonString(nameOf(part.section));
         if (part.section == Section::map || part.section == Section::ns)
-            out += ", " + jsonString(name(part.section)) + ": " + jsonString(part.group);
+            out += ", " + jsonString(nameOf(part.section)) + ": " + jsonString(part.group);
         if (!part.renamed.empty())
             out += ", \"renamed\": " + jsonString(part.renamed);
         out += ", \"from\": [";
@@ -132,7 +132,7 @@ std::string reportJson(const ReportContent& content) {
             out += first ? "\n  " : ",\n  ";
             first = false;
             out += "{" + indexes.fields(drop.lump) + ", \"name\": " + jsonString(drop.name) +
-                   ", \"reason\": " + jsonString(name(drop.reason));
+                   ", \"reason\": " + jsonString(nameOf(drop.reason));
             if (drop.by.file)
                 out += ", \"by\": " + indexes.origin(drop.by);
             out += "}";
@@ -142,7 +142,7 @@ std::string reportJson(const ReportContent& content) {
     for (size_t i = 0; i < content.checks.size(); ++i) {
         const CheckFinding& check = content.checks[i];
         out += i ? ",\n  " : "\n  ";
-        out += "{\"kind\": " + jsonString(name(check.kind)) + ", \"message\": " + jsonString(check.message) +
+        out += "{\"kind\": " + jsonString(nameOf(check.kind)) + ", \"message\": " + jsonString(check.message) +
                ", \"lumps\": [";
         for (size_t k = 0; k < check.lumps.size(); ++k)
             out += (k ? ", " : "") + indexes.origin(check.lumps[k]);

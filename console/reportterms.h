@@ -1,11 +1,10 @@
 // The words of the merge report: the section an output entry belongs to, the reason an
 // input lump reached no entry, and the kind of a check's finding. Each is an enum whose
-// values the code names and compares; `name` gives the word the report writes, from
+// values the code names and compares; `nameOf` gives the word the report writes, from
 // one table per enum, in the enum's order. With them, what the merge notes for the
 // report in those words: an entry's part and a check's finding.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,30 +50,69 @@ enum class CheckKind {
 
 namespace reportterms {
 
-inline constexpr std::array<std::string_view, 8> sections = {
-    "loose", "text", "animated", "switches", "textures", "pnames", "map", "namespace"};
+// One row of a name table: a value and the word the report writes for it.
+template <typename Value>
+struct Term {
+    Value value;
+    std::string_view word;
+};
 
-inline constexpr std::array<std::string_view, 8> dropReasons = {
-    "replaced",    "identical",   "replaced-frame", "input-marker", "empty-outside-namespace",
-    "unused-patch", "no-textures", "empty-table"};
+inline constexpr Term<Section> sections[] = {
+    {Section::loose, "loose"},       {Section::text, "text"},         {Section::animated, "animated"},
+    {Section::switches, "switches"}, {Section::textures, "textures"}, {Section::pnames, "pnames"},
+    {Section::map, "map"},           {Section::ns, "namespace"},
+};
 
-inline constexpr std::array<std::string_view, 14> checkKinds = {
-    "lump-limit",       "sprite-frame",     "animation-range", "name-clash",     "missing-patch",
-    "missing-texture",  "missing-flat",     "dehacked-dropped", "dehacked-field", "umapinfo-missing",
-    "map-reference",    "unreachable-map",  "slot-music",      "slot-sky"};
+inline constexpr Term<DropReason> dropReasons[] = {
+    {DropReason::replaced, "replaced"},
+    {DropReason::identical, "identical"},
+    {DropReason::replacedFrame, "replaced-frame"},
+    {DropReason::inputMarker, "input-marker"},
+    {DropReason::emptyOutsideNamespace, "empty-outside-namespace"},
+    {DropReason::unusedPatch, "unused-patch"},
+    {DropReason::noTextures, "no-textures"},
+    {DropReason::emptyTable, "empty-table"},
+};
 
-// A table holds one word per value: the last value is the table's last word.
-static_assert(static_cast<size_t>(Section::ns) + 1 == sections.size());
-static_assert(static_cast<size_t>(DropReason::emptyTable) + 1 == dropReasons.size());
-static_assert(static_cast<size_t>(CheckKind::slotSky) + 1 == checkKinds.size());
+inline constexpr Term<CheckKind> checkKinds[] = {
+    {CheckKind::lumpLimit, "lump-limit"},
+    {CheckKind::spriteFrame, "sprite-frame"},
+    {CheckKind::animationRange, "animation-range"},
+    {CheckKind::nameClash, "name-clash"},
+    {CheckKind::missingPatch, "missing-patch"},
+    {CheckKind::missingTexture, "missing-texture"},
+    {CheckKind::missingFlat, "missing-flat"},
+    {CheckKind::dehackedDropped, "dehacked-dropped"},
+    {CheckKind::dehackedField, "dehacked-field"},
+    {CheckKind::umapinfoMissing, "umapinfo-missing"},
+    {CheckKind::mapReference, "map-reference"},
+    {CheckKind::unreachableMap, "unreachable-map"},
+    {CheckKind::slotMusic, "slot-music"},
+    {CheckKind::slotSky, "slot-sky"},
+};
+
+// A table is looked up by value: row i must be the value i, with a word, and the last
+// row the enum's last value.
+template <typename Value, size_t count>
+constexpr bool indexedByValue(const Term<Value> (&table)[count], Value last) {
+    for (size_t i = 0; i < count; ++i)
+        if (static_cast<size_t>(table[i].value) != i || table[i].word.empty())
+            return false;
+    return table[count - 1].value == last;
+}
+static_assert(indexedByValue(sections, Section::ns));
+static_assert(indexedByValue(dropReasons, DropReason::emptyTable));
+static_assert(indexedByValue(checkKinds, CheckKind::slotSky));
 
 } // namespace reportterms
 
-constexpr std::string_view name(Section section) { return reportterms::sections[static_cast<size_t>(section)]; }
-constexpr std::string_view name(DropReason reason) {
-    return reportterms::dropReasons[static_cast<size_t>(reason)];
+constexpr std::string_view nameOf(Section section) { return reportterms::sections[static_cast<size_t>(section)].word; }
+constexpr std::string_view nameOf(DropReason reason) {
+    return reportterms::dropReasons[static_cast<size_t>(reason)].word;
 }
-constexpr std::string_view name(CheckKind kind) { return reportterms::checkKinds[static_cast<size_t>(kind)]; }
+constexpr std::string_view nameOf(CheckKind kind) {
+    return reportterms::checkKinds[static_cast<size_t>(kind)].word;
+}
 
 // The part of the output an entry belongs to.
 struct ReportPart {

@@ -105,6 +105,15 @@ void expectAccountsForEverything(const json& report, const fs::path& folder) {
 
 json readReport(const fs::path& path) { return json::parse(readFile(path)); }
 
+// The report of merging the folder's a.wad and b.wad, which must account for every lump.
+json reportOfMerge(const TorvanelFolder& run) {
+    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const json report = readReport(run / "report.json");
+    expectAccountsForEverything(report, run.dir.path());
+    return report;
+}
+
 
 // The dropped entry of the input lump at (input, position).
 json dropOf(const json& report, int input, int position) {
@@ -169,10 +178,7 @@ TEST(Report, TablesAndTheirFates) {
         .lump("SWITCHES", switchesTable({}))
         .write(run / "a.wad");
     WadBuilder().lump("LOOSE", filled(4, 1)).write(run / "b.wad");
-    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const json report = readReport(run / "report.json");
-    expectAccountsForEverything(report, run.dir.path());
+    const json report = reportOfMerge(run);
     ASSERT_EQ(report["lumps"].size(), 2u);
     EXPECT_EQ(report["lumps"][1]["name"], "ANIMATED");
     EXPECT_EQ(report["lumps"][1]["section"], "animated");
@@ -191,10 +197,7 @@ TEST(Report, LooseLumpsSwitchesAndTexturesThatDefineNone) {
         .lump("TEXTURE1", textureLump({}, Layout::doom))
         .write(run / "a.wad");
     WadBuilder().lump("OTHER", filled(4, 2)).write(run / "b.wad");
-    auto result = run({"a.wad", "b.wad", "-o", "out.wad", "--report=report.json"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    const json report = readReport(run / "report.json");
-    expectAccountsForEverything(report, run.dir.path());
+    const json report = reportOfMerge(run);
     ASSERT_EQ(report["lumps"].size(), 3u);
     EXPECT_EQ(report["lumps"][0]["name"], "LOOSE");
     EXPECT_EQ(report["lumps"][0]["section"], "loose");
