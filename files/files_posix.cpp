@@ -334,23 +334,15 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     }
     // A file that cannot be mapped is read whole.
     ::fcntl(fd, F_SETFL, 0);
-    try {
-        file->read_.resize(size);
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::read(fd, file->read_.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
+    file->read_ = readWhole(path, size, [&](uint8_t* to, size_t most) -> size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, most);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR)
                 failRead(path, std::strerror(errno));
-            if (n == 0)
-                break;
-            done += static_cast<size_t>(n);
         }
-        file->read_.resize(done);
-    } catch (const std::bad_alloc&) {
-        failTooLarge(path);
-    }
+    });
     file->data_ = file->read_.data();
     file->size_ = file->read_.size();
     return file;

@@ -1,6 +1,8 @@
 // The parts of the file layer that are the same on every system.
 #include "files_shared.h"
 
+#include <new>
+
 #include "format.h"
 
 namespace torvanel {
@@ -24,6 +26,23 @@ void failWrite(const std::string& path, const std::string& why) {
 }
 
 void failFolder(const std::string& path) { throw SaveError(format("Cannot write %s: it is a folder.", {path})); }
+
+Bytes readWhole(const std::string& path, size_t size, const std::function<size_t(uint8_t*, size_t)>& readSome) {
+    try {
+        Bytes bytes(size);
+        size_t done = 0;
+        while (done < size) {
+            const size_t n = readSome(bytes.data() + done, size - done);
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.resize(done);
+        return bytes;
+    } catch (const std::bad_alloc&) {
+        failTooLarge(path);
+    }
+}
 
 void checkOutputKind(const std::string& path, const FileInfo& info) {
     if (path.empty())

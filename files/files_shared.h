@@ -2,6 +2,9 @@
 // judge an input changed in a way of its own. Not for use outside files/.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "files.h"
@@ -20,6 +23,13 @@ namespace torvanel {
 [[noreturn]] void failWrite(const std::string& path, const std::string& why);
 // "Cannot write %s: it is a folder.", for an output path that names one or became one.
 [[noreturn]] void failFolder(const std::string& path);
+
+// The bytes of an input that could not be mapped, read whole through `readSome`, which
+// reads at most the count it is given into the place it is given and returns how many
+// it read, 0 at the end of the file (a file that shrank since it was looked at ends
+// early). Throws WadError "%s is too large to read into memory." when memory runs out,
+// and whatever `readSome` throws.
+Bytes readWhole(const std::string& path, size_t size, const std::function<size_t(uint8_t*, size_t)>& readSome);
 
 // The texts the program's own checks give, worded as the system's own on Linux.
 inline constexpr const char* kNoSuchFile = "No such file or directory";

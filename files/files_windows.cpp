@@ -531,22 +531,12 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
         }
     }
     // A file that cannot be mapped is read whole.
-    try {
-        file->read_.resize(size);
-        size_t done = 0;
-        while (done < size) {
-            DWORD n = 0;
-            if (!::ReadFile(h.h, file->read_.data() + done, static_cast<DWORD>(std::min<size_t>(size - done, kChunk)), &n,
-                            nullptr))
-                failRead(path, errorText(::GetLastError()));
-            if (n == 0)
-                break;
-            done += n;
-        }
-        file->read_.resize(done);
-    } catch (const std::bad_alloc&) {
-        failTooLarge(path);
-    }
+    file->read_ = readWhole(path, size, [&](uint8_t* to, size_t most) -> size_t {
+        DWORD n = 0;
+        if (!::ReadFile(h.h, to, static_cast<DWORD>(std::min<size_t>(most, kChunk)), &n, nullptr))
+            failRead(path, errorText(::GetLastError()));
+        return n;
+    });
     file->data_ = file->read_.data();
     file->size_ = file->read_.size();
     return file;
