@@ -7,6 +7,14 @@
 
 namespace torvanel {
 
+namespace {
+
+// The texts the program's own checks give, worded as the system's own on Linux.
+constexpr const char* kNoSuchFile = "No such file or directory";
+constexpr const char* kNotAFolder = "Not a directory";
+
+} // namespace
+
 void failOpen(const std::string& path, const std::string& why) {
     throw WadError(format("Cannot open %s: %s", {path, why}));
 }

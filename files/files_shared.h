@@ -31,10 +31,6 @@ namespace torvanel {
 // and whatever `readSome` throws.
 Bytes readWhole(const std::string& path, size_t size, const std::function<size_t(uint8_t*, size_t)>& readSome);
 
-// The texts the program's own checks give, worded as the system's own on Linux.
-inline constexpr const char* kNoSuchFile = "No such file or directory";
-inline constexpr const char* kNotAFolder = "Not a directory";
-
 // The checks that every output path passes before its system looks at links or
 // devices: a name at all, and neither a folder nor a block device. Throws SaveError.
 void checkOutputKind(const std::string& path, const FileInfo& info);
