@@ -3,7 +3,9 @@
 // behind this header (files_posix.cpp implements it for Linux and the other Unix
 // systems, files_windows.cpp for Windows, where only the console program is built):
 // what a path names, reading an input, writing the output, and what happens when a
-// signal (on Windows, the console's Ctrl-C or close event) ends the program.
+// signal (on Windows, the console's Ctrl-C or close event) ends the program. Each
+// system keeps the state it needs in a struct its own source defines; what is the same
+// everywhere (the messages, whether an input changed) is in files_shared.cpp.
 //
 // Promises:
 // - An input is mapped read-only, or read whole where it cannot be mapped, and no
@@ -112,7 +114,6 @@ public:
 
 private:
     InputFile() = default;
-    friend class OutputFile;
 
     std::string path_;
     FileInfo info_;
@@ -157,22 +158,15 @@ public:
     void commit();
 
 private:
-    [[noreturn]] void fail(int error);
-    void flush();
-    // Adds bytes that stay valid until the next flush to what it sends.
-    void queue(ByteView bytes);
-    // Sends what is queued from `first` on through a buffer of the process's own.
-    void writeThroughMemory(size_t first);
+    // The open file and what waits to be written into it, as the system keeps them;
+    // each system's source defines its own.
+    struct System;
 
     std::string path_;      // as given, for messages
     std::string target_;    // the file the path leads to, links followed
     std::string temporary_; // empty when writing into a device or pipe
-    int fd_ = -1;
-    int slot_ = -1; // its place among the temporaries an ending signal removes
     bool complete_ = false;
-    Bytes buffer_;          // what `write` was given, kept until the next flush
-    std::vector<ByteView> pending_; // what the next flush sends, in order
-    size_t pendingBytes_ = 0;
+    std::unique_ptr<System> system_;
 };
 
 // Installs the handlers that remove the output's temporary file when a signal ends the

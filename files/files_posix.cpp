@@ -21,9 +21,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include "files_shared.h"
 #include "format.h"
 
 namespace torvanel {
+
+// The shared messages, with the system's words for an error number.
+[[noreturn]] static void failOpen(const std::string& path, int error) { failOpen(path, std::strerror(error)); }
+[[noreturn]] static void failWrite(const std::string& path, int error) { failWrite(path, std::strerror(error)); }
 
 namespace {
 
@@ -192,13 +197,6 @@ void onBusError(int signal, siginfo_t* info, void*) {
     errno = saved;
 }
 
-[[noreturn]] void failOpen(const std::string& path, int error) {
-    throw WadError(format("Cannot open %s: %s", {path, std::strerror(error)}));
-}
-
-[[noreturn]] void failWrite(const std::string& path, int error) {
-    throw SaveError(format("Cannot write %s: %s", {path, std::strerror(error)}));
-}
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
     while (size > 0) {
@@ -305,7 +303,7 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
         failOpen(path, EISDIR);
     // A device, a pipe or a socket could be read forever, or block: nothing is read.
     if (!S_ISREG(st.st_mode))
-        throw WadError(format("%s is not a regular file.", {path}));
+        failNotRegular(path);
     // Without blocking, in case a pipe took the file's place since it was looked at.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
@@ -317,12 +315,12 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     if (::fstat(fd, &st) != 0)
         failOpen(path, errno);
     if (!S_ISREG(st.st_mode))
-        throw WadError(format("%s is not a regular file.", {path}));
+        failNotRegular(path);
     file->info_ = infoOf(st);
     if (st.st_size == 0)
         return file;
     if (static_cast<uint64_t>(st.st_size) > SIZE_MAX)
-        throw WadError(format("%s is too large to read into memory.", {path}));
+        failTooLarge(path);
     const size_t size = static_cast<size_t>(st.st_size);
 
     void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -336,23 +334,15 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     }
     // A file that cannot be mapped is read whole.
     ::fcntl(fd, F_SETFL, 0);
-    try {
-        file->read_.resize(size);
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::read(fd, file->read_.data() + done, size - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw WadError(format("Cannot read %s: %s", {path, std::strerror(errno)}));
-            if (n == 0)
-                break;
-            done += static_cast<size_t>(n);
+    file->read_ = readWhole(path, size, [&](uint8_t* to, size_t most) -> size_t {
+        for (;;) {
+            const ssize_t n = ::read(fd, to, most);
+            if (n >= 0)
+                return static_cast<size_t>(n);
+            if (errno != EINTR)
+                failRead(path, std::strerror(errno));
         }
-        file->read_.resize(done);
-    } catch (const std::bad_alloc&) {
-        throw WadError(format("%s is too large to read into memory.", {path}));
-    }
+    });
     file->data_ = file->read_.data();
     file->size_ = file->read_.size();
     return file;
@@ -370,18 +360,6 @@ InputFile::~InputFile() {
 
 bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted.load(); }
 
-bool InputFile::changed() const {
-    if (!mapped_)
-        return false; // a copy in memory cannot change
-    if (guards()[guard_].faulted.load())
-        return true;
-    // Only the file that was mapped matters: a path that names another file now (the
-    // old one renamed away or replaced) leaves the mapped bytes as they were.
-    FileInfo now = inspectFile(path_);
-    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified ||
-                                              now.statusChanged != info_.statusChanged);
-}
-
 namespace {
 
 // Where the output goes: the file that `path` leads to when that is a file, or would
@@ -389,13 +367,8 @@ namespace {
 // itself (whose links only the system can follow: /dev/stdout leads to a pipe that has
 // no name). Throws SaveError when the path cannot take the output.
 std::string outputTarget(const std::string& path) {
-    if (path.empty())
-        throw SaveError("Cannot write the output: its file name is empty.");
-    FileInfo info = inspectFile(path);
-    if (info.kind == FileKind::folder)
-        throw SaveError(format("Cannot write %s: it is a folder.", {path}));
-    if (info.kind == FileKind::blockDevice)
-        throw SaveError(format("Cannot write %s: it is a block device, not a file.", {path}));
+    const FileInfo info = inspectFile(path);
+    checkOutputKind(path, info);
     if (info.kind == FileKind::characterDevice || info.kind == FileKind::pipe)
         return {};
     if (path.back() == '/')
@@ -403,13 +376,8 @@ std::string outputTarget(const std::string& path) {
     std::string target = followLinks(path);
     if (target.empty())
         failWrite(path, errno);
-    if (info.kind == FileKind::missing) {
-        FileInfo folder = inspectFile(folderOf(target));
-        if (folder.kind == FileKind::missing)
-            failWrite(path, ENOENT);
-        if (folder.kind != FileKind::folder)
-            failWrite(path, ENOTDIR);
-    }
+    if (info.kind == FileKind::missing)
+        checkTargetFolder(path, inspectFile(folderOf(target)));
     return target;
 }
 
@@ -417,12 +385,32 @@ std::string outputTarget(const std::string& path) {
 
 void checkOutputPath(const std::string& path) { outputTarget(path); }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+// What one output holds on this system: its descriptor, its place among the temporaries
+// an ending signal removes, and the pieces that the next gathering write sends.
+struct OutputFile::System {
+    explicit System(const std::string& owner) : path(owner) {}
+
+    [[noreturn]] void fail(int error) const { failWrite(path, std::strerror(error ? error : EIO)); }
+    void flush();
+    // Adds bytes that stay valid until the next flush to what it sends.
+    void queue(ByteView bytes);
+    // Sends what is queued from `first` on through a buffer of the process's own.
+    void writeThroughMemory(size_t first);
+
+    const std::string& path; // the owner's, as given, for messages
+    int fd = -1;
+    int slot = -1;
+    Bytes buffer;                  // what `write` was given, kept until the next flush
+    std::vector<ByteView> pending; // what the next flush sends, in order
+    size_t pendingBytes = 0;
+};
+
+OutputFile::OutputFile(const std::string& path) : path_(path), system_(std::make_unique<System>(path_)) {
     target_ = outputTarget(path);
     if (target_.empty()) {
         // A terminal, /dev/null, a pipe: written into as a shell's ">" would.
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
-        if (fd_ < 0)
+        system_->fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_TRUNC);
+        if (system_->fd < 0)
             failWrite(path, errno);
         return;
     }
@@ -439,76 +427,74 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
             error = errno;
             continue;
         }
-        fd_ = fd;
+        system_->fd = fd;
         temporary_ = std::move(name);
-        slot_ = registerTemporary(temporary_.c_str());
+        system_->slot = registerTemporary(temporary_.c_str());
         return;
     }
     failWrite(path, error);
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (system_->fd >= 0)
+        ::close(system_->fd);
     if (!temporary_.empty()) {
         SignalBlock block;
         ::unlink(temporary_.c_str());
-        unregisterTemporary(slot_);
+        unregisterTemporary(system_->slot);
     }
 }
-
-void OutputFile::fail(int error) { failWrite(path_, error ? error : EIO); }
 
 // The pieces go out in large writes, so that the page cache holds the output in large
 // folios: one that holds it in thousands of small ones is slow to write out and free when
 // the rename replaces an old file.
-void OutputFile::flush() {
+void OutputFile::System::flush() {
     std::vector<iovec> pieces;
-    pieces.reserve(std::min<size_t>(pending_.size(), IOV_MAX));
+    pieces.reserve(std::min<size_t>(pending.size(), IOV_MAX));
     size_t first = 0;
-    size_t skip = 0; // bytes of pending_[first] already written
-    while (first < pending_.size()) {
+    size_t skip = 0; // bytes of pending[first] already written
+    while (first < pending.size()) {
         pieces.clear();
-        for (size_t i = first; i < pending_.size() && pieces.size() < IOV_MAX; ++i) {
+        for (size_t i = first; i < pending.size() && pieces.size() < IOV_MAX; ++i) {
             const size_t from = i == first ? skip : 0;
-            pieces.push_back(iovec{const_cast<uint8_t*>(pending_[i].data() + from), pending_[i].size() - from});
+            pieces.push_back(iovec{const_cast<uint8_t*>(pending[i].data() + from), pending[i].size() - from});
         }
-        ssize_t n = ::writev(fd_, pieces.data(), static_cast<int>(pieces.size()));
+        ssize_t n = ::writev(fd, pieces.data(), static_cast<int>(pieces.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && errno == EFAULT) {
             // An input cut short under its mapping: the system will not read past its
             // end, so the rest goes through memory, where those pages read as zeros and
             // mark the input changed.
-            pending_[first] = ByteView(pending_[first].data() + skip, pending_[first].size() - skip);
+            pending[first] = ByteView(pending[first].data() + skip, pending[first].size() - skip);
             writeThroughMemory(first);
             break;
         }
         if (n <= 0)
             fail(n == 0 ? EIO : errno);
         for (size_t done = static_cast<size_t>(n); done > 0;) {
-            const size_t step = std::min(done, pending_[first].size() - skip);
+            const size_t step = std::min(done, pending[first].size() - skip);
             skip += step;
             done -= step;
-            if (skip == pending_[first].size()) {
+            if (skip == pending[first].size()) {
                 ++first;
                 skip = 0;
             }
         }
     }
-    pending_.clear();
-    pendingBytes_ = 0;
-    buffer_.clear();
+    pending.clear();
+    pendingBytes = 0;
+    buffer.clear();
 }
 
-void OutputFile::writeThroughMemory(size_t first) {
+void OutputFile::System::writeThroughMemory(size_t first) {
     Bytes bounce;
-    for (size_t i = first; i < pending_.size(); ++i) {
-        const uint8_t* at = pending_[i].data();
-        for (size_t left = pending_[i].size(); left > 0;) {
+    for (size_t i = first; i < pending.size(); ++i) {
+        const uint8_t* at = pending[i].data();
+        for (size_t left = pending[i].size(); left > 0;) {
             const size_t step = std::min(left, kBounceSize);
             bounce.assign(at, at + step);
-            if (!writeAll(fd_, bounce.data(), bounce.size()))
+            if (!writeAll(fd, bounce.data(), bounce.size()))
                 fail(errno);
             at += step;
             left -= step;
@@ -516,57 +502,59 @@ void OutputFile::writeThroughMemory(size_t first) {
     }
 }
 
-void OutputFile::queue(ByteView bytes) {
-    if (!pending_.empty() && pending_.back().end() == bytes.data())
-        pending_.back() = ByteView(pending_.back().data(), pending_.back().size() + bytes.size());
+void OutputFile::System::queue(ByteView bytes) {
+    if (!pending.empty() && pending.back().end() == bytes.data())
+        pending.back() = ByteView(pending.back().data(), pending.back().size() + bytes.size());
     else
-        pending_.push_back(bytes);
-    pendingBytes_ += bytes.size();
+        pending.push_back(bytes);
+    pendingBytes += bytes.size();
 }
 
 void OutputFile::write(ByteView bytes) {
     if (bytes.empty())
         return;
-    if (buffer_.capacity() < kBufferSize)
-        buffer_.reserve(kBufferSize);
-    if (buffer_.size() + bytes.size() > kBufferSize)
-        flush();
+    System& out = *system_;
+    if (out.buffer.capacity() < kBufferSize)
+        out.buffer.reserve(kBufferSize);
+    if (out.buffer.size() + bytes.size() > kBufferSize)
+        out.flush();
     if (bytes.size() > kBufferSize) {
-        if (!writeAll(fd_, bytes.data(), bytes.size()))
-            fail(errno);
+        if (!writeAll(out.fd, bytes.data(), bytes.size()))
+            out.fail(errno);
         return;
     }
     // Never past the capacity reserved above: the pieces queued so far point into it.
-    const size_t at = buffer_.size();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    queue(ByteView(buffer_.data() + at, bytes.size()));
-    if (pendingBytes_ >= kBatchSize)
-        flush();
+    const size_t at = out.buffer.size();
+    out.buffer.insert(out.buffer.end(), bytes.begin(), bytes.end());
+    out.queue(ByteView(out.buffer.data() + at, bytes.size()));
+    if (out.pendingBytes >= kBatchSize)
+        out.flush();
 }
 
 void OutputFile::copy(const InputFile&, ByteView bytes) {
     if (bytes.empty())
         return;
-    queue(bytes);
-    if (pendingBytes_ >= kBatchSize || pending_.size() >= kMaxPieces)
-        flush();
+    System& out = *system_;
+    out.queue(bytes);
+    if (out.pendingBytes >= kBatchSize || out.pending.size() >= kMaxPieces)
+        out.flush();
 }
 
 void OutputFile::complete() {
     if (complete_)
         return;
-    flush();
+    system_->flush();
     // A replaced output keeps the permissions it had. (No fsync: on the common Linux
     // file systems a rename over an existing file already orders the new data before
     // the rename, and forcing it to the disk would cost more than the merge.)
     struct stat old;
     if (!temporary_.empty() && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd_, old.st_mode & 07777);
-    int fd = fd_;
-    fd_ = -1;
+        ::fchmod(system_->fd, old.st_mode & 07777);
+    int fd = system_->fd;
+    system_->fd = -1;
     complete_ = true;
     if (::close(fd) != 0 && errno != EINTR)
-        fail(errno);
+        system_->fail(errno);
 }
 
 void OutputFile::commit() {
@@ -576,11 +564,11 @@ void OutputFile::commit() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         int error = errno;
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
-            throw SaveError(format("Cannot write %s: it is a folder.", {path_}));
-        fail(error);
+            failFolder(path_);
+        system_->fail(error);
     }
     SignalBlock block;
-    unregisterTemporary(slot_);
+    unregisterTemporary(system_->slot);
     temporary_.clear();
 }
 

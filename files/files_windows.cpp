@@ -16,6 +16,7 @@
 
 #include <windows.h>
 
+#include "files_shared.h"
 #include "format.h"
 
 namespace torvanel {
@@ -64,18 +65,8 @@ std::string errorText(DWORD error) {
     return narrow(message);
 }
 
-// The texts the program's own checks give, worded as on every other system.
-constexpr const char* kNoSuchFile = "No such file or directory";
-constexpr const char* kNotAFolder = "Not a directory";
+// The text an input that is a folder gives, worded as on every other system.
 constexpr const char* kIsAFolder = "Is a directory";
-
-[[noreturn]] void failOpen(const std::string& path, const std::string& why) {
-    throw WadError(format("Cannot open %s: %s", {path, why}));
-}
-
-[[noreturn]] void failWrite(const std::string& path, const std::string& why) {
-    throw SaveError(format("Cannot write %s: %s", {path, why}));
-}
 
 struct Handle {
     HANDLE h = INVALID_HANDLE_VALUE;
@@ -88,11 +79,6 @@ struct Handle {
     }
     explicit operator bool() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
 };
-
-// The output's handle is kept in the header's descriptor field: only the low 32 bits of
-// a handle are significant, so it goes there and back unchanged (-1 stays "none").
-int toField(HANDLE h) { return static_cast<int>(::HandleToLong(h)); }
-HANDLE fromField(int field) { return ::LongToHandle(field); }
 
 bool isSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -378,13 +364,8 @@ std::wstring temporaryName(const std::string& folder, const std::string& name, u
 // be one; empty for a device or a pipe, which are written through the path itself.
 // Throws SaveError when the path cannot take the output.
 std::string outputTarget(const std::string& path) {
-    if (path.empty())
-        throw SaveError("Cannot write the output: its file name is empty.");
-    FileInfo info = inspectFile(path);
-    if (info.kind == FileKind::folder)
-        throw SaveError(format("Cannot write %s: it is a folder.", {path}));
-    if (info.kind == FileKind::blockDevice)
-        throw SaveError(format("Cannot write %s: it is a block device, not a file.", {path}));
+    const FileInfo info = inspectFile(path);
+    checkOutputKind(path, info);
     const std::wstring name = wide(path);
     if (info.kind == FileKind::characterDevice || info.kind == FileKind::pipe || inDeviceNamespace(fullPath(name)))
         return {};
@@ -411,11 +392,7 @@ std::string outputTarget(const std::string& path) {
         target = narrow(final);
     }
     if (info.kind == FileKind::missing) {
-        FileInfo folder = inspectFile(folderOf(target));
-        if (folder.kind == FileKind::missing)
-            failWrite(path, kNoSuchFile);
-        if (folder.kind != FileKind::folder)
-            failWrite(path, kNotAFolder);
+        checkTargetFolder(path, inspectFile(folderOf(target)));
     } else if (const DWORD kept = ::GetFileAttributesW(wide(target).c_str());
                kept != INVALID_FILE_ATTRIBUTES && (kept & FILE_ATTRIBUTE_READONLY)) {
         // Read-only is the owner's word that the file is not to be changed or replaced.
@@ -520,7 +497,7 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     const std::wstring full = fullPath(name);
     // A pipe or a device could be read forever, or block: nothing is read.
     if (isNamedPipe(full))
-        throw WadError(format("%s is not a regular file.", {path}));
+        failNotRegular(path);
     // Others may go on reading, writing or renaming it: a change shows in `changed`.
     Handle h(::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
                            nullptr));
@@ -530,16 +507,16 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
         if (kind == FileKind::folder)
             failOpen(path, kIsAFolder);
         if (kind != FileKind::missing && kind != FileKind::regular)
-            throw WadError(format("%s is not a regular file.", {path}));
+            failNotRegular(path);
         failOpen(path, errorText(error));
     }
     file->info_ = infoOf(h.h, full);
     if (file->info_.kind != FileKind::regular)
-        throw WadError(format("%s is not a regular file.", {path}));
+        failNotRegular(path);
     if (file->info_.size == 0)
         return file;
     if (file->info_.size > SIZE_MAX)
-        throw WadError(format("%s is too large to read into memory.", {path}));
+        failTooLarge(path);
     const size_t size = static_cast<size_t>(file->info_.size);
 
     Handle mapping(::CreateFileMappingW(h.h, nullptr, PAGE_READONLY, 0, 0, nullptr));
@@ -554,22 +531,12 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
         }
     }
     // A file that cannot be mapped is read whole.
-    try {
-        file->read_.resize(size);
-        size_t done = 0;
-        while (done < size) {
-            DWORD n = 0;
-            if (!::ReadFile(h.h, file->read_.data() + done, static_cast<DWORD>(std::min<size_t>(size - done, kChunk)), &n,
-                            nullptr))
-                throw WadError(format("Cannot read %s: %s", {path, errorText(::GetLastError())}));
-            if (n == 0)
-                break;
-            done += n;
-        }
-        file->read_.resize(done);
-    } catch (const std::bad_alloc&) {
-        throw WadError(format("%s is too large to read into memory.", {path}));
-    }
+    file->read_ = readWhole(path, size, [&](uint8_t* to, size_t most) -> size_t {
+        DWORD n = 0;
+        if (!::ReadFile(h.h, to, static_cast<DWORD>(std::min<size_t>(most, kChunk)), &n, nullptr))
+            failRead(path, errorText(::GetLastError()));
+        return n;
+    });
     file->data_ = file->read_.data();
     file->size_ = file->read_.size();
     return file;
@@ -590,18 +557,6 @@ InputFile::~InputFile() {
 
 bool InputFile::cutShort() const { return mapped_ && guards()[guard_].faulted; }
 
-bool InputFile::changed() const {
-    if (!mapped_)
-        return false; // a copy in memory cannot change
-    if (guards()[guard_].faulted)
-        return true;
-    // Only the file that was mapped matters: a path that names another file now (the
-    // old one renamed away or replaced) leaves the mapped bytes as they were.
-    FileInfo now = inspectFile(path_);
-    return now.identity == info_.identity && (now.size != info_.size || now.modified != info_.modified ||
-                                              now.statusChanged != info_.statusChanged);
-}
-
 void checkOutputPath(const std::string& path) {
     const std::string target = outputTarget(path);
     if (target.empty())
@@ -614,15 +569,30 @@ void checkOutputPath(const std::string& path) {
         failWrite(path, errorText(ERROR_SHARING_VIOLATION));
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path) {
+// What one output holds on this system: its handle, its place among the temporaries the
+// console's handler removes, and the bytes that the next large write sends.
+struct OutputFile::System {
+    explicit System(const std::string& owner) : path(owner) {}
+
+    [[noreturn]] void fail(DWORD error) const { failWrite(path, errorText(error)); }
+    void flush();
+    void writeDirectly(ByteView bytes);
+
+    const std::string& path; // the owner's, as given, for messages
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    int slot = -1;
+    Bytes buffer;
+};
+
+OutputFile::OutputFile(const std::string& path) : path_(path), system_(std::make_unique<System>(path_)) {
     target_ = outputTarget(path);
     if (target_.empty()) {
         // NUL, the console, a pipe: written into as a shell's ">" would.
         HANDLE h = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
         if (h == INVALID_HANDLE_VALUE)
-            fail(static_cast<int>(::GetLastError()));
-        fd_ = toField(h);
+            system_->fail(::GetLastError());
+        system_->handle = h;
         return;
     }
 
@@ -641,49 +611,51 @@ OutputFile::OutputFile(const std::string& path) : path_(path) {
             error = ::GetLastError();
             continue;
         }
-        fd_ = toField(h);
+        system_->handle = h;
         temporary_ = narrow(name);
-        slot_ = registerTemporary(std::move(name));
+        system_->slot = registerTemporary(std::move(name));
         return;
     }
-    fail(static_cast<int>(error));
+    system_->fail(error);
 }
 
 OutputFile::~OutputFile() {
-    if (fd_ != -1)
-        ::CloseHandle(fromField(fd_));
+    if (system_->handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(system_->handle);
     if (!temporary_.empty()) {
         TemporaryLock lock;
         ::DeleteFileW(wide(temporary_).c_str());
-        unregisterTemporary(slot_);
+        unregisterTemporary(system_->slot);
     }
 }
 
-void OutputFile::fail(int error) { failWrite(path_, errorText(static_cast<DWORD>(error))); }
+void OutputFile::System::writeDirectly(ByteView bytes) {
+    DWORD error = 0;
+    if (!writeAll(handle, bytes.data(), bytes.size(), error))
+        fail(error);
+}
 
 // The output goes out in large writes: the system's cache then holds it in few large
 // pieces, which it writes out and frees faster than thousands of small ones.
-void OutputFile::flush() {
-    DWORD error = 0;
-    if (!buffer_.empty() && !writeAll(fromField(fd_), buffer_.data(), buffer_.size(), error))
-        fail(static_cast<int>(error));
-    buffer_.clear();
+void OutputFile::System::flush() {
+    if (!buffer.empty())
+        writeDirectly(buffer);
+    buffer.clear();
 }
 
 void OutputFile::write(ByteView bytes) {
     if (bytes.empty())
         return;
-    if (buffer_.capacity() < kWriteBufferSize)
-        buffer_.reserve(kWriteBufferSize);
-    if (buffer_.size() + bytes.size() > kWriteBufferSize)
-        flush();
-    DWORD error = 0;
+    System& out = *system_;
+    if (out.buffer.capacity() < kWriteBufferSize)
+        out.buffer.reserve(kWriteBufferSize);
+    if (out.buffer.size() + bytes.size() > kWriteBufferSize)
+        out.flush();
     if (bytes.size() >= kWriteBufferSize) {
-        if (!writeAll(fromField(fd_), bytes.data(), bytes.size(), error))
-            fail(static_cast<int>(error));
+        out.writeDirectly(bytes);
         return;
     }
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+    out.buffer.insert(out.buffer.end(), bytes.begin(), bytes.end());
 }
 
 // Bytes of a view are copied into the buffer like any others: the system has no
@@ -693,16 +665,16 @@ void OutputFile::copy(const InputFile&, ByteView bytes) { write(bytes); }
 void OutputFile::complete() {
     if (complete_)
         return;
-    flush();
-    HANDLE h = fromField(fd_);
+    system_->flush();
+    HANDLE h = system_->handle;
     // The system does not order a file's data before its new name: without this, a
     // crash soon after the rename could leave the output's name on bytes never written.
     if (!temporary_.empty() && !::FlushFileBuffers(h))
-        fail(static_cast<int>(::GetLastError()));
-    fd_ = -1;
+        system_->fail(::GetLastError());
+    system_->handle = INVALID_HANDLE_VALUE;
     complete_ = true;
     if (!::CloseHandle(h))
-        fail(static_cast<int>(::GetLastError()));
+        system_->fail(::GetLastError());
 }
 
 void OutputFile::commit() {
@@ -734,10 +706,10 @@ void OutputFile::commit() {
     if (!::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         if (inspectFile(target_).kind == FileKind::folder)
-            throw SaveError(format("Cannot write %s: it is a folder.", {path_}));
-        fail(static_cast<int>(error));
+            failFolder(path_);
+        system_->fail(error);
     }
-    unregisterTemporary(slot_);
+    unregisterTemporary(system_->slot);
     temporary_.clear();
 }
 
