@@ -8,6 +8,7 @@
 #include "clsResourceList.h"
 #include "clsTexture.h"
 #include "clsWAD.h"
+#include "expectthrow.h"
 #include "modPreview.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +26,14 @@ clsBitmap Made(std::int32_t Width, std::int32_t Height, std::uint8_t Fill = 251)
     return bitmap;
 }
 
-std::string ErrorOf(const std::function<void()>& Call) {
-    try {
-        Call();
-    } catch (const clsError& error) {
-        return error.Source + ": " + error.Description;
-    }
-    return "";
-}
-
 }  // namespace
 
 TEST(clsBitmap, SizesUpTo1024AndStrideWithFilledPadding) {
     EXPECT_EQ(Made(1024, 1024).Width(), 1024);
-    EXPECT_EQ(ErrorOf([] { Made(1025, 1); }), "clsBitmap.Create: Bitmap too big.");
-    EXPECT_EQ(ErrorOf([] { Made(1, 1025); }), "clsBitmap.Create: Bitmap too big.");
-    EXPECT_EQ(ErrorOf([] { Made(0, 5); }), "clsBitmap.Create: Invalid bitmap size.");
-    EXPECT_EQ(ErrorOf([] { Made(4, -1); }), "clsBitmap.Create: Invalid bitmap size.");
+    EXPECT_THROW_ERROR(Made(1025, 1), clsError, "clsBitmap.Create", -1, "Bitmap too big.");
+    EXPECT_THROW_ERROR(Made(1, 1025), clsError, "clsBitmap.Create", -1, "Bitmap too big.");
+    EXPECT_THROW_ERROR(Made(0, 5), clsError, "clsBitmap.Create", -1, "Invalid bitmap size.");
+    EXPECT_THROW_ERROR(Made(4, -1), clsError, "clsBitmap.Create", -1, "Invalid bitmap size.");
     for (auto [width, stride] : {std::pair{1, 4}, {3, 4}, {4, 4}, {5, 8}, {64, 64}, {65, 68}}) {
         clsBitmap bitmap = Made(width, 3, 77);
         EXPECT_EQ(bitmap.Stride(), stride) << width;
@@ -61,11 +53,9 @@ TEST(clsBitmap, PaletteIsTheFirstOfPlaypal) {
     EXPECT_EQ(bitmap.Image().color(0), qRgb(0, 0, 0));
     EXPECT_EQ(bitmap.Image().color(10), qRgb(10, 245, 5));
     EXPECT_EQ(bitmap.Image().color(255), qRgb(255, 0, 127));
-    EXPECT_EQ(ErrorOf([] {
-                  clsBitmap b;
-                  b.SetPalette(Filled(767, 0));
-              }),
-              "clsBitmap.SetPalette: Palette too short.");
+    clsBitmap shortPalette;
+    EXPECT_THROW_ERROR(shortPalette.SetPalette(Filled(767, 0)), clsError, "clsBitmap.SetPalette", -1,
+                       "Palette too short.");
 }
 
 TEST(clsBitmap, PostsAreDrawnAtTheirRowsAndClipped) {
@@ -106,8 +96,8 @@ TEST(clsBitmap, MalformedPicturesNeverReadOutsideTheLump) {
     negative[1] = 0x80;
     for (const ByteString& data : {ByteString{1, 0, 1}, columnOutside, postCut, noEnd, wideTable, negative}) {
         clsBitmap bitmap = Made(8, 8, 0);
-        EXPECT_EQ(ErrorOf([&] { bitmap.RenderDoomImage(data, 0, 0); }),
-                  "clsBitmap.RenderDoomImage: Malformed picture data.");
+        EXPECT_THROW_ERROR(bitmap.RenderDoomImage(data, 0, 0), clsError, "clsBitmap.RenderDoomImage", -1,
+                           "Malformed picture data.");
     }
 }
 

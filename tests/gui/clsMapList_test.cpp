@@ -16,8 +16,6 @@ std::vector<std::string> Markers(const clsMapList& list) {
     return names;
 }
 
-std::string Text(const ByteString& data) { return std::string(data.begin(), data.end()); }
-
 }  // namespace
 
 TEST(clsMap, MarkerNameFromNumbers) {

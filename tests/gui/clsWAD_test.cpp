@@ -4,6 +4,8 @@
 #include "modUtil.h"
 #include "wadfixture.h"
 
+#include "expectthrow.h"
+
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -37,17 +39,6 @@ void RewriteKeepingTimes(const std::string& Path, long At, const char* Text) {
     std::fclose(raw);
     timespec times[2] = {was.st_atim, was.st_mtim};
     ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
-}
-
-void ExpectError(const std::function<void()>& call, const std::string& source, const std::string& description) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised, expected: " << description;
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Number, -1);
-        EXPECT_EQ(error.Source, source);
-        EXPECT_EQ(error.Description, description);
-    }
 }
 
 int AccessMode(std::FILE* file) { return fcntl(fileno(file), F_GETFL) & O_ACCMODE; }
@@ -184,7 +175,7 @@ TEST(clsWAD, LumpInsertPlacesEntryOrRefusesOutOfBounds) {
         wad.WadNew(dir.File("out.wad"));
         wad.LumpAdd("A", Bytes("aa"));
         wad.LumpAdd("B", Bytes("bb"));
-        ExpectError([&] { wad.LumpInsert(bad, "new", Bytes("nnn")); }, "clsWAD.LumpInsert",
+        EXPECT_THROW_ERROR(wad.LumpInsert(bad, "new", Bytes("nnn")), clsError, "clsWAD.LumpInsert", -1,
                     "Cannot insert lump, index out of bounds");
         EXPECT_EQ(Names(wad), (std::vector<std::string>{"A", "B"}));
         EXPECT_EQ(wad.DirOffset(), 16);
@@ -247,7 +238,7 @@ TEST(clsWAD, SetIDAcceptsOnlyTheTwoIdentifications) {
     wad.WadNew(dir.File("out.wad"));
     wad.SetID("IWAD");
     for (const char* bad : {"iwad", "XWAD", "PWAD "})
-        ExpectError([&] { wad.SetID(bad); }, "clsWAD.ID", "Invalid ID, only IWAD or PWAD supported");
+        EXPECT_THROW_ERROR(wad.SetID(bad), clsError, "clsWAD.ID", -1, "Invalid ID, only IWAD or PWAD supported");
     EXPECT_EQ(wad.ID(), "IWAD");
 }
 
@@ -256,8 +247,8 @@ TEST(clsWAD, WadOpenOfMissingPathKeepsEarlierFileOpen) {
     std::string path = dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build());
     clsWAD wad;
     wad.WadOpen(path);
-    ExpectError([&] { wad.WadOpen(dir.File("missing.wad")); }, "clsWAD.WadOpen", "File does not exist");
-    ExpectError([&] { wad.WadOpen(dir.File("")); }, "clsWAD.WadOpen", "File does not exist");  // a folder
+    EXPECT_THROW_ERROR(wad.WadOpen(dir.File("missing.wad")), clsError, "clsWAD.WadOpen", -1, "File does not exist");
+    EXPECT_THROW_ERROR(wad.WadOpen(dir.File("")), clsError, "clsWAD.WadOpen", -1, "File does not exist");  // a folder
     EXPECT_TRUE(wad.IsOpen());
     EXPECT_EQ(wad.WadName(), path);
     EXPECT_EQ(wad.LumpGet(0), Bytes("x"));
@@ -289,7 +280,7 @@ TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
         SCOPED_TRACE(row.name);
         clsWAD wad;
         wad.WadOpen(other);
-        ExpectError([&] { wad.WadOpen(dir.Write("bad.wad", row.bytes)); }, "clsWAD.WadOpen",
+        EXPECT_THROW_ERROR(wad.WadOpen(dir.Write("bad.wad", row.bytes)), clsError, "clsWAD.WadOpen", -1,
                     "File is not a valid WAD file.");
         EXPECT_FALSE(wad.IsOpen());
         EXPECT_EQ(wad.NumLumps(), 0);
@@ -388,9 +379,9 @@ TEST(clsWAD, PositionsOutsideTheDirectoryAreRefused) {
     TempDir dir;
     clsWAD wad;
     wad.WadOpen(dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build()));
-    ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", "Lump index out of bounds");
-    ExpectError([&] { wad.LumpName(-1); }, "clsWAD.LumpName", "Lump index out of bounds");
-    ExpectError([&] { wad.LumpDelete(5); }, "clsWAD.LumpDelete", "Lump index out of bounds");
+    EXPECT_THROW_ERROR(wad.LumpGet(1), clsError, "clsWAD.LumpGet", -1, "Lump index out of bounds");
+    EXPECT_THROW_ERROR(wad.LumpName(-1), clsError, "clsWAD.LumpName", -1, "Lump index out of bounds");
+    EXPECT_THROW_ERROR(wad.LumpDelete(5), clsError, "clsWAD.LumpDelete", -1, "Lump index out of bounds");
 }
 
 TEST(clsWAD, FileSystemFailuresCarryTheSystemErrorNumber) {
@@ -427,7 +418,7 @@ TEST(clsWAD, PipesSocketsAndDevicesAreRefusedWithoutBeingRead) {
         SCOPED_TRACE(path);
         clsWAD wad;
         wad.WadOpen(earlier);
-        ExpectError([&] { wad.WadOpen(path); }, "clsWAD.WadOpen", "File is not a regular file.");
+        EXPECT_THROW_ERROR(wad.WadOpen(path), clsError, "clsWAD.WadOpen", -1, "File is not a regular file.");
         EXPECT_EQ(wad.WadName(), earlier);
         EXPECT_EQ(wad.LumpGet(0), Bytes("abc"));
     }
@@ -515,7 +506,7 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
         EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
         wad.CheckUnchanged();
         c.Change(path);
-        ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.CheckUnchanged(), clsError, "clsWAD.CheckUnchanged", -1, path + " has changed since it was opened.");
     }
     // A read of pages the file no longer holds reads zeros, and raises at once.
     torvanel::installSignalHandlers();
@@ -524,8 +515,8 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
         clsWAD wad;
         wad.WadOpen(path);
         ASSERT_EQ(::truncate(path.c_str(), 200), 0);
-        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
-        ExpectError([&] { wad.LumpGet(0); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.LumpGet(1), clsError, "clsWAD.LumpGet", -1, path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.LumpGet(0), clsError, "clsWAD.LumpGet", -1, path + " has changed since it was opened.");
     }
     // A file this object writes itself is not an input.
     clsWAD out;

@@ -24,6 +24,9 @@ namespace fixture {
 
 inline ByteString Bytes(std::string_view Text) { return testwad::textBytes(Text); }
 
+// The bytes as text, for comparing files that hold text.
+inline std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
+
 inline ByteString Filled(std::size_t Size, std::uint8_t Value) { return testwad::filled(Size, Value); }
 
 inline std::int32_t GetS32(const ByteString& Data, std::size_t At) {

@@ -21,8 +21,6 @@
 
 namespace fixture {
 
-inline std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
-
 // The program's windows with every dialog answered in code.
 struct Program {
     TempDir dir;

@@ -1,8 +1,9 @@
-// The configuration file, the main window's fields and list buttons, the
+// The main window over the configuration file, its fields and list buttons, the
 // settings window, Start through the window, and the duplicate dialog while
 // it is modal, under the offscreen platform with the dialogs answered by a
 // replaced clsPlatform.
 #include "windowfixture.h"
+#include "configtree.h"
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
@@ -31,57 +32,9 @@
 
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <optional>
 
 using namespace fixture;
-
-
-TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
-    TempDir dir;
-    std::string path = dir.Write("c.cfg", Bytes("  autopilot\t1\r\nno tab here\r\nLastIWAD\t/a b/doom2.wad  \r\n"
-                                                "MergeMaps\t\r\n\r\nExtra\tx\ty\n"));
-    clsConfig config = LoadConfig(path);
-    EXPECT_TRUE(config.Flag("AutoPilot"));
-    EXPECT_EQ(config.Get("LASTIWAD"), "/a b/doom2.wad");
-    EXPECT_FALSE(config.Flag("MergeMaps"));
-    EXPECT_EQ(config.Get("extra"), "x\ty");
-    EXPECT_FALSE(config.Flag("MergeFlats"));  // missing: read as off, and added
-    config.Set("AUTOPILOT", 0);
-    SaveConfig(config, path);
-    EXPECT_EQ(Text(ReadFile(path)),
-              "autopilot\t0\r\nLastIWAD\t/a b/doom2.wad\r\nMergeMaps\t\r\nExtra\tx\ty\r\nMergeFlats\t\r\n");
-    clsConfig empty = LoadConfig(dir.Write("e.cfg", {}));
-    EXPECT_EQ(empty.Count(), 0u);
-    EXPECT_FALSE(clsConfig::ValueIsSet("0") || clsConfig::ValueIsSet("") || clsConfig::ValueIsSet("x"));
-    EXPECT_TRUE(clsConfig::ValueIsSet("1") && clsConfig::ValueIsSet("-3") && clsConfig::ValueIsSet(" 2"));
-}
-
-TEST(Config, AMissingFileFailsAndAKeyGivenTwiceIsIgnored) {
-    TempDir dir;
-    try {
-        LoadConfig(dir.File("none.cfg"));
-        FAIL() << "no error";
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
-    }
-    // A pipe in its place would hold the start for good.
-    const std::string fifo = dir.File("fifo.cfg");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    try {
-        LoadConfig(fifo);
-        FAIL() << "no error";
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Description, fifo + " is not a regular file.");
-    }
-    // A damaged file never stops the start: the first line of a key holds.
-    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
-    std::vector<std::string> ignored;
-    clsConfig config = LoadConfig(path, &ignored);
-    EXPECT_TRUE(config.Flag("AutoPilot"));
-    EXPECT_TRUE(config.Flag("MergeMaps"));
-    EXPECT_EQ(ignored, std::vector<std::string>{"Line 3 of " + path + " was ignored: the setting autoPILOT appears twice."});
-}
 
 TEST(Dialogs, FiltersFoldersAndDocuments) {
     EXPECT_EQ(DialogFilters("WAD files (*.wad)|*.wad|All files (*.*)|*.*"),
@@ -118,6 +71,24 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
     EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
                               "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
                               "CarryOtherLumps\t\r\nReviewInList\t\r\n");
+}
+
+TEST(ConfigFile, ExitWritesThePerUserFileAndLeavesTheShippedOneAlone) {
+    Tree t;
+    clsPlatform platform;
+    platform.ProgramFolder = t.bin;
+    platform.ConfigFile = t.Choose(t.bin);
+    std::vector<std::string> messages;
+    platform.Message = [&](QWidget*, const std::string& Text, MessageKind) { messages.push_back(Text); };
+    platform.Quit = [] {};
+    clsConfig config = LoadConfig(platform.ConfigFile);
+    frmMain main(config, platform);
+    EXPECT_EQ(main.txtIWAD->text(), "/usr/share/games/doom/freedoom2.wad");
+    main.txtIWAD->setText("/games/doom2.wad");
+    main.cmdExit_Click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Text(ReadFile(t.user + "/torvanel.cfg")), "LastIWAD\t/games/doom2.wad\r\nMergeMaps\t1\r\n");
+    EXPECT_EQ(Text(ReadFile(t.shared + "/torvanel.cfg")), Shipped);
 }
 
 TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
