@@ -21,7 +21,7 @@ struct Tree {
     Tree() {
         std::filesystem::create_directories(bin);
         std::filesystem::create_directories(shared);
-        dir.Write("usr/share/torvanel/torvanel.cfg", Bytes(Shipped));
+        dir.Write("usr/share/torvanel/torvanel.cfg", textBytes(Shipped));
     }
     std::string Choose(const std::string& Program) const { return ChooseConfigFile(Program, {shared}, user); }
 };

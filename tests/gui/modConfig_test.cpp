@@ -52,7 +52,7 @@ struct ReadOnlyMount {
 
 TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
     TempDir dir;
-    std::string path = dir.Write("c.cfg", Bytes("  autopilot\t1\r\nno tab here\r\nLastIWAD\t/a b/doom2.wad  \r\n"
+    std::string path = dir.Write("c.cfg", textBytes("  autopilot\t1\r\nno tab here\r\nLastIWAD\t/a b/doom2.wad  \r\n"
                                                 "MergeMaps\t\r\n\r\nExtra\tx\ty\n"));
     clsConfig config = LoadConfig(path);
     EXPECT_TRUE(config.Flag("AutoPilot"));
@@ -62,7 +62,7 @@ TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
     EXPECT_FALSE(config.Flag("MergeFlats"));  // missing: read as off, and added
     config.Set("AUTOPILOT", 0);
     SaveConfig(config, path);
-    EXPECT_EQ(Text(ReadFile(path)),
+    EXPECT_EQ(Text(readFile(path)),
               "autopilot\t0\r\nLastIWAD\t/a b/doom2.wad\r\nMergeMaps\t\r\nExtra\tx\ty\r\nMergeFlats\t\r\n");
     clsConfig empty = LoadConfig(dir.Write("e.cfg", {}));
     EXPECT_EQ(empty.Count(), 0u);
@@ -80,7 +80,7 @@ TEST(Config, AMissingFileFailsAndAKeyGivenTwiceIsIgnored) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW_ERROR(LoadConfig(fifo), clsError, "modConfig.LoadConfig", -1, fifo + " is not a regular file.");
     // A damaged file never stops the start: the first line of a key holds.
-    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
+    std::string path = dir.Write("c.cfg", textBytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
     std::vector<std::string> ignored;
     clsConfig config = LoadConfig(path, &ignored);
     EXPECT_TRUE(config.Flag("AutoPilot"));
@@ -111,7 +111,7 @@ TEST(Settings, AValueThatWouldNotReadBackIsLeftOutAndNamed) {
 TEST(Settings, TheFileIsReplacedWholeOrNotAtAll) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("real"));
-    const std::string target = dir.Write("real/torvanel.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\n"));
+    const std::string target = dir.Write("real/torvanel.cfg", textBytes("AutoPilot\t1\r\nMergeMaps\t1\r\n"));
     std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string link = dir.File("torvanel.cfg");
     std::filesystem::create_symlink(target, link);
@@ -134,13 +134,13 @@ TEST(Settings, TheFileIsReplacedWholeOrNotAtAll) {
     ::setrlimit(RLIMIT_FSIZE, &before);
     std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(failure, "Cannot write " + link + ": File too large");
-    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\n");
+    EXPECT_EQ(Text(readFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\n");
 
     // Written: the link stays a link, the file keeps its permissions, nothing is left beside it.
     config.Set("LastPWADs", "/w/a.wad");
     EXPECT_TRUE(SaveConfig(config, link).empty());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\nLastPWADs\t/w/a.wad\r\n");
+    EXPECT_EQ(Text(readFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\nLastPWADs\t/w/a.wad\r\n");
     EXPECT_EQ(std::filesystem::status(target).permissions(),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
@@ -182,34 +182,34 @@ TEST(ConfigFile, SharedFolderIsFoundFromTheProgramsOwnFolderFirst) {
 
 TEST(ConfigFile, WritableFileBesideTheProgramIsUsedAsItIs) {
     Tree t;
-    std::string beside = t.dir.Write("usr/bin/torvanel.cfg", Bytes("AutoPilot\t1\r\n"));
+    std::string beside = t.dir.Write("usr/bin/torvanel.cfg", textBytes("AutoPilot\t1\r\n"));
     EXPECT_EQ(t.Choose(t.bin), beside);
     EXPECT_FALSE(fs::exists(t.user));
-    EXPECT_EQ(Text(ReadFile(beside)), "AutoPilot\t1\r\n");
+    EXPECT_EQ(Text(readFile(beside)), "AutoPilot\t1\r\n");
 }
 
 TEST(ConfigFile, InstalledProgramSeedsThePerUserFileOnceFromTheShippedOne) {
     Tree t;
     std::string user = t.user + "/torvanel.cfg";
     EXPECT_EQ(t.Choose(t.bin), user);
-    EXPECT_EQ(Text(ReadFile(user)), Shipped);
+    EXPECT_EQ(Text(readFile(user)), Shipped);
     EXPECT_FALSE(fs::exists(t.bin + "/torvanel.cfg"));
     // A later start keeps what the last exit wrote.
-    t.dir.Write("home/torvanel/torvanel.cfg", Bytes("LastIWAD\tmine.wad\r\n"));
+    t.dir.Write("home/torvanel/torvanel.cfg", textBytes("LastIWAD\tmine.wad\r\n"));
     EXPECT_EQ(t.Choose(t.bin), user);
-    EXPECT_EQ(Text(ReadFile(user)), "LastIWAD\tmine.wad\r\n");
+    EXPECT_EQ(Text(readFile(user)), "LastIWAD\tmine.wad\r\n");
     // A program folder that cannot even exist (below a file) is the same case.
     std::string blocker = t.dir.Write("file", {});
     TempDir other;
     EXPECT_EQ(ChooseConfigFile(blocker + "/bin", {t.shared}, other.File("torvanel")),
               other.File("torvanel/torvanel.cfg"));
-    EXPECT_EQ(Text(ReadFile(other.File("torvanel/torvanel.cfg"))), Shipped);
+    EXPECT_EQ(Text(readFile(other.File("torvanel/torvanel.cfg"))), Shipped);
 }
 
 TEST(ConfigFile, ReadOnlyPortableCopySeedsThePerUserFileFromItsOwnFile) {
     Tree t;
     fs::create_directories(t.dir.File("portable-src"));
-    t.dir.Write("portable-src/torvanel.cfg", Bytes("MergeFlats\t1\r\n"));
+    t.dir.Write("portable-src/torvanel.cfg", textBytes("MergeFlats\t1\r\n"));
     fs::permissions(t.dir.File("portable-src/torvanel.cfg"), fs::perms::owner_read | fs::perms::group_read);
     std::string program = t.dir.File("portable");
     fs::create_directories(program);
@@ -217,7 +217,7 @@ TEST(ConfigFile, ReadOnlyPortableCopySeedsThePerUserFileFromItsOwnFile) {
     if (!ro.failure.empty()) GTEST_SKIP() << "no read-only bind mount here: " << ro.failure;
     std::string user = t.user + "/torvanel.cfg";
     EXPECT_EQ(t.Choose(program), user);
-    EXPECT_EQ(Text(ReadFile(user)), "MergeFlats\t1\r\n");
+    EXPECT_EQ(Text(readFile(user)), "MergeFlats\t1\r\n");
     // The copy is the user's to write, though its source was read-only.
     EXPECT_TRUE((fs::status(user).permissions() & fs::perms::owner_write) != fs::perms::none);
 }

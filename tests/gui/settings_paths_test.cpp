@@ -35,7 +35,7 @@ struct Window {
     std::unique_ptr<frmMain> main;
 
     explicit Window(const std::string& ConfigText) {
-        dir.Write("torvanel.cfg", Bytes(ConfigText));
+        dir.Write("torvanel.cfg", textBytes(ConfigText));
         config = LoadConfig(dir.File("torvanel.cfg"));
         platform.ProgramFolder = dir.File("");
         platform.ConfigFile = dir.File("torvanel.cfg");
@@ -80,7 +80,7 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
     const std::string folder = dir.File("d\xe9p\xf4t");
     std::filesystem::create_directory(folder);
     const std::string iwad = folder + "/caf\xe9.wad";
-    dir.Write("d\xe9p\xf4t/caf\xe9.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    dir.Write("d\xe9p\xf4t/caf\xe9.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
     const QString shown = ShownPath(iwad);
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("d\xef\xbf\xbdp\xef\xbf\xbdt/caf\xef\xbf\xbd.wad")));
     // From a dialog or a typed text that shows the replacement characters, the name on disk.
@@ -92,7 +92,7 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
 
     const std::string pwad = folder + "/\xe0.wad";
     dir.Write("d\xe9p\xf4t/\xe0.wad",
-              WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+              WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     const std::string dest = folder + "/s\xfbr.wad";
     Window w("LastIWAD\t" + iwad + "\r\nMergePatches\t1\r\nAutoPilot\t1\r\nLastDest\t" + dest +
              "\r\nLastPWADs\t" + pwad + "\r\n");
