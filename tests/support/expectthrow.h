@@ -17,26 +17,26 @@
 
 #include <string>
 
-#define EXPECT_THROW_MSG(statement, ExceptionType, message)                                        \
-    do {                                                                                            \
-        try {                                                                                       \
-            statement;                                                                              \
-            ADD_FAILURE() << "Expected: " #statement " throws " #ExceptionType "\n  Actual: it "   \
-                             "throws nothing";                                                      \
-        } catch (const ExceptionType& expectThrownError_) {                                        \
-            EXPECT_EQ(std::string(expectThrownError_.what()), message) << "thrown by " #statement; \
-        }                                                                                           \
+// The statement throws ExceptionType, caught as expectThrownError_ for the checks.
+#define EXPECT_THROW_CHECKED_(statement, ExceptionType, ...)                                \
+    do {                                                                                    \
+        try {                                                                               \
+            statement;                                                                      \
+            ADD_FAILURE() << "Expected: " #statement " throws " #ExceptionType              \
+                             "\n  Actual: it throws nothing";                               \
+        } catch (const ExceptionType& expectThrownError_) {                                 \
+            __VA_ARGS__                                                                     \
+        }                                                                                   \
     } while (false)
 
-#define EXPECT_THROW_ERROR(statement, ErrorType, source, number, description)                       \
-    do {                                                                                            \
-        try {                                                                                       \
-            statement;                                                                              \
-            ADD_FAILURE() << "Expected: " #statement " throws " #ErrorType "\n  Actual: it throws " \
-                             "nothing";                                                             \
-        } catch (const ErrorType& expectThrownError_) {                                            \
-            EXPECT_EQ(expectThrownError_.Source, source) << "thrown by " #statement;               \
-            EXPECT_EQ(expectThrownError_.Number, number) << "thrown by " #statement;               \
-            EXPECT_EQ(expectThrownError_.Description, description) << "thrown by " #statement;     \
-        }                                                                                           \
-    } while (false)
+#define EXPECT_THROW_MSG(statement, ExceptionType, message)                                 \
+    EXPECT_THROW_CHECKED_(statement, ExceptionType,                                         \
+                          EXPECT_EQ(std::string(expectThrownError_.what()), message)        \
+                              << "thrown by " #statement;)
+
+#define EXPECT_THROW_ERROR(statement, ErrorType, source, number, description)               \
+    EXPECT_THROW_CHECKED_(statement, ErrorType,                                             \
+                          EXPECT_EQ(expectThrownError_.Source, source) << "thrown by " #statement; \
+                          EXPECT_EQ(expectThrownError_.Number, number) << "thrown by " #statement; \
+                          EXPECT_EQ(expectThrownError_.Description, description)            \
+                              << "thrown by " #statement;)
