@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "expectthrow.h"
 #include "process.h"
 #include "runtorvanel.h"
 #include "tablebuilder.h"
@@ -159,12 +160,8 @@ TEST_P(AnimatedListMalformed, TableWithoutItsTerminatorThrows) {
     const MalformedCase& c = GetParam();
     Fixture f;
     ReadStream s(c.data);
-    try {
-        c.switches ? f.list.readSwitches(s) : f.list.readAnimated(s);
-        FAIL() << "no error";
-    } catch (const StreamError& e) {
-        EXPECT_STREQ(e.what(), "not enough data in stream");
-    }
+    EXPECT_THROW_MSG(c.switches ? f.list.readSwitches(s) : f.list.readAnimated(s), StreamError,
+                     "not enough data in stream");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnimatedListMalformed, testing::ValuesIn(kMalformed),
@@ -249,14 +246,9 @@ TEST(AnimatedList, AddWadNamesTheInputAndLumpOfAMalformedTable) {
         WAD wad(WADType::pwad);
         const std::string lumpName = c.switches ? "SWITCHES" : "ANIMATED";
         wad.addLump(std::make_shared<Lump>(lumpName, c.data));
-        try {
-            f.list.addWad(wad, "dir/b.wad");
-            ADD_FAILURE() << c.title << ": no error";
-        } catch (const AnimatedError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      lumpName + " of dir/b.wad ends before its terminator record: not enough data in stream")
-                << c.title;
-        }
+        SCOPED_TRACE(c.title);
+        EXPECT_THROW_MSG(f.list.addWad(wad, "dir/b.wad"), AnimatedError,
+                         lumpName + " of dir/b.wad ends before its terminator record: not enough data in stream");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "expectthrow.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -160,12 +162,7 @@ TEST(Options, EmptyArgumentList) {
     std::vector<std::string> none;
     Options o;
     std::ostringstream out;
-    try {
-        parseOptions(none, o, out);
-        ADD_FAILURE() << "no error";
-    } catch (const OptionError& e) {
-        EXPECT_STREQ(e.what(), "Invalid arguments string passed: program name missing");
-    }
+    EXPECT_THROW_MSG(parseOptions(none, o, out), OptionError, "Invalid arguments string passed: program name missing");
 }
 
 TEST(Options, ActionsComeFirstInTableOrder) {

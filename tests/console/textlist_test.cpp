@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "expectthrow.h"
 #include "memorywad.h"
 #include "process.h"
 #include "runtorvanel.h"
@@ -143,13 +144,8 @@ TEST(TextList, JoinedTextIsBoundedByWhatAWadCanHold) {
     WAD d = makeWad({{"DECORATE", "world!"}});
     TextList tooSmall(console, 12);
     tooSmall.addWad(c);
-    try {
-        tooSmall.addWad(d);
-        FAIL() << "no error";
-    } catch (const TextError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "Merging text lump DECORATE would make the joined text lumps larger than a WAD can hold (12 bytes)");
-    }
+    EXPECT_THROW_MSG(tooSmall.addWad(d), TextError,
+                     "Merging text lump DECORATE would make the joined text lumps larger than a WAD can hold (12 bytes)");
 }
 
 TEST(TextList, JoinNoticeIsLightGreen) {
@@ -356,13 +352,9 @@ TEST(TextList, JoinOfOneNameIsBoundedBy64TimesTheInputsPlus64MiB) {
     TextList over(console);
     over.limitJoins(1);
     WAD more = wadOf(64, true);
-    try {
-        over.addWad(more);
-        FAIL() << "no error";
-    } catch (const TextError& e) {
-        EXPECT_EQ(std::string(e.what()), "Merging text lump DECORATE would make it larger than 64 times the inputs' "
-                                         "total size of 1 bytes, plus 64 MiB (67108928 bytes)");
-    }
+    EXPECT_THROW_MSG(over.addWad(more), TextError,
+                     "Merging text lump DECORATE would make it larger than 64 times the inputs' total size of 1 bytes, "
+                     "plus 64 MiB (67108928 bytes)");
     EXPECT_EQ(over.lumps().length(), 0u);
     more.lumps().forEach([](const LumpRef& lump) { EXPECT_FALSE(lump->used()) << lump->name(); });
 }

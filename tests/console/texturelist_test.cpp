@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "expectthrow.h"
 #include "memorywad.h"
 #include "nulltextures.h"
 #include "process.h"
@@ -247,12 +248,7 @@ TEST_P(TextureListMalformed, EndsWithMessageNamingFileAndLump) {
             lump.data = c.bytes;
     WAD wad = makeWad(lumps);
     TextureList list;
-    try {
-        list.readWad(wad, "b.wad");
-        FAIL() << "no error";
-    } catch (const TextureError& e) {
-        EXPECT_EQ(std::string(e.what()), c.message);
-    }
+    EXPECT_THROW_MSG(list.readWad(wad, "b.wad"), TextureError, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lumps, TextureListMalformed, testing::ValuesIn(malformedCases()),
@@ -417,13 +413,9 @@ TEST(TextureListMerge, PatchTableReachesAtMost32768Names) {
     EXPECT_EQ(full.textures().get("B").patches[1].patchIndex, 32767);
 
     TextureList over = listOf({tex("A", 8, 8, manyPatches(32768)), tex("B", 8, 8, {patch("ONEMORE", 0, 0)})});
-    try {
-        over.rebuildPatchNames();
-        FAIL() << "no error";
-    } catch (const TextureError& e) {
-        EXPECT_EQ(std::string(e.what()), "The merged PNAMES cannot hold patch ONEMORE of texture B: it would be name "
-                                         "number 32769, but 16-bit patch numbers reach only 32768 names");
-    }
+    EXPECT_THROW_MSG(over.rebuildPatchNames(), TextureError,
+                     "The merged PNAMES cannot hold patch ONEMORE of texture B: it would be name number 32769, but "
+                     "16-bit patch numbers reach only 32768 names");
 }
 
 // ---- Sorting ----
@@ -807,13 +799,9 @@ TEST(TextureListShared, OffsetsAtOneRecordMergeAsIfEachHadItsOwnCopy) {
     std::vector<size_t> alternating;
     for (int i = 0; i < 10; ++i)
         alternating.push_back(i % 2);
-    try {
-        readAndMerge(sharingLump(records, alternating, Layout::doom));
-        FAIL() << "no error";
-    } catch (const TextureError& e) {
-        EXPECT_EQ(std::string(e.what()), "TEXTURE1 of b.wad reads texture records that need at least 162 bytes, but "
-                                         "it has only 150: its records overlap or repeat");
-    }
+    EXPECT_THROW_MSG(readAndMerge(sharingLump(records, alternating, Layout::doom)), TextureError,
+                     "TEXTURE1 of b.wad reads texture records that need at least 162 bytes, but it has only 150: its "
+                     "records overlap or repeat");
 }
 
 TEST(TextureRun, ManyOffsetsAtOneRecordMergeAsItsOneTexture) {

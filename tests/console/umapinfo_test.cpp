@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "expectthrow.h"
 #include "runtorvanel.h"
 #include "umapinfo.h"
 #include "wadbuilder.h"
@@ -89,12 +90,8 @@ TEST(Umapinfo, UnreadableEntriesEndTheRunNamingTheLine) {
              Case{"MAP MAP01 {\n levelname = \"A }\n", "UMAPINFO of b.wad, line 3: a string opened on line 2 is never closed"},
              Case{"/* MAP MAP01 {}\n", "UMAPINFO of b.wad, line 2: a comment opened on line 1 is never closed"},
          }) {
-        try {
-            torvanel::readUmapinfo(c.text, "b.wad");
-            ADD_FAILURE() << "no error for " << c.text;
-        } catch (const torvanel::UmapinfoError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message) << c.text;
-        }
+        SCOPED_TRACE(c.text);
+        EXPECT_THROW_MSG(torvanel::readUmapinfo(c.text, "b.wad"), torvanel::UmapinfoError, c.message);
     }
     TempDir dir;
     WadBuilder().lump("UMAPINFO", "MAP MAP01 {").write(dir / "a.wad");

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "bytestream.h"
+#include "expectthrow.h"
 #include "util.h"
 #include "wadbuilder.h"
 
@@ -303,12 +304,8 @@ TEST(WadWriter, OutputBeyondTwoGibibytesIsRefusedBeforeAnythingIsWritten) {
     for (int i = 0; i < 2048; ++i)
         wad.addLump(big);
     const std::string path = (dir / "big.wad").string();
-    try {
-        wad.save(path);
-        FAIL() << "no error";
-    } catch (const torvanel::SaveError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot write " + path + ": the merged WAD would be larger than 2 GiB.");
-    }
+    EXPECT_THROW_MSG(wad.save(path), torvanel::SaveError,
+                     "Cannot write " + path + ": the merged WAD would be larger than 2 GiB.");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -346,12 +343,7 @@ TEST(ByteStream, ShortReadsThrowAndWritesAreLittleEndian) {
     EXPECT_EQ(in.readU16(), 0x1234);
     EXPECT_EQ(in.readU32(), 0x12345678u);
     EXPECT_EQ(in.readI32(), -1);
-    try {
-        in.readU16();
-        ADD_FAILURE() << "a read past the end did not throw";
-    } catch (const StreamError& e) {
-        EXPECT_STREQ(e.what(), "not enough data in stream");
-    }
+    EXPECT_THROW_MSG(in.readU16(), StreamError, "not enough data in stream");
     EXPECT_EQ(in.readU8(), 0x80); // the failed read consumed nothing
 
     WriteStream out;

@@ -9,20 +9,20 @@ namespace fixture {
 
 ByteString SmallIwad() {
     return WadBuilder("IWAD")
-        .Lump("PLAYPAL", Playpal())
-        .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
-        .Lump("TEXTURE1", Texture1({{"TEX1", 64, 128, {{0, 0, 0}}}, {"TEX2", 64, 128, {{0, 0, 1}}}}))
-        .Marker("P_START")
-        .Lump("WALL1", Filled(40, 1))
-        .Lump("WALL2", Filled(40, 2))
-        .Marker("P_END")
-        .Marker("F_START")
-        .Lump("FLOOR1", Filled(4096, 3))
-        .Marker("F_END")
-        .Marker("S_START")
-        .Lump("TROOA1", Filled(30, 4))
-        .Marker("S_END")
-        .Build();
+        .lump("PLAYPAL", playpalLump())
+        .lump("PNAMES", pnamesLump({"WALL1", "WALL2"}))
+        .lump("TEXTURE1", textureLump({{"TEX1", 64, 128, {{0, 0, 0}}}, {"TEX2", 64, 128, {{0, 0, 1}}}}))
+        .marker("P_START")
+        .lump("WALL1", filled(40, 1))
+        .lump("WALL2", filled(40, 2))
+        .marker("P_END")
+        .marker("F_START")
+        .lump("FLOOR1", filled(4096, 3))
+        .marker("F_END")
+        .marker("S_START")
+        .lump("TROOA1", filled(30, 4))
+        .marker("S_END")
+        .bytes();
 }
 
 std::vector<std::string> Names(const std::vector<LumpRecord>& Lumps) {
@@ -41,7 +41,7 @@ void MergeTest::ExpectNothingWritten(const ByteString& Before, std::ptrdiff_t Fi
     EXPECT_EQ(run.Log.back(), "Merge stopped. " + dest + " is unchanged.");
     EXPECT_FALSE(run.Logged("Creating " + dest + "..."));
     EXPECT_TRUE(run.Errors.empty());
-    EXPECT_EQ(ReadFile(dest), Before);
+    EXPECT_EQ(readFile(dest), Before);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), Files);
 }
 

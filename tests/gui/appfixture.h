@@ -19,25 +19,9 @@
 
 namespace fixture {
 
-// One post of a picture column: its top row and its pixels.
-struct Post {
-    std::uint8_t Top;
-    ByteString Pixels;
-};
-
-// A lump in the picture format: header, column table, each column's posts
-// and the 255 that ends it.
-inline ByteString Picture(std::int16_t Width, std::int16_t Height, const std::vector<std::vector<Post>>& Columns) {
-    std::vector<std::vector<testwad::Post>> columns;
-    for (const auto& column : Columns) {
-        columns.emplace_back();
-        for (const Post& post : column) columns.back().push_back({post.Top, post.Pixels});
-    }
-    return testwad::pictureLump(Width, Height, columns);
-}
-
-// A palette whose entry i is (i, 255 - i, i / 2).
-inline ByteString Playpal() { return testwad::playpalLump(); }
+using testwad::pictureLump;
+using testwad::playpalLump;
+using testwad::Post;
 
 // A merge run whose host records the log, the message boxes and the
 // questions, and answers each question through Answer, which works the

@@ -8,6 +8,7 @@
 #include "clsResourceList.h"
 #include "clsTexture.h"
 #include "clsWAD.h"
+#include "expectthrow.h"
 #include "modPreview.h"
 
 #include <gtest/gtest.h>
@@ -20,28 +21,19 @@ namespace {
 
 clsBitmap Made(std::int32_t Width, std::int32_t Height, std::uint8_t Fill = 251) {
     clsBitmap bitmap;
-    bitmap.SetPalette(Playpal());
+    bitmap.SetPalette(playpalLump());
     bitmap.Create(Width, Height, Fill);
     return bitmap;
-}
-
-std::string ErrorOf(const std::function<void()>& Call) {
-    try {
-        Call();
-    } catch (const clsError& error) {
-        return error.Source + ": " + error.Description;
-    }
-    return "";
 }
 
 }  // namespace
 
 TEST(clsBitmap, SizesUpTo1024AndStrideWithFilledPadding) {
     EXPECT_EQ(Made(1024, 1024).Width(), 1024);
-    EXPECT_EQ(ErrorOf([] { Made(1025, 1); }), "clsBitmap.Create: Bitmap too big.");
-    EXPECT_EQ(ErrorOf([] { Made(1, 1025); }), "clsBitmap.Create: Bitmap too big.");
-    EXPECT_EQ(ErrorOf([] { Made(0, 5); }), "clsBitmap.Create: Invalid bitmap size.");
-    EXPECT_EQ(ErrorOf([] { Made(4, -1); }), "clsBitmap.Create: Invalid bitmap size.");
+    EXPECT_THROW_ERROR(Made(1025, 1), clsError, "clsBitmap.Create", -1, "Bitmap too big.");
+    EXPECT_THROW_ERROR(Made(1, 1025), clsError, "clsBitmap.Create", -1, "Bitmap too big.");
+    EXPECT_THROW_ERROR(Made(0, 5), clsError, "clsBitmap.Create", -1, "Invalid bitmap size.");
+    EXPECT_THROW_ERROR(Made(4, -1), clsError, "clsBitmap.Create", -1, "Invalid bitmap size.");
     for (auto [width, stride] : {std::pair{1, 4}, {3, 4}, {4, 4}, {5, 8}, {64, 64}, {65, 68}}) {
         clsBitmap bitmap = Made(width, 3, 77);
         EXPECT_EQ(bitmap.Stride(), stride) << width;
@@ -51,7 +43,7 @@ TEST(clsBitmap, SizesUpTo1024AndStrideWithFilledPadding) {
 }
 
 TEST(clsBitmap, PaletteIsTheFirstOfPlaypal) {
-    ByteString playpal = Playpal();
+    ByteString playpal = playpalLump();
     playpal.insert(playpal.end(), 768, 200);  // a second palette is never used
     playpal[0] = playpal[1] = playpal[2] = 0;
     clsBitmap bitmap;
@@ -61,16 +53,14 @@ TEST(clsBitmap, PaletteIsTheFirstOfPlaypal) {
     EXPECT_EQ(bitmap.Image().color(0), qRgb(0, 0, 0));
     EXPECT_EQ(bitmap.Image().color(10), qRgb(10, 245, 5));
     EXPECT_EQ(bitmap.Image().color(255), qRgb(255, 0, 127));
-    EXPECT_EQ(ErrorOf([] {
-                  clsBitmap b;
-                  b.SetPalette(Filled(767, 0));
-              }),
-              "clsBitmap.SetPalette: Palette too short.");
+    clsBitmap shortPalette;
+    EXPECT_THROW_ERROR(shortPalette.SetPalette(filled(767, 0)), clsError, "clsBitmap.SetPalette", -1,
+                       "Palette too short.");
 }
 
 TEST(clsBitmap, PostsAreDrawnAtTheirRowsAndClipped) {
     // The second column starts with 255: it ends at once and draws nothing.
-    ByteString picture = Picture(2, 20, {{{10, {1, 2, 3, 4, 5}}, {17, {6}}}, {}});
+    ByteString picture = pictureLump(2, 20, {{{10, {1, 2, 3, 4, 5}}, {17, {6}}}, {}});
     struct Case {
         std::int32_t X, Y;
         std::vector<std::pair<int, int>> Set;  // (row, value) in column X (clipped to the bitmap)
@@ -95,7 +85,7 @@ TEST(clsBitmap, PostsAreDrawnAtTheirRowsAndClipped) {
 }
 
 TEST(clsBitmap, MalformedPicturesNeverReadOutsideTheLump) {
-    ByteString good = Picture(1, 4, {{{0, {1, 2, 3, 4}}}});
+    ByteString good = pictureLump(1, 4, {{{0, {1, 2, 3, 4}}}});
     ByteString columnOutside = good;
     PutS32(columnOutside, 8, 1000);
     ByteString postCut(good.begin(), good.end() - 3);  // pixels and the end byte missing
@@ -106,8 +96,8 @@ TEST(clsBitmap, MalformedPicturesNeverReadOutsideTheLump) {
     negative[1] = 0x80;
     for (const ByteString& data : {ByteString{1, 0, 1}, columnOutside, postCut, noEnd, wideTable, negative}) {
         clsBitmap bitmap = Made(8, 8, 0);
-        EXPECT_EQ(ErrorOf([&] { bitmap.RenderDoomImage(data, 0, 0); }),
-                  "clsBitmap.RenderDoomImage: Malformed picture data.");
+        EXPECT_THROW_ERROR(bitmap.RenderDoomImage(data, 0, 0), clsError, "clsBitmap.RenderDoomImage", -1,
+                           "Malformed picture data.");
     }
 }
 
@@ -129,7 +119,7 @@ TEST(clsBitmap, SaveAsBitmapWritesABmp) {
     TempDir dir;
     clsBitmap bitmap = Made(3, 2, 7);
     bitmap.SaveAsBitmap(dir.File("p.bmp"));
-    ByteString file = ReadFile(dir.File("p.bmp"));
+    ByteString file = readFile(dir.File("p.bmp"));
     ASSERT_GT(file.size(), 54u);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
@@ -140,19 +130,19 @@ TEST(clsBitmap, SaveAsBitmapWritesABmp) {
 
 TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     TempDir dir;
-    ByteString patch = Picture(2, 3, {{{0, {1, 2, 3}}}, {{1, {4}}}});
-    ByteString tooWide = Picture(1025, 1, {});
+    ByteString patch = pictureLump(2, 3, {{{0, {1, 2, 3}}}, {{1, {4}}}});
+    ByteString tooWide = pictureLump(1025, 1, {});
     std::string path = dir.Write("p.wad", WadBuilder()
-                                              .Lump("PATCH", patch)
-                                              .Lump("FLAT", Filled(4096, 6))
-                                              .Lump("WIDE", tooWide)
-                                              .Lump("ZERO", Picture(0, 5, {}))
-                                              .Lump("BAD", ByteString{2, 0, 2, 0, 0, 0, 0, 0, 99})
-                                              .Lump("SHORT", ByteString{1})
-                                              .Build());
+                                              .lump("PATCH", patch)
+                                              .lump("FLAT", filled(4096, 6))
+                                              .lump("WIDE", tooWide)
+                                              .lump("ZERO", pictureLump(0, 5, {}))
+                                              .lump("BAD", ByteString{2, 0, 2, 0, 0, 0, 0, 0, 99})
+                                              .lump("SHORT", ByteString{1})
+                                              .bytes());
     auto wad = std::make_shared<clsWAD>();
     wad->WadOpen(path);
-    ByteString palette = Playpal();
+    ByteString palette = playpalLump();
 
     clsPreview picture = PreviewPicture(palette, *wad, 0);
     ASSERT_FALSE(picture.Placeholder);
@@ -177,7 +167,7 @@ TEST(Preview, PicturesFlatsTexturesAndPlaceholders) {
     EXPECT_EQ(PreviewPicture(palette, *wad, 5).Details, "1 byte, too short for a picture");
 
     for (std::int32_t lump : {2, 3, 4, 5}) EXPECT_TRUE(PreviewPicture(palette, *wad, lump).Placeholder) << lump;
-    EXPECT_TRUE(PreviewPicture(Filled(700, 0), *wad, 0).Placeholder);  // no usable PLAYPAL
+    EXPECT_TRUE(PreviewPicture(filled(700, 0), *wad, 0).Placeholder);  // no usable PLAYPAL
     EXPECT_TRUE(PreviewFlat(ByteString(), *wad, 1).Placeholder);
 
     // A texture: patches in order, later over earlier, names not in the list skipped.
@@ -271,7 +261,7 @@ TEST(clsBitmap, OverlappingPostsAndDrawingBeneathMatchDrawingInOrder) {
                     for (auto& pixel : pixels) pixel = static_cast<std::uint8_t>(pick(1, 250));
                     column.push_back({static_cast<std::uint8_t>(pick(0, 1) ? pick(0, 30) : pick(0, 254)), pixels});
                 }
-            ByteString data = Picture(static_cast<std::int16_t>(columns.size()), 8, columns);
+            ByteString data = pictureLump(static_cast<std::int16_t>(columns.size()), 8, columns);
             for (std::size_t c = 1; c < columns.size(); ++c)
                 if (pick(0, 3) == 0) PutS32(data, 8 + 4 * c, GetS32(data, 8));  // column 0's posts
             patches.push_back(data);

@@ -16,8 +16,6 @@ std::vector<std::string> Markers(const clsMapList& list) {
     return names;
 }
 
-std::string Text(const ByteString& data) { return std::string(data.begin(), data.end()); }
-
 }  // namespace
 
 TEST(clsMap, MarkerNameFromNumbers) {
@@ -52,12 +50,12 @@ TEST(clsMapList, FindsBinaryMapsAndSortsThem) {
     TempDir dir;
     struct Row { std::string name; WadBuilder wad; std::vector<std::string> markers; };
     std::vector<Row> rows = {
-        {"one MAPxx map", WadBuilder().Map("MAP01", 1), {"MAP01"}},
-        {"sorted within the file", WadBuilder().Map("E1M3", 3).Map("E1M1", 1), {"E1M1", "E1M3"}},
-        {"MAP10 after MAP09", WadBuilder().Map("MAP10", 1).Map("MAP09", 2), {"MAP09", "MAP10"}},
-        {"unknown marker reads as MAP00", WadBuilder().Map("START", 1), {"MAP00"}},
-        {"THINGS at position 0 is no map", WadBuilder().Lump("THINGS", Bytes("t")).Lump("LINEDEFS", Bytes("l")), {}},
-        {"text maps are not maps", WadBuilder().Marker("MAP01").Lump("TEXTMAP", Bytes("x")).Marker("ENDMAP"), {}},
+        {"one MAPxx map", WadBuilder().map("MAP01", 1), {"MAP01"}},
+        {"sorted within the file", WadBuilder().map("E1M3", 3).map("E1M1", 1), {"E1M1", "E1M3"}},
+        {"MAP10 after MAP09", WadBuilder().map("MAP10", 1).map("MAP09", 2), {"MAP09", "MAP10"}},
+        {"unknown marker reads as MAP00", WadBuilder().map("START", 1), {"MAP00"}},
+        {"THINGS at position 0 is no map", WadBuilder().lump("THINGS", "t").lump("LINEDEFS", "l"), {}},
+        {"text maps are not maps", WadBuilder().marker("MAP01").lump("TEXTMAP", "x").marker("ENDMAP"), {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -68,7 +66,7 @@ TEST(clsMapList, FindsBinaryMapsAndSortsThem) {
         for (std::int32_t i = 0; i < list.nMaps(); ++i) EXPECT_EQ(list.GetMap(i)->Source, wad);
     }
     clsMapList list;
-    list.LoadFromWAD(Open(dir, "m.wad", WadBuilder().Map("E1M3", 3).Map("E1M1", 1)));
+    list.LoadFromWAD(Open(dir, "m.wad", WadBuilder().map("E1M3", 3).map("E1M1", 1)));
     EXPECT_EQ(list.GetMap(0)->LumpIndex, 11);
     EXPECT_EQ(list.GetMap(1)->LumpIndex, 0);
     EXPECT_EQ(list.GetMapFromMarker("E1M3"), list.GetMap(1));
@@ -90,7 +88,7 @@ TEST(clsMapList, SortIsByTextAndStable) {
 TEST(clsMapList, BehaviorMarksTheMapBeforeIt) {
     TempDir dir;
     clsMapList list;
-    list.LoadFromWAD(Open(dir, "h.wad", WadBuilder().Map("MAP01", 1, true).Map("MAP02", 2)));
+    list.LoadFromWAD(Open(dir, "h.wad", WadBuilder().map("MAP01", 1, true).map("MAP02", 2)));
     ASSERT_EQ(list.nMaps(), 2);
     EXPECT_TRUE(list.GetMap(0)->HexenFormat);
     EXPECT_FALSE(list.GetMap(1)->HexenFormat);
@@ -100,20 +98,20 @@ TEST(clsMapList, SaveTakesEachMapLumpByItsName) {
     TempDir dir;
     // SECTORS right after THINGS: still written as SECTORS, in the standard order.
     WadBuilder odd;
-    odd.Marker("MAP05").Lump("THINGS", Bytes("t")).Lump("SECTORS", Bytes("s"));
+    odd.marker("MAP05").lump("THINGS", "t").lump("SECTORS", "s");
     for (const char* n : {"LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "REJECT", "BLOCKMAP"})
-        odd.Lump(n, Bytes(n));
-    odd.Lump("BEHAVIOR", Bytes("b")).Lump("SCRIPTS", Bytes("not carried"));
+        odd.lump(n, textBytes(n));
+    odd.lump("BEHAVIOR", "b").lump("SCRIPTS", "not carried");
     auto source = Open(dir, "odd.wad", odd);
-    auto cut = Open(dir, "cut.wad", WadBuilder().Marker("MAP02").Lump("THINGS", Bytes("t2")).Lump("LINEDEFS", Bytes("l2")));
+    auto cut = Open(dir, "cut.wad", WadBuilder().marker("MAP02").lump("THINGS", "t2").lump("LINEDEFS", "l2"));
     // A map without REJECT followed by MAPINFO, and one whose BLOCKMAP is followed by
     // DEHACKED and a stray BEHAVIOR: lumps that are not the map's stay out of it.
     WadBuilder short1;
-    short1.Marker("MAP03");
+    short1.marker("MAP03");
     for (const char* n : {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS", "SSECTORS", "NODES", "SECTORS"})
-        short1.Lump(n, Bytes(n));
-    short1.Lump("BLOCKMAP", Bytes("bm")).Lump("MAPINFO", Bytes("map MAP03 x"));
-    short1.Marker("MAP04").Lump("THINGS", Bytes("t4")).Lump("DEHACKED", Bytes("Patch File")).Lump("BEHAVIOR", Bytes("stray"));
+        short1.lump(n, textBytes(n));
+    short1.lump("BLOCKMAP", "bm").lump("MAPINFO", "map MAP03 x");
+    short1.marker("MAP04").lump("THINGS", "t4").lump("DEHACKED", "Patch File").lump("BEHAVIOR", "stray");
     auto shorter = Open(dir, "short.wad", short1);
 
     clsMapList files, merged;
@@ -178,7 +176,7 @@ TEST(clsMapList, SplitsMapinfoIntoPerMapTexts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         clsMapList list;
-        list.LoadFromWAD(Open(dir, "i.wad", WadBuilder().Map("MAP02", 2).Map("MAP01", 1).Lump("MAPINFO", Bytes(row.mapinfo))));
+        list.LoadFromWAD(Open(dir, "i.wad", WadBuilder().map("MAP02", 2).map("MAP01", 1).lump("MAPINFO", textBytes(row.mapinfo))));
         ASSERT_EQ(list.nMaps(), 2);
         EXPECT_EQ(list.GetMap(0)->InfoData, row.texts[0]);
         EXPECT_EQ(list.GetMap(1)->InfoData, row.texts[1]);
@@ -188,8 +186,8 @@ TEST(clsMapList, SplitsMapinfoIntoPerMapTexts) {
 TEST(clsMapList, MapinfoEntriesMatchOnlyTheirOwnFile) {
     TempDir dir;
     clsMapList list;
-    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().Map("MAP01", 1)));
-    list.LoadFromWAD(Open(dir, "b.wad", WadBuilder().Map("MAP02", 2).Lump("MAPINFO", Bytes("map MAP01 Elsewhere\n"))));
+    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().map("MAP01", 1)));
+    list.LoadFromWAD(Open(dir, "b.wad", WadBuilder().map("MAP02", 2).lump("MAPINFO", "map MAP01 Elsewhere\n")));
     ASSERT_EQ(list.nMaps(), 2);
     EXPECT_EQ(list.GetMap(0)->InfoData, "");
     EXPECT_EQ(list.GetMap(1)->InfoData, "");
@@ -204,7 +202,7 @@ TEST(clsMapList, MapinfoEntryGoesToTheFirstMapOfItsNumbers) {
     for (int i = 0; i < 200; ++i) mapinfo += "map E9M" + std::to_string(i % 10) + " Lost\n";
     mapinfo += "map MAP01 One\nmap e1m1 Base\n";
     clsMapList list;
-    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().Map("MAP1X", 1).Map("E1M1", 2).Map("MAP01", 3).Lump("MAPINFO", Bytes(mapinfo))));
+    list.LoadFromWAD(Open(dir, "a.wad", WadBuilder().map("MAP1X", 1).map("E1M1", 2).map("MAP01", 3).lump("MAPINFO", textBytes(mapinfo))));
     ASSERT_EQ(list.nMaps(), 3);
     EXPECT_EQ(list.GetMap(0)->MarkerName(), "E1M1");
     EXPECT_EQ(list.GetMap(0)->InfoData, "map E1M1 Base");
@@ -215,8 +213,8 @@ TEST(clsMapList, MapinfoEntryGoesToTheFirstMapOfItsNumbers) {
 
 TEST(clsMapList, SaveJoinsMapinfoUnderTheNewMarkers) {
     TempDir dir;
-    auto a = Open(dir, "a.wad", WadBuilder().Map("MAP01", 1).Map("MAP02", 2).Lump("MAPINFO", Bytes("map MAP01 Hangar\nmap MAP02 Plant\n")));
-    auto b = Open(dir, "b.wad", WadBuilder().Map("E1M1", 3).Lump("MAPINFO", Bytes("map e1m1 Base\r\nsky1 SKY2\r\n")));
+    auto a = Open(dir, "a.wad", WadBuilder().map("MAP01", 1).map("MAP02", 2).lump("MAPINFO", "map MAP01 Hangar\nmap MAP02 Plant\n"));
+    auto b = Open(dir, "b.wad", WadBuilder().map("E1M1", 3).lump("MAPINFO", "map e1m1 Base\r\nsky1 SKY2\r\n"));
     clsMapList merged;
     std::int32_t number = 0;
     for (const auto& wad : {a, b}) {

@@ -22,7 +22,7 @@ using MergeRun = MergeTest;
 }  // namespace
 
 TEST_F(MergeRun, InputChecksShowTheirMessageAndLogIt) {
-    std::string pwad = dir.Write("a.wad", WadBuilder().Build());
+    std::string pwad = dir.Write("a.wad", WadBuilder().bytes());
     struct Case {
         std::string Iwad, Dest;
         std::vector<std::string> Pwads;
@@ -47,7 +47,7 @@ TEST_F(MergeRun, InputChecksShowTheirMessageAndLogIt) {
 
 TEST_F(MergeRun, AllSettingsClearWritesAnEmptyPwad) {
     run.Settings({});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("X", Filled(9, 9)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("X", filled(9, 9)).marker("P_END").bytes());
     std::filesystem::copy_file(iwad, dest);  // an existing destination is replaced
     ASSERT_EQ(run.Run(iwad, dest, {a, a}), clsMergeRun::Finished);
     EXPECT_EQ(run.UntilFinished(),
@@ -57,7 +57,7 @@ TEST_F(MergeRun, AllSettingsClearWritesAnEmptyPwad) {
     // Nothing merged: the summary names only what was left out, the markers aside.
     const std::string left = "  Not merged: 1 lump of a.wad (patches); \"Carry every other lump\" in the settings keeps them";
     EXPECT_EQ(run.Summary(), (std::vector<std::string>{"Summary:", left, left}));
-    EXPECT_EQ(ReadFile(dest), (WadBuilder("PWAD").Build()));
+    EXPECT_EQ(readFile(dest), (WadBuilder("PWAD").bytes()));
     // iwad.wad, a.wad and out.wad: no temporary file is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 3);
 }
@@ -65,20 +65,20 @@ TEST_F(MergeRun, AllSettingsClearWritesAnEmptyPwad) {
 TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
     run.Settings({"AutoPilot", "MergePatches", "MergeFlats", "MergeSprites"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("WALL1", Filled(40, 1))  // equals the IWAD's
-                                           .Lump("NEWP", Filled(20, 5))
-                                           .Lump("NEXT", Filled(20, 6))
-                                           .Marker("P_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("WALL1", filled(40, 1))  // equals the IWAD's
+                                           .lump("NEWP", filled(20, 5))
+                                           .lump("NEXT", filled(20, 6))
+                                           .marker("P_END")
+                                           .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("PP_START")
-                                           .Lump("NEWP", Filled(20, 7))
-                                           .Marker("PP_END")
-                                           .Marker("FF_START")
-                                           .Lump("FLOOR1", Filled(4096, 8))  // replaces the IWAD's
-                                           .Marker("FF_END")
-                                           .Build());
+                                           .marker("PP_START")
+                                           .lump("NEWP", filled(20, 7))
+                                           .marker("PP_END")
+                                           .marker("FF_START")
+                                           .lump("FLOOR1", filled(4096, 8))  // replaces the IWAD's
+                                           .marker("FF_END")
+                                           .bytes());
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
     EXPECT_TRUE(run.Questions.empty());
     EXPECT_EQ(run.UntilFinished(), (std::vector<std::string>{
@@ -100,15 +100,15 @@ TEST_F(MergeRun, AutoPilotTakesTheNewerEntryInPlace) {
     auto lumps = ReadLumps(dest);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "NEXT", "PP_END", "FF_START", "FLOOR1",
                                                       "FF_END", "PNAMES"}));
-    EXPECT_EQ(lumps[1].Data, Filled(20, 7));
-    EXPECT_EQ(lumps[5].Data, Filled(4096, 8));
+    EXPECT_EQ(lumps[1].Data, filled(20, 7));
+    EXPECT_EQ(lumps[5].Data, filled(4096, 8));
     EXPECT_EQ(PnamesOf(lumps[7].Data), (std::vector<std::string>{"WALL1", "WALL2", "NEWP", "NEXT"}));
-    EXPECT_EQ(run.Palette, Playpal());
+    EXPECT_EQ(run.Palette, playpalLump());
 }
 
 TEST_F(MergeRun, ProgressNamesEachPwadAndKindInTurn) {
     run.Settings({"AutoPilot", "MergePatches", "MergeSprites", "MergeMaps"});
-    std::string a = dir.Write("a.wad", WadBuilder().Build());
+    std::string a = dir.Write("a.wad", WadBuilder().bytes());
     ASSERT_EQ(run.Run(iwad, dest, {a, a}), clsMergeRun::Finished);
     EXPECT_EQ(run.Progress, (std::vector<std::string>{
                                 "IWAD 0/8", "PWAD 1 of 2: patches 1/8", "PWAD 1 of 2: sprites 2/8",
@@ -119,22 +119,22 @@ TEST_F(MergeRun, ProgressNamesEachPwadAndKindInTurn) {
 TEST_F(MergeRun, TheSummaryNamesWhatIsNotCarriedAndAMissingPaletteIsWarnedAbout) {
     run.Settings({"AutoPilot", "MergePatches"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 1))
-                                           .Marker("P_END")
-                                           .Marker("S_START")
-                                           .Lump("TROOA1", Filled(8, 2))
-                                           .Marker("S_END")
-                                           .Lump("TEXTURE2", Filled(8, 3))
-                                           .Map("MAP01", 1)
-                                           .Lump("DSPISTOL", Filled(8, 4))
-                                           .Lump("D_RUNNIN", Filled(8, 5))
-                                           .Lump("DEHACKED", Bytes("Patch File"))
-                                           .Lump("PLAYPAL", Playpal())
-                                           .Lump("DEMO1", Filled(8, 6))
-                                           .Lump("ENDOOM", Filled(8, 7))
-                                           .Build());
-    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").Lump("COLORMAP", Filled(8, 0)).Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 1))
+                                           .marker("P_END")
+                                           .marker("S_START")
+                                           .lump("TROOA1", filled(8, 2))
+                                           .marker("S_END")
+                                           .lump("TEXTURE2", filled(8, 3))
+                                           .map("MAP01", 1)
+                                           .lump("DSPISTOL", filled(8, 4))
+                                           .lump("D_RUNNIN", filled(8, 5))
+                                           .lump("DEHACKED", "Patch File")
+                                           .lump("PLAYPAL", playpalLump())
+                                           .lump("DEMO1", filled(8, 6))
+                                           .lump("ENDOOM", filled(8, 7))
+                                           .bytes());
+    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").lump("COLORMAP", filled(8, 0)).bytes());
     ASSERT_EQ(run.Run(noPalette, dest, {a}), clsMergeRun::Finished);
     EXPECT_EQ(run.Log[2], "  Loading palette...");
     EXPECT_EQ(run.Log[3], "  Warning: the IWAD has no PLAYPAL; the duplicate dialog shows placeholders instead of pictures.");
@@ -156,13 +156,13 @@ TEST_F(MergeRun, TheSummaryNamesWhatIsNotCarriedAndAMissingPaletteIsWarnedAbout)
 }
 
 TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(20, 5)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(20, 5)).marker("P_END").bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(20, 7))
-                                           .Lump("LATER", Filled(20, 8))
-                                           .Marker("P_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(20, 7))
+                                           .lump("LATER", filled(20, 8))
+                                           .marker("P_END")
+                                           .bytes());
     struct Case {
         const char* What;
         std::function<void(clsDuplicateChoice&)> Answer;
@@ -207,11 +207,11 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
         auto names = Names(lumps);
         std::vector<std::string> written(names.begin() + 1, names.end() - 2);
         EXPECT_EQ(written, c.Written) << c.What;
-        EXPECT_EQ(Find(lumps, "NEWP").Data, Filled(20, c.NewpData)) << c.What;
+        EXPECT_EQ(Find(lumps, "NEWP").Data, filled(20, c.NewpData)) << c.What;
         bool renamed = c.Written.size() == 3;
         EXPECT_EQ(h.Logged("      Renamed to " + c.Written[1]), renamed) << c.What;
         if (renamed) {
-            EXPECT_EQ(Find(lumps, c.Written[1]).Data, Filled(20, 7));
+            EXPECT_EQ(Find(lumps, c.Written[1]).Data, filled(20, 7));
         }
         if (c.Chose != nullptr) {
             EXPECT_TRUE(h.Logged(std::string("      ") + c.Chose)) << c.What;
@@ -225,23 +225,23 @@ TEST_F(MergeRun, DialogAnswersDecideWhatIsWritten) {
 TEST_F(MergeRun, AlwaysAnswersTheRestOfOneKindInOnePwad) {
     run.Settings({"MergePatches", "MergeFlats"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("P1", Filled(8, 1))
-                                           .Lump("P2", Filled(8, 1))
-                                           .Marker("P_END")
-                                           .Marker("F_START")
-                                           .Lump("F1", Filled(4096, 1))
-                                           .Marker("F_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("P1", filled(8, 1))
+                                           .lump("P2", filled(8, 1))
+                                           .marker("P_END")
+                                           .marker("F_START")
+                                           .lump("F1", filled(4096, 1))
+                                           .marker("F_END")
+                                           .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("P1", Filled(8, 2))
-                                           .Lump("P2", Filled(8, 2))
-                                           .Marker("P_END")
-                                           .Marker("F_START")
-                                           .Lump("F1", Filled(4096, 2))
-                                           .Marker("F_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("P1", filled(8, 2))
+                                           .lump("P2", filled(8, 2))
+                                           .marker("P_END")
+                                           .marker("F_START")
+                                           .lump("F1", filled(4096, 2))
+                                           .marker("F_END")
+                                           .bytes());
     run.Answer = [](const clsDuplicateQuestion& q, clsDuplicateChoice& c) {
         c.Choose(q.Kind == PatchType ? 2 : 1);
         c.AlwaysTicked = true;
@@ -257,18 +257,18 @@ TEST_F(MergeRun, AlwaysAnswersTheRestOfOneKindInOnePwad) {
     EXPECT_TRUE(run.Logged("      Chose b.wad's version, and the same for the rest of the patches of b.wad"));
     EXPECT_TRUE(run.Logged("      Chose a.wad's version, and the same for the rest of the flats of b.wad"));
     auto lumps = ReadLumps(dest);
-    EXPECT_EQ(Find(lumps, "P1").Data, Filled(8, 2));
-    EXPECT_EQ(Find(lumps, "P2").Data, Filled(8, 2));
-    EXPECT_EQ(Find(lumps, "F1").Data, Filled(4096, 1));
+    EXPECT_EQ(Find(lumps, "P1").Data, filled(8, 2));
+    EXPECT_EQ(Find(lumps, "P2").Data, filled(8, 2));
+    EXPECT_EQ(Find(lumps, "F1").Data, filled(4096, 1));
 }
 
 TEST_F(MergeRun, MapsAreRenumberedAcrossPwads) {
     auto withMaps = [&](const char* Name, std::initializer_list<const char*> Markers, const char* Info) {
         WadBuilder b;
         std::uint8_t tag = 1;
-        for (const char* m : Markers) b.Map(m, tag++);
-        if (Info != nullptr) b.Lump("MAPINFO", Bytes(Info));
-        return dir.Write(Name, b.Build());
+        for (const char* m : Markers) b.map(m, tag++);
+        if (Info != nullptr) b.lump("MAPINFO", textBytes(Info));
+        return dir.Write(Name, b.bytes());
     };
     std::string a = withMaps("a.wad", {"MAP07", "MAP03", "MAP01", "E1M1", "MAP09"}, "map MAP03 \"Third\"\n");
     std::string b = withMaps("b.wad", {"E2M1", "E2M2", "E2M3", "E2M4", "E2M5", "E2M6", "E2M7"}, nullptr);
@@ -318,16 +318,16 @@ TEST_F(MergeRun, PnamesAlwaysMatchesTexture1) {
         {"patches off", {"MergeTextures"}, true, true, {"WALL1", "WALL2", "NEWP", ""}},
     };
     for (const Case& c : cases) {
-        TextureDef newtex{"NEWTEX", 32, 32, {{0, 0, 0}, {4, 4, 1}}};
-        if (c.OutsideNumber) newtex.Patches.push_back({8, 8, 5});
+        TextureSpec newtex{"NEWTEX", 32, 32, {{0, 0, 0}, {4, 4, 1}}};
+        if (c.OutsideNumber) newtex.patches.push_back({8, 8, 5});
         std::vector<std::int16_t> numbers{0, 1, 2, 1};
         if (c.OutsideNumber) numbers.push_back(3);
         WadBuilder pwad;
-        pwad.Lump("PNAMES", Pnames({"NEWP", "WALL2"})).Lump("TEXTURE1", Texture1({newtex})).Marker("P_START");
-        pwad.Lump("WALL1", Filled(40, 1));
-        if (c.PwadHasNewPatch) pwad.Lump("NEWP", Filled(12, 9));
-        pwad.Marker("P_END");
-        std::string b = dir.Write("b.wad", pwad.Build());
+        pwad.lump("PNAMES", pnamesLump({"NEWP", "WALL2"})).lump("TEXTURE1", textureLump({newtex})).marker("P_START");
+        pwad.lump("WALL1", filled(40, 1));
+        if (c.PwadHasNewPatch) pwad.lump("NEWP", filled(12, 9));
+        pwad.marker("P_END");
+        std::string b = dir.Write("b.wad", pwad.bytes());
         RunHarness h;
         h.Settings(c.Settings);
         ASSERT_EQ(h.Run(iwad, dest, {b}), clsMergeRun::Finished) << c.What;
@@ -350,9 +350,9 @@ TEST_F(MergeRun, TexturesDuplicatesAreLoggedOnlyWhenTheyDiffer) {
     run.Settings({"MergePatches", "MergeTextures"});
     std::string b = dir.Write(
         "b.wad", WadBuilder()
-                     .Lump("PNAMES", Pnames({"WALL2", "WALL1"}))
-                     .Lump("TEXTURE1", Texture1({{"TEX1", 64, 128, {{0, 0, 1}}}, {"TEX2", 64, 64, {{0, 0, 0}}}}))
-                     .Build());
+                     .lump("PNAMES", pnamesLump({"WALL2", "WALL1"}))
+                     .lump("TEXTURE1", textureLump({{"TEX1", 64, 128, {{0, 0, 1}}}, {"TEX2", 64, 64, {{0, 0, 0}}}}))
+                     .bytes());
     run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) { c.Choose(2); };
     ASSERT_EQ(run.Run(iwad, dest, {b}), clsMergeRun::Finished);
     EXPECT_TRUE(run.Logged("    2 textures"));
@@ -371,10 +371,10 @@ TEST_F(MergeRun, TexturesDuplicatesAreLoggedOnlyWhenTheyDiffer) {
 // input is found usable: a and b differ in NEWP, so a question would come
 // before the last PWAD opens.
 TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
-    std::string bad = dir.Write("bad.wad", Bytes("not a wad at all"));
-    ByteString before = Bytes("an earlier destination");
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).marker("P_END").bytes());
+    std::string bad = dir.Write("bad.wad", textBytes("not a wad at all"));
+    ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     std::filesystem::create_directory(dir.File("folder.wad"));
     std::filesystem::create_symlink(iwad, dir.File("link.wad"));
@@ -398,7 +398,7 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
         {a, dir.File("link.wad"), "The destination " + dir.File("link.wad") + " is the IWAD. Choose another destination WAD."},
         {a, dir.File("hard.wad"), "The destination " + dir.File("hard.wad") + " is the IWAD. Choose another destination WAD."},
     };
-    const ByteString iwadBytes = ReadFile(iwad);
+    const ByteString iwadBytes = readFile(iwad);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Message);
         RunHarness h;
@@ -409,8 +409,8 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
         EXPECT_TRUE(h.Questions.empty());
         EXPECT_TRUE(h.Errors.empty());
     }
-    EXPECT_EQ(ReadFile(dest), before);
-    EXPECT_EQ(ReadFile(iwad), iwadBytes);
+    EXPECT_EQ(readFile(dest), before);
+    EXPECT_EQ(readFile(iwad), iwadBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
     // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 9);
@@ -418,8 +418,8 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
 
 TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
     // A patch far larger than the file size limit set below.
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(1 << 16, 1)).Marker("P_END").Build());
-    ByteString before = Bytes("an earlier destination");
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(1 << 16, 1)).marker("P_END").bytes());
+    ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     auto temporaries = [&] {
         int n = 0;
@@ -453,7 +453,7 @@ TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
         EXPECT_EQ(result, clsMergeRun::Stopped) << c.What;
         EXPECT_EQ(seen, 1) << c.What;  // the temporary was there when the run stopped
         EXPECT_EQ(temporaries(), 0) << c.What;
-        EXPECT_EQ(ReadFile(dest), before) << c.What;
+        EXPECT_EQ(readFile(dest), before) << c.What;
         if (c.Exit) {
             EXPECT_TRUE(h.Errors.empty());
         } else {
@@ -465,19 +465,19 @@ TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
 
 TEST_F(MergeRun, DestinationThatIsAlsoAnInput) {
     run.Settings({"AutoPilot", "MergePatches"});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("MORE", Filled(8, 2)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("MORE", filled(8, 2)).marker("P_END").bytes());
     ASSERT_EQ(run.Run(iwad, b, {a, b}), clsMergeRun::Finished);
     auto lumps = ReadLumps(b);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "MORE", "PP_END", "PNAMES"}));
-    EXPECT_EQ(lumps[2].Data, Filled(8, 2));
+    EXPECT_EQ(lumps[2].Data, filled(8, 2));
 }
 
 TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
     run.Settings({"MergePatches"});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
-    ByteString before = Bytes("an earlier destination");
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).marker("P_END").bytes());
+    ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) {
         c.Choose(2);  // a choice made and then stopped does not count
@@ -491,18 +491,18 @@ TEST_F(MergeRun, StoppingInTheDialogKeepsTheDestination) {
 TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
     run.Settings({"MergePatches", "MergeFlats", "MergeTextures"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 1))
-                                           .Lump("MINE", Filled(8, 3))
-                                           .Marker("P_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 1))
+                                           .lump("MINE", filled(8, 3))
+                                           .marker("P_END")
+                                           .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 2))
-                                           .Marker("P_END")
-                                           .Lump("PNAMES", Pnames({"WALL1"}))
-                                           .Lump("TEXTURE1", Texture1({{"TEX1", 8, 8, {{0, 0, 0}}}}))
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 2))
+                                           .marker("P_END")
+                                           .lump("PNAMES", pnamesLump({"WALL1"}))
+                                           .lump("TEXTURE1", textureLump({{"TEX1", 8, 8, {{0, 0, 0}}}}))
+                                           .bytes());
     std::vector<std::string> problems;
     run.Answer = [&](const clsDuplicateQuestion& q, clsDuplicateChoice& c) {
         std::vector<std::string> tries = q.TypeName == "Patch"
@@ -528,7 +528,7 @@ TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
                         }));
     EXPECT_TRUE(run.Logged("      Renamed to FRESH") && run.Logged("      Renamed to NEWTEX"));
     auto lumps = ReadLumps(dest);
-    EXPECT_EQ(Find(lumps, "FRESH").Data, Filled(8, 2));
+    EXPECT_EQ(Find(lumps, "FRESH").Data, filled(8, 2));
     // The IWAD's flat is not touched: no PWAD has flats, so none are written.
     EXPECT_EQ(std::count_if(lumps.begin(), lumps.end(), [](const LumpRecord& l) { return l.Name == "FLOOR1"; }), 0);
 }
@@ -538,8 +538,8 @@ TEST_F(MergeRun, RenameRefusesNamesThatAreNotFreeLumpNames) {
 // writes and those an engine reads by name.
 TEST_F(MergeRun, RenameRefusesMarkersMapNamesAndSpecialLumpsInAnyCase) {
     run.Settings({"MergePatches"});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).marker("P_END").bytes());
     const std::pair<const char*, const char*> refused[] = {
         {"pp_end", "PP_END is a namespace marker."},
         {"S_END", "S_END is a namespace marker."},
@@ -568,10 +568,10 @@ TEST_F(MergeRun, RenameRefusesMarkersMapNamesAndSpecialLumpsInAnyCase) {
 }
 
 TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     ByteString bBytes =
-        WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Lump("MORE", Filled(4000, 3)).Marker("P_END").Build();
-    ByteString before = Bytes("an earlier destination");
+        WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).lump("MORE", filled(4000, 3)).marker("P_END").bytes();
+    ByteString before = textBytes("an earlier destination");
     struct Case {
         const char* What;
         std::string Changed;
@@ -604,16 +604,16 @@ TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
                   (std::vector<std::string>{"Error: " + c.Changed + " has changed since it was opened.",
                                             "Merge stopped. " + dest + " is unchanged."}));
         EXPECT_EQ(h.Kinds.back(), clsLogKind::Decision);
-        EXPECT_EQ(ReadFile(dest), before);
+        EXPECT_EQ(readFile(dest), before);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 4);
     }
 }
 
 TEST_F(MergeRun, AReplacedDestinationKeepsItsModeAndItsLink) {
     run.Settings({"AutoPilot", "MergePatches"});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     std::filesystem::create_directory(dir.File("real"));
-    std::string target = dir.Write("real/target.wad", Bytes("old"));
+    std::string target = dir.Write("real/target.wad", textBytes("old"));
     std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(target, dir.File("link.wad"));
     ASSERT_EQ(run.Run(iwad, dir.File("link.wad"), {a}), clsMergeRun::Finished);
@@ -635,7 +635,7 @@ TEST_F(MergeRun, AReplacedDestinationKeepsItsModeAndItsLink) {
 // them: the temporary's is shortened, the destination keeps its own.
 TEST_F(MergeRun, ADestinationWithALongNameIsWritten) {
     run.Settings({"AutoPilot", "MergePatches"});
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     for (std::size_t length : {244u, 250u, 255u}) {
         SCOPED_TRACE(length);
         // Letters, then a character of two bytes across the place a cut would fall.
@@ -656,9 +656,9 @@ TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
     std::vector<std::string> names;
     for (int i = 0; i < 32768; ++i) names.push_back("W" + std::to_string(i));
     const std::string b = dir.Write("b.wad", WadBuilder()
-                                                 .Lump("PNAMES", testwad::pnamesLump({"NEWPATCH"}))
-                                                 .Lump("TEXTURE1", Texture1({{"NEWTEX", 64, 128, {{0, 0, 0}}}}))
-                                                 .Build());
+                                                 .lump("PNAMES", pnamesLump({"NEWPATCH"}))
+                                                 .lump("TEXTURE1", textureLump({{"NEWTEX", 64, 128, {{0, 0, 0}}}}))
+                                                 .bytes());
     struct Case {
         std::size_t IwadNames;
         clsMergeRun::Result Result;
@@ -667,11 +667,11 @@ TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
         SCOPED_TRACE(c.IwadNames);
         const std::vector<std::string> iwadNames(names.begin(), names.begin() + static_cast<long>(c.IwadNames));
         const std::string big = dir.Write("big.wad", WadBuilder("IWAD")
-                                                         .Lump("PLAYPAL", Playpal())
-                                                         .Lump("PNAMES", testwad::pnamesLump(iwadNames))
-                                                         .Lump("TEXTURE1", Texture1({{"BASE", 64, 128, {{0, 0, 0}}}}))
-                                                         .Build());
-        dir.Write("out.wad", Bytes("an earlier destination"));
+                                                         .lump("PLAYPAL", playpalLump())
+                                                         .lump("PNAMES", pnamesLump(iwadNames))
+                                                         .lump("TEXTURE1", textureLump({{"BASE", 64, 128, {{0, 0, 0}}}}))
+                                                         .bytes());
+        dir.Write("out.wad", textBytes("an earlier destination"));
         RunHarness h;
         h.Settings({"AutoPilot", "MergeTextures"});
         EXPECT_EQ(h.Run(big, dest, {b}), c.Result);
@@ -684,16 +684,16 @@ TEST_F(MergeRun, TexturesPastThePatchNumbersReachStopBeforeWriting) {
                                                      "reach only 32768 names."});
         EXPECT_TRUE(std::none_of(h.Log.begin(), h.Log.end(),
                                  [](const std::string& Line) { return Line.starts_with("Creating"); }));
-        EXPECT_EQ(ReadFile(dest), Bytes("an earlier destination"));
+        EXPECT_EQ(readFile(dest), textBytes("an earlier destination"));
     }
 }
 
 // A pipe put in the destination's place while a question is open would make
 // the run wait for a reader for good: it is refused when the run gets there.
 TEST_F(MergeRun, ADestinationThatBecameAPipeIsRefused) {
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
-    dir.Write("out.wad", Bytes("an earlier destination"));
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).marker("P_END").bytes());
+    dir.Write("out.wad", textBytes("an earlier destination"));
     RunHarness h;
     h.Settings({"MergePatches"});
     h.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& choice) {

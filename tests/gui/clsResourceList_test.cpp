@@ -32,36 +32,36 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
         std::vector<std::string> collected;
     };
     std::vector<Row> rows = {
-        {"double markers", PatchType, WadBuilder().Marker("PP_START").Lump("A", Data('a')).Lump("B", Data('b')).Marker("PP_END"), {"A", "B"}},
+        {"double markers", PatchType, WadBuilder().marker("PP_START").lump("A", Data('a')).lump("B", Data('b')).marker("PP_END"), {"A", "B"}},
         {"single markers, sub-markers skipped", PatchType,
-         WadBuilder().Marker("P_START").Marker("P1_START").Lump("A", Data('a')).Marker("P1_END").Marker("P_END").Lump("X", Data('x')),
+         WadBuilder().marker("P_START").marker("P1_START").lump("A", Data('a')).marker("P1_END").marker("P_END").lump("X", Data('x')),
          {"A"}},
         {"P_START closed by PP_END", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("PP_END").Lump("B", Data('b')), {"A"}},
+         WadBuilder().marker("P_START").lump("A", Data('a')).marker("PP_END").lump("B", Data('b')), {"A"}},
         {"PP_START closed by P_END", PatchType,
-         WadBuilder().Marker("PP_START").Lump("A", Data('a')).Marker("P_END").Lump("B", Data('b')), {"A"}},
+         WadBuilder().marker("PP_START").lump("A", Data('a')).marker("P_END").lump("B", Data('b')), {"A"}},
         {"a start inside a block goes on with it", FlatType,
-         WadBuilder().Marker("F_START").Lump("F0", Data('0')).Marker("FF_START").Lump("F1", Data('1'))
-             .Marker("FF_START").Lump("F2", Data('2')).Marker("F_END"),
+         WadBuilder().marker("F_START").lump("F0", Data('0')).marker("FF_START").lump("F1", Data('1'))
+             .marker("FF_START").lump("F2", Data('2')).marker("F_END"),
          {"F0", "F1", "F2"}},
         {"every block, in file order (WADs joined end to end)", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("B", Data('b')).Marker("P_END").Lump("X", Data('x'))
-             .Marker("PP_START").Lump("A", Data('2')).Marker("PP_END"),
+         WadBuilder().marker("P_START").lump("A", Data('1')).lump("B", Data('b')).marker("P_END").lump("X", Data('x'))
+             .marker("PP_START").lump("A", Data('2')).marker("PP_END"),
          {"A", "B", "A"}},
-        {"F_START alone", FlatType, WadBuilder().Marker("F_START").Lump("F1", Data('1')).Marker("FF_END"), {"F1"}},
+        {"F_START alone", FlatType, WadBuilder().marker("F_START").lump("F1", Data('1')).marker("FF_END"), {"F1"}},
         {"S_START without end runs to the end of the file", SpriteType,
-         WadBuilder().Lump("X", Data('x')).Marker("S_START").Lump("S1", Data('1')).Marker("P_END").Lump("S2", Data('2')),
+         WadBuilder().lump("X", Data('x')).marker("S_START").lump("S1", Data('1')).marker("P_END").lump("S2", Data('2')),
          {"S1", "S2"}},
-        {"SS markers", SpriteType, WadBuilder().Marker("SS_START").Lump("S1", Data('1')).Marker("SS_END"), {"S1"}},
+        {"SS markers", SpriteType, WadBuilder().marker("SS_START").lump("S1", Data('1')).marker("SS_END"), {"S1"}},
         {"empty lump between markers", PatchType,
-         WadBuilder().Marker("PP_START").Marker("EMPTY").Lump("A", Data('a')).Marker("PP_END"), {"A"}},
+         WadBuilder().marker("PP_START").marker("EMPTY").lump("A", Data('a')).marker("PP_END"), {"A"}},
         {"duplicates in one file both kept", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("A", Data('2')).Marker("P_END"), {"A", "A"}},
+         WadBuilder().marker("P_START").lump("A", Data('1')).lump("A", Data('2')).marker("P_END"), {"A", "A"}},
         {"lower-case stored marker is not found", PatchType,
-         WadBuilder().Marker("p_start").Lump("A", Data('a')).Marker("p_end"), {}},
+         WadBuilder().marker("p_start").lump("A", Data('a')).marker("p_end"), {}},
         {"name kept as stored, trimmed", PatchType,
-         WadBuilder().Marker("P_START").Lump("wall\0x"s, Data('w')).Marker("P_END"), {"wall x"}},
-        {"no markers", FlatType, WadBuilder().Lump("A", Data('a')), {}},
+         WadBuilder().marker("P_START").lump("wall\0x"s, Data('w')).marker("P_END"), {"wall x"}},
+        {"no markers", FlatType, WadBuilder().lump("A", Data('a')), {}},
     };
     TempDir dir;
     for (const Row& row : rows) {
@@ -96,9 +96,9 @@ TEST(clsResourceList, KindsNameTheirMarkersAndWords) {
 
 TEST(clsResourceList, CompileWritesPwadLumpsAndPnamesNamesAll) {
     TempDir dir;
-    auto iwad = Open(dir, "iwad.wad", WadBuilder("IWAD").Marker("P_START").Lump("I1", Data('1')).Lump("I2", Data('2'))
-                                            .Lump("I3", Data('3')).Marker("P_END"));
-    auto pwad = Open(dir, "pwad.wad", WadBuilder().Marker("PP_START").Lump("new", Bytes("PWADDATA")).Marker("PP_END"));
+    auto iwad = Open(dir, "iwad.wad", WadBuilder("IWAD").marker("P_START").lump("I1", Data('1')).lump("I2", Data('2'))
+                                            .lump("I3", Data('3')).marker("P_END"));
+    auto pwad = Open(dir, "pwad.wad", WadBuilder().marker("PP_START").lump("new", "PWADDATA").marker("PP_END"));
     clsResourceList list;
     EXPECT_FALSE(list.PWADLumps());
     list.LoadFromWAD(iwad, true);
@@ -115,7 +115,7 @@ TEST(clsResourceList, CompileWritesPwadLumpsAndPnamesNamesAll) {
     flats.CompilePNAMESToWAD(out);  // adds nothing
     out.Update();
     EXPECT_EQ(Names(out), (std::vector<std::string>{"PP_START", "NEW", "PP_END", "PNAMES"}));
-    EXPECT_EQ(out.LumpGet(1), Bytes("PWADDATA"));
+    EXPECT_EQ(out.LumpGet(1), textBytes("PWADDATA"));
     ByteString pnames = out.LumpGet(3);
     ASSERT_EQ(pnames.size(), 36u);
     EXPECT_EQ(GetS32(pnames, 0), 4);
@@ -124,8 +124,8 @@ TEST(clsResourceList, CompileWritesPwadLumpsAndPnamesNamesAll) {
 
 TEST(clsResourceList, NumForNameIsExactAndFindsTheFirst) {
     TempDir dir;
-    auto wad = Open(dir, "in.wad", WadBuilder().Marker("P_START").Lump("door2", Data('a')).Lump("DOOR2", Data('b'))
-                                       .Lump("DOOR2", Data('c')).Marker("P_END"));
+    auto wad = Open(dir, "in.wad", WadBuilder().marker("P_START").lump("door2", Data('a')).lump("DOOR2", Data('b'))
+                                       .lump("DOOR2", Data('c')).marker("P_END"));
     clsResourceList list;
     list.LoadFromWAD(wad, false);
     EXPECT_EQ(list.NumForName("DOOR2"), 1);
@@ -173,15 +173,15 @@ TEST(clsResourceList, HashedLookupStaysExactUnderEveryChange) {
 
 TEST(clsResourceList, DigestsAreComputedOnceWhenAsked) {
     TempDir dir;
-    auto one = Open(dir, "one.wad", WadBuilder().Marker("P_START").Lump("A", Bytes("same")).Lump("E", {}).Lump("Z", Bytes("")).Marker("P_END"));
-    auto two = Open(dir, "two.wad", WadBuilder().Marker("P_START").Lump("A", Bytes("same")).Lump("B", Bytes("samf")).Marker("P_END"));
+    auto one = Open(dir, "one.wad", WadBuilder().marker("P_START").lump("A", "same").lump("E", ByteString{}).lump("Z", "").marker("P_END"));
+    auto two = Open(dir, "two.wad", WadBuilder().marker("P_START").lump("A", "same").lump("B", "samf").marker("P_END"));
     clsResourceList a, b;
     a.LoadFromWAD(one, false);
     b.LoadFromWAD(two, false);
     auto first = a.GetLump(0);
     EXPECT_EQ(first->GetHash(), b.GetLump(0)->GetHash());
     EXPECT_NE(first->GetHash(), b.GetLump(1)->GetHash());
-    EXPECT_EQ(first->Hash, SHA256(Bytes("same")));
+    EXPECT_EQ(first->Hash, SHA256(textBytes("same")));
     EXPECT_EQ(first->Hash.size(), 64u);
 
     // Once computed, the digest is kept: the closed file is not read again.
@@ -206,7 +206,7 @@ TEST(clsResourceList, EmptyLumpDigestIsTheStandardOne) {
     clsWAD out;
     out.WadNew(dir.File("e.wad"));
     out.LumpAdd("P_START", {});
-    out.LumpAdd("X", Bytes("x"));
+    out.LumpAdd("X", textBytes("x"));
     out.Update();
     clsResourceLump lump;
     lump.Source = std::make_shared<clsWAD>();
@@ -219,12 +219,12 @@ TEST(clsResourceList, EntriesKeepTheirSourceFileOpen) {
     TempDir dir;
     clsResourceList list;
     {
-        auto wad = Open(dir, "in.wad", WadBuilder().Marker("F_START").Lump("FLAT", Bytes("data")).Marker("F_END"));
+        auto wad = Open(dir, "in.wad", WadBuilder().marker("F_START").lump("FLAT", "data").marker("F_END"));
         list.SetResourceType(FlatType);
         list.LoadFromWAD(wad, false);
     }
     auto lump = list.GetLump(0);
     ASSERT_TRUE(lump->Source->IsOpen());
-    EXPECT_EQ(lump->Source->LumpGet(lump->LumpIndex), Bytes("data"));
+    EXPECT_EQ(lump->Source->LumpGet(lump->LumpIndex), textBytes("data"));
     EXPECT_THROW(list.GetLump(1), clsError);
 }

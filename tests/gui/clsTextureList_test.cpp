@@ -37,9 +37,9 @@ TEST(clsTextureList, LoadsTexture1WithPatchNames) {
     TempDir dir;
     auto wad = Open(dir, "t.wad",
                     WadBuilder()
-                        .Lump("PNAMES", Pnames({"w94_1", "DOOR9"}))
-                        .Lump("TEXTURE1", Texture1({{"door3", 64, 72, {{0, 0, 1}, {-8, 16, 0}}}, {"BIGWALL", 128, 128, {}}}))
-                        .Lump("TEXTURE2", Texture1({{"OTHER", 8, 8, {{0, 0, 0}}}})));
+                        .lump("PNAMES", pnamesLump({"w94_1", "DOOR9"}))
+                        .lump("TEXTURE1", textureLump({{"door3", 64, 72, {{0, 0, 1}, {-8, 16, 0}}}, {"BIGWALL", 128, 128, {}}}))
+                        .lump("TEXTURE2", textureLump({{"OTHER", 8, 8, {{0, 0, 0}}}})));
     clsTextureList list;
     list.LoadFromWAD(*wad, true);
     ASSERT_EQ(list.nPatchNames(), 2);
@@ -66,17 +66,17 @@ TEST(clsTextureList, LoadsTexture1WithPatchNames) {
 TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
     TempDir dir;
     clsTextureList list;
-    list.LoadFromWAD(*Open(dir, "no-pnames.wad", WadBuilder().Lump("TEXTURE1", Texture1({{"A", 8, 8, {}}}))), false);
+    list.LoadFromWAD(*Open(dir, "no-pnames.wad", WadBuilder().lump("TEXTURE1", textureLump({{"A", 8, 8, {}}}))), false);
     EXPECT_EQ(list.nTextures(), 0);
-    list.LoadFromWAD(*Open(dir, "full.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", Texture1({{"A", 8, 8, {}}}))), false);
+    list.LoadFromWAD(*Open(dir, "full.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", textureLump({{"A", 8, 8, {}}}))), false);
     ASSERT_EQ(list.nTextures(), 1);
     // PNAMES without TEXTURE1: names replaced, textures kept.
-    list.LoadFromWAD(*Open(dir, "pnames-only.wad", WadBuilder().Lump("PNAMES", Pnames({"Q", "R"}))), false);
+    list.LoadFromWAD(*Open(dir, "pnames-only.wad", WadBuilder().lump("PNAMES", pnamesLump({"Q", "R"}))), false);
     EXPECT_EQ(list.nTextures(), 1);
     EXPECT_EQ(list.nPatchNames(), 2);
     // A second full load replaces the textures.
-    list.LoadFromWAD(*Open(dir, "two.wad", WadBuilder().Lump("PNAMES", Pnames({"P"}))
-                                               .Lump("TEXTURE1", Texture1({{"B", 8, 8, {}}, {"C", 8, 8, {}}}))), false);
+    list.LoadFromWAD(*Open(dir, "two.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"}))
+                                               .lump("TEXTURE1", textureLump({{"B", 8, 8, {}}, {"C", 8, 8, {}}}))), false);
     ASSERT_EQ(list.nTextures(), 2);
     EXPECT_EQ(list.NumForName("A\0\0\0\0\0\0\0"s), -1);
     EXPECT_EQ(list.NumForName("C\0\0\0\0\0\0\0"s), 1);
@@ -86,7 +86,7 @@ TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
 }
 
 TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
-    ByteString good = Texture1({{"A", 8, 8, {{0, 0, 0}}}});
+    ByteString good = textureLump({{"A", 8, 8, {{0, 0, 0}}}});
     ByteString negative = good, huge = good, farOffset = good, cutRecord = good, negativePatches = good;
     PutS32(negative, 0, -1);
     PutS32(huge, 0, 1000000);
@@ -97,15 +97,15 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
     TempDir dir;
     struct CountRow { std::string name; ByteString pnames, texture1; std::int32_t names, textures; };
     for (const CountRow& row : std::vector<CountRow>{
-             {"negative texture count", Pnames({"P"}), negative, 1, 0},
-             {"texture count beyond the lump", Pnames({"P"}), huge, 1, 0},
-             {"short TEXTURE1", Pnames({"P"}), Bytes("\x01"), 1, 0},
-             {"PNAMES count beyond the lump", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, 99); return p; }(), good, 0, 1},
-             {"negative PNAMES count", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, -3); return p; }(), good, 0, 1}}) {
+             {"negative texture count", pnamesLump({"P"}), negative, 1, 0},
+             {"texture count beyond the lump", pnamesLump({"P"}), huge, 1, 0},
+             {"short TEXTURE1", pnamesLump({"P"}), textBytes("\x01"), 1, 0},
+             {"PNAMES count beyond the lump", [] { ByteString p = pnamesLump({"P"}); PutS32(p, 0, 99); return p; }(), good, 0, 1},
+             {"negative PNAMES count", [] { ByteString p = pnamesLump({"P"}); PutS32(p, 0, -3); return p; }(), good, 0, 1}}) {
         SCOPED_TRACE(row.name);
         clsTextureList list;
         list.AddTexture();
-        list.LoadFromWAD(*Open(dir, "c.wad", WadBuilder().Lump("PNAMES", row.pnames).Lump("TEXTURE1", row.texture1)), false);
+        list.LoadFromWAD(*Open(dir, "c.wad", WadBuilder().lump("PNAMES", row.pnames).lump("TEXTURE1", row.texture1)), false);
         EXPECT_EQ(list.nPatchNames(), row.names);
         EXPECT_EQ(list.nTextures(), row.textures);
         list.RemapPatchNames();  // a number outside the table gives an empty name
@@ -114,7 +114,7 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
         }
     }
     // B's record starts inside A's ten placements.
-    ByteString overlapping = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}, {"B", 8, 8, {}}});
+    ByteString overlapping = textureLump({{"A", 8, 8, std::vector<PatchSpec>(10, PatchSpec{0, 0, 0})}, {"B", 8, 8, {}}});
     PutS32(overlapping, 8, GetS32(overlapping, 4) + 30);
     struct RecordRow { std::string name; ByteString lump; std::string texture; };
     for (const auto& [name, lump, texture] : std::vector<RecordRow>{
@@ -125,7 +125,7 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
         SCOPED_TRACE(name);
         clsTextureList list;
         list.AddTexture()->SetName("KEPT");
-        std::string path = dir.Write("bad.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", lump).Build());
+        std::string path = dir.Write("bad.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", lump).bytes());
         clsWAD wad;
         wad.WadOpen(path);
         try {
@@ -197,7 +197,7 @@ TEST(clsTextureList, SaveToWadBuildsTexture1ThatReadsBack) {
     clsWAD out;
     out.WadNew(dir.File("out.wad"));
     list.SaveToWAD(out);
-    out.LumpAdd("PNAMES", Pnames({"A", "B"}));
+    out.LumpAdd("PNAMES", pnamesLump({"A", "B"}));
     out.Update();
     ASSERT_EQ(out.LumpName(0), "TEXTURE1");
     ByteString lump = out.LumpGet(0);
@@ -228,7 +228,7 @@ TEST(clsTextureList, RemapRefusesPatchNumbersBeyondSixteenBits) {
 
 TEST(clsTextureList, OffsetsNamingOneRecordReadItOnce) {
     // 40 offsets at one record of 10 placements, then B, then A's record again.
-    ByteString records = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{1, 2, 0})}, {"B", 4, 4, {{0, 0, 0}}}});
+    ByteString records = textureLump({{"A", 8, 8, std::vector<PatchSpec>(10, PatchSpec{1, 2, 0})}, {"B", 4, 4, {{0, 0, 0}}}});
     const std::int32_t a = GetS32(records, 4), b = GetS32(records, 8);
     ByteString lump(4 + 4 * 42, 0);
     PutS32(lump, 0, 42);
@@ -237,7 +237,7 @@ TEST(clsTextureList, OffsetsNamingOneRecordReadItOnce) {
     lump.insert(lump.end(), records.begin() + 12, records.end());
     TempDir dir;
     clsTextureList list;
-    list.LoadFromWAD(*Open(dir, "s.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", lump)), false);
+    list.LoadFromWAD(*Open(dir, "s.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", lump)), false);
     ASSERT_EQ(list.nTextures(), 2);
     EXPECT_EQ(TrimNulls(list.GetTexture(0)->Name()), "A");
     EXPECT_EQ(list.GetTexture(0)->nPatches(), 10);
@@ -259,9 +259,9 @@ TEST(clsTextureList, TheIwadsTextureLumpsAreCarriedOnlyWhereTheNewPnamesBreaksTh
     TempDir dir;
     auto iwad = Open(dir, "iwad.wad",
                      WadBuilder("IWAD")
-                         .Lump("PNAMES", Pnames({"WALL1", "WALL2"}))
-                         .Lump("TEXTURE1", Texture1({{"TEX1", 8, 8, {{0, 0, 0}}}, {"SHARED", 8, 8, {{0, 0, 0}}}}))
-                         .Lump("TEXTURE2", Texture1({{"TEX2", 8, 8, {{0, 0, 1}}}, {"SHARED", 8, 8, {{0, 0, 1}}}})));
+                         .lump("PNAMES", pnamesLump({"WALL1", "WALL2"}))
+                         .lump("TEXTURE1", textureLump({{"TEX1", 8, 8, {{0, 0, 0}}}, {"SHARED", 8, 8, {{0, 0, 0}}}}))
+                         .lump("TEXTURE2", textureLump({{"TEX2", 8, 8, {{0, 0, 1}}}, {"SHARED", 8, 8, {{0, 0, 1}}}})));
     {
         // The IWAD's own order (and more names after it): both lumps serve as they are.
         std::vector<std::string> table{"WALL1", "WALL2", "NEW"};

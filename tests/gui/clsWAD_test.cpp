@@ -4,6 +4,8 @@
 #include "modUtil.h"
 #include "wadfixture.h"
 
+#include "expectthrow.h"
+
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -39,17 +41,6 @@ void RewriteKeepingTimes(const std::string& Path, long At, const char* Text) {
     ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), times, 0), 0);
 }
 
-void ExpectError(const std::function<void()>& call, const std::string& source, const std::string& description) {
-    try {
-        call();
-        ADD_FAILURE() << "no error raised, expected: " << description;
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Number, -1);
-        EXPECT_EQ(error.Source, source);
-        EXPECT_EQ(error.Description, description);
-    }
-}
-
 int AccessMode(std::FILE* file) { return fcntl(fileno(file), F_GETFL) & O_ACCMODE; }
 
 }  // namespace
@@ -80,9 +71,9 @@ TEST(clsWAD, NewEmptyFileIsTwelveByteHeader) {
     EXPECT_EQ(wad.ID(), "PWAD");
     wad.Update();
     wad.WadClose();
-    ByteString expected = Bytes("PWAD");
+    ByteString expected = textBytes("PWAD");
     expected.insert(expected.end(), {0, 0, 0, 0, 12, 0, 0, 0});
-    EXPECT_EQ(ReadFile(dir.File("out.wad")), expected);
+    EXPECT_EQ(readFile(dir.File("out.wad")), expected);
     EXPECT_EQ(wad.ID(), "");
     EXPECT_EQ(wad.WadName(), "");
     EXPECT_EQ(wad.NumLumps(), 0);
@@ -93,13 +84,13 @@ TEST(clsWAD, BuildingLumpByLumpLaysOutDataThenDirectory) {
     clsWAD wad;
     wad.WadNew(dir.File("out.wad"));
     EXPECT_EQ(wad.LumpAdd("p_start", {}), 0);
-    EXPECT_EQ(wad.LumpAdd("data", Bytes("HELLO")), 1);
+    EXPECT_EQ(wad.LumpAdd("data", textBytes("HELLO")), 1);
     EXPECT_EQ(wad.LumpAdd("p_end", {}), 2);
     wad.Update();
-    EXPECT_EQ(wad.LumpGet(1), Bytes("HELLO"));  // readable while building
+    EXPECT_EQ(wad.LumpGet(1), textBytes("HELLO"));  // readable while building
     wad.WadClose();
 
-    ByteString file = ReadFile(dir.File("out.wad"));
+    ByteString file = readFile(dir.File("out.wad"));
     ASSERT_EQ(file.size(), 65u);
     EXPECT_EQ(GetS32(file, 4), 3);
     EXPECT_EQ(GetS32(file, 8), 17);
@@ -115,7 +106,7 @@ TEST(clsWAD, BuildingLumpByLumpLaysOutDataThenDirectory) {
     back.WadOpen(dir.File("out.wad"));
     EXPECT_EQ(back.ID(), "PWAD");
     EXPECT_EQ(Names(back), (std::vector<std::string>{"P_START", "DATA", "P_END"}));
-    EXPECT_EQ(back.LumpGet(1), Bytes("HELLO"));
+    EXPECT_EQ(back.LumpGet(1), textBytes("HELLO"));
     EXPECT_EQ(back.LumpSize(1), 5);
     EXPECT_EQ(back.LumpOffset(1), 12);
     EXPECT_EQ(back.WadName(), dir.File("out.wad"));
@@ -124,13 +115,13 @@ TEST(clsWAD, BuildingLumpByLumpLaysOutDataThenDirectory) {
 TEST(clsWAD, NumForNameMatchesStoredFieldsExactly) {
     TempDir dir;
     std::string path = dir.Write("names.wad", WadBuilder()
-                                                  .Lump("playpal", Bytes("a"))
-                                                  .Lump("PLAYPAL ", Bytes("b"))
-                                                  .Lump("PLAYPAL", Bytes("c"))
-                                                  .Lump("THINGS", Bytes("1"))
-                                                  .Lump("THINGS", Bytes("2"))
-                                                  .Lump("AB\0CD"s, Bytes("3"))
-                                                  .Build());
+                                                  .lump("playpal", "a")
+                                                  .lump("PLAYPAL ", "b")
+                                                  .lump("PLAYPAL", "c")
+                                                  .lump("THINGS", "1")
+                                                  .lump("THINGS", "2")
+                                                  .lump("AB\0CD"s, "3")
+                                                  .bytes());
     clsWAD wad;
     wad.WadOpen(path);
     EXPECT_EQ(wad.NumForName("playpal"), 2);  // only PLAYPAL padded with zeros matches
@@ -146,21 +137,21 @@ TEST(clsWAD, NumForNameFollowsRenamesInsertsAndDeletes) {
     TempDir dir;
     clsWAD wad;
     wad.WadNew(dir.File("out.wad"));
-    wad.LumpAdd("A", Bytes("1"));
-    wad.LumpAdd("B", Bytes("2"));
-    wad.LumpAdd("A", Bytes("3"));
+    wad.LumpAdd("A", textBytes("1"));
+    wad.LumpAdd("B", textBytes("2"));
+    wad.LumpAdd("A", textBytes("3"));
     EXPECT_EQ(wad.NumForName("a"), 2);
     wad.SetLumpName(2, "c");
     EXPECT_EQ(wad.LumpName(2), "C");
     EXPECT_EQ(wad.NumForName("A"), 0);
     EXPECT_EQ(wad.NumForName("C"), 2);
-    wad.LumpInsert(0, "c", Bytes("4"));
+    wad.LumpInsert(0, "c", textBytes("4"));
     EXPECT_EQ(wad.NumForName("C"), 3);
     EXPECT_EQ(wad.NumForName("A"), 1);
     wad.LumpDelete(3);
     EXPECT_EQ(wad.NumForName("C"), 0);
     EXPECT_EQ(Names(wad), (std::vector<std::string>{"C", "A", "B"}));
-    wad.LumpAdd("B", Bytes("5"));
+    wad.LumpAdd("B", textBytes("5"));
     EXPECT_EQ(wad.NumForName("B"), 3);
 }
 
@@ -170,11 +161,11 @@ TEST(clsWAD, LumpInsertPlacesEntryOrRefusesOutOfBounds) {
         TempDir dir;
         clsWAD wad;
         wad.WadNew(dir.File("out.wad"));
-        wad.LumpAdd("A", Bytes("aa"));
-        wad.LumpAdd("B", Bytes("bb"));
-        wad.LumpInsert(row.index, "new", Bytes("nnn"));
+        wad.LumpAdd("A", textBytes("aa"));
+        wad.LumpAdd("B", textBytes("bb"));
+        wad.LumpInsert(row.index, "new", textBytes("nnn"));
         EXPECT_EQ(Names(wad), row.names);
-        EXPECT_EQ(wad.LumpGet(row.index), Bytes("nnn"));
+        EXPECT_EQ(wad.LumpGet(row.index), textBytes("nnn"));
         EXPECT_EQ(wad.LumpOffset(row.index), 16);
         EXPECT_EQ(wad.DirOffset(), 19);
     }
@@ -182,9 +173,9 @@ TEST(clsWAD, LumpInsertPlacesEntryOrRefusesOutOfBounds) {
         TempDir dir;
         clsWAD wad;
         wad.WadNew(dir.File("out.wad"));
-        wad.LumpAdd("A", Bytes("aa"));
-        wad.LumpAdd("B", Bytes("bb"));
-        ExpectError([&] { wad.LumpInsert(bad, "new", Bytes("nnn")); }, "clsWAD.LumpInsert",
+        wad.LumpAdd("A", textBytes("aa"));
+        wad.LumpAdd("B", textBytes("bb"));
+        EXPECT_THROW_ERROR(wad.LumpInsert(bad, "new", textBytes("nnn")), clsError, "clsWAD.LumpInsert", -1,
                     "Cannot insert lump, index out of bounds");
         EXPECT_EQ(Names(wad), (std::vector<std::string>{"A", "B"}));
         EXPECT_EQ(wad.DirOffset(), 16);
@@ -195,29 +186,29 @@ TEST(clsWAD, LumpReplaceAppendsNewDataAndKeepsOld) {
     TempDir dir;
     clsWAD wad;
     wad.WadNew(dir.File("out.wad"));
-    wad.LumpAdd("TEN", Bytes("0123456789"));
-    wad.LumpAdd("NEXT", Bytes("x"));
+    wad.LumpAdd("TEN", textBytes("0123456789"));
+    wad.LumpAdd("NEXT", textBytes("x"));
     std::int32_t before = wad.DirOffset();
-    wad.LumpReplace(0, Bytes("abcd"));
+    wad.LumpReplace(0, textBytes("abcd"));
     EXPECT_EQ(wad.DirOffset(), before + 4);
     EXPECT_EQ(wad.LumpOffset(0), before);
     EXPECT_EQ(wad.LumpSize(0), 4);
     EXPECT_EQ(wad.LumpName(0), "TEN");
-    EXPECT_EQ(wad.LumpGet(0), Bytes("abcd"));
+    EXPECT_EQ(wad.LumpGet(0), textBytes("abcd"));
     wad.Update();
     wad.WadClose();
-    ByteString file = ReadFile(dir.File("out.wad"));
-    EXPECT_EQ(ByteString(file.begin() + 12, file.begin() + 22), Bytes("0123456789"));
+    ByteString file = readFile(dir.File("out.wad"));
+    EXPECT_EQ(ByteString(file.begin() + 12, file.begin() + 22), textBytes("0123456789"));
 }
 
 TEST(clsWAD, LumpDeleteShiftsLaterEntries) {
     TempDir dir;
     clsWAD wad;
     wad.WadNew(dir.File("out.wad"));
-    for (const char* name : {"A", "B", "C"}) wad.LumpAdd(name, Bytes(name));
+    for (const char* name : {"A", "B", "C"}) wad.LumpAdd(name, textBytes(name));
     wad.LumpDelete(1);
     EXPECT_EQ(Names(wad), (std::vector<std::string>{"A", "C"}));
-    EXPECT_EQ(wad.LumpGet(1), Bytes("C"));
+    EXPECT_EQ(wad.LumpGet(1), textBytes("C"));
     wad.LumpDelete(0);
     wad.LumpDelete(0);
     EXPECT_EQ(wad.NumLumps(), 0);
@@ -228,14 +219,14 @@ TEST(clsWAD, UpdateRewritesHeaderAndDirectoryAtCurrentOffset) {
     TempDir dir;
     clsWAD wad;
     wad.WadNew(dir.File("out.wad"));
-    wad.LumpAdd("ONE", Bytes("1"));
+    wad.LumpAdd("ONE", textBytes("1"));
     wad.Update();
-    wad.LumpAdd("TWO", Bytes("22"));
+    wad.LumpAdd("TWO", textBytes("22"));
     wad.SetID("IWAD");
     wad.Update();
     wad.WadClose();
-    ByteString file = ReadFile(dir.File("out.wad"));
-    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), Bytes("IWAD"));
+    ByteString file = readFile(dir.File("out.wad"));
+    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), textBytes("IWAD"));
     EXPECT_EQ(GetS32(file, 4), 2);
     EXPECT_EQ(GetS32(file, 8), 15);
     EXPECT_EQ(file.size(), 15u + 32u);
@@ -247,28 +238,28 @@ TEST(clsWAD, SetIDAcceptsOnlyTheTwoIdentifications) {
     wad.WadNew(dir.File("out.wad"));
     wad.SetID("IWAD");
     for (const char* bad : {"iwad", "XWAD", "PWAD "})
-        ExpectError([&] { wad.SetID(bad); }, "clsWAD.ID", "Invalid ID, only IWAD or PWAD supported");
+        EXPECT_THROW_ERROR(wad.SetID(bad), clsError, "clsWAD.ID", -1, "Invalid ID, only IWAD or PWAD supported");
     EXPECT_EQ(wad.ID(), "IWAD");
 }
 
 TEST(clsWAD, WadOpenOfMissingPathKeepsEarlierFileOpen) {
     TempDir dir;
-    std::string path = dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build());
+    std::string path = dir.Write("a.wad", WadBuilder().lump("A", "x").bytes());
     clsWAD wad;
     wad.WadOpen(path);
-    ExpectError([&] { wad.WadOpen(dir.File("missing.wad")); }, "clsWAD.WadOpen", "File does not exist");
-    ExpectError([&] { wad.WadOpen(dir.File("")); }, "clsWAD.WadOpen", "File does not exist");  // a folder
+    EXPECT_THROW_ERROR(wad.WadOpen(dir.File("missing.wad")), clsError, "clsWAD.WadOpen", -1, "File does not exist");
+    EXPECT_THROW_ERROR(wad.WadOpen(dir.File("")), clsError, "clsWAD.WadOpen", -1, "File does not exist");  // a folder
     EXPECT_TRUE(wad.IsOpen());
     EXPECT_EQ(wad.WadName(), path);
-    EXPECT_EQ(wad.LumpGet(0), Bytes("x"));
+    EXPECT_EQ(wad.LumpGet(0), textBytes("x"));
 }
 
 TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
-    ByteString good = WadBuilder().Lump("A", Bytes("abcd")).Lump("B", Bytes("ef")).Build();
+    ByteString good = WadBuilder().lump("A", "abcd").lump("B", "ef").bytes();
     struct Row { std::string name; ByteString bytes; };
     std::vector<Row> rows;
-    rows.push_back({"lower-case id", WadBuilder("pwad").Lump("A", Bytes("x")).Build()});
-    rows.push_back({"shorter than a header", Bytes("PWA")});
+    rows.push_back({"lower-case id", WadBuilder("pwad").lump("A", "x").bytes()});
+    rows.push_back({"shorter than a header", textBytes("PWA")});
     rows.push_back({"empty file", {}});
     ByteString negativeCount = good;
     PutS32(negativeCount, 4, -1);
@@ -289,7 +280,7 @@ TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
         SCOPED_TRACE(row.name);
         clsWAD wad;
         wad.WadOpen(other);
-        ExpectError([&] { wad.WadOpen(dir.Write("bad.wad", row.bytes)); }, "clsWAD.WadOpen",
+        EXPECT_THROW_ERROR(wad.WadOpen(dir.Write("bad.wad", row.bytes)), clsError, "clsWAD.WadOpen", -1,
                     "File is not a valid WAD file.");
         EXPECT_FALSE(wad.IsOpen());
         EXPECT_EQ(wad.NumLumps(), 0);
@@ -301,7 +292,7 @@ TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
 TEST(clsWAD, ZeroLumpWadOpens) {
     TempDir dir;
     clsWAD wad;
-    wad.WadOpen(dir.Write("empty.wad", WadBuilder("IWAD").Build()));
+    wad.WadOpen(dir.Write("empty.wad", WadBuilder("IWAD").bytes()));
     EXPECT_EQ(wad.NumLumps(), 0);
     EXPECT_EQ(wad.ID(), "IWAD");
 }
@@ -312,55 +303,55 @@ TEST(clsWAD, ReadsPastTheEndOfTheFileGiveZeros) {
     ByteString file = testwad::wadHeader("PWAD", 2, 12);
     testwad::appendU32(file, 44), testwad::appendU32(file, 3), testwad::appendName(file, "SHORT");
     testwad::appendU32(file, 47), testwad::appendU32(file, 6), testwad::appendName(file, "CUT");
-    ByteString data = Bytes("abcXY");  // the file ends one byte early
+    ByteString data = textBytes("abcXY");  // the file ends one byte early
     file.insert(file.end(), data.begin(), data.end());
     clsWAD wad;
     wad.WadOpen(dir.Write("cut.wad", file));
-    EXPECT_EQ(wad.LumpGet(0), Bytes("abc"));
+    EXPECT_EQ(wad.LumpGet(0), textBytes("abc"));
     EXPECT_EQ(wad.LumpGet(1), (ByteString{'X', 'Y', 0, 0, 0, 0}));
 
     // A directory that runs past the end: the missing entries read as zeros.
-    ByteString cutDir = WadBuilder().Lump("A", Filled(40, 'x')).Lump("B", Bytes("z")).Build();
+    ByteString cutDir = WadBuilder().lump("A", filled(40, 'x')).lump("B", "z").bytes();
     cutDir.resize(cutDir.size() - 20);
     wad.WadOpen(dir.Write("cutdir.wad", cutDir));
     ASSERT_EQ(wad.NumLumps(), 2);
     EXPECT_EQ(wad.LumpName(0), "A");
-    EXPECT_EQ(wad.LumpGet(0), Filled(40, 'x'));
+    EXPECT_EQ(wad.LumpGet(0), filled(40, 'x'));
     EXPECT_EQ(wad.LumpSize(1), 0);
     EXPECT_EQ(wad.LumpName(1), "");
 }
 
 TEST(clsWAD, InputIsOpenedReadOnlyAndLeftUntouched) {
     TempDir dir;
-    std::string path = dir.Write("in.wad", WadBuilder("IWAD").Lump("A", Bytes("abc")).Lump("B", Bytes("de")).Build());
+    std::string path = dir.Write("in.wad", WadBuilder("IWAD").lump("A", "abc").lump("B", "de").bytes());
     chmod(path.c_str(), 0444);
     struct stat before{};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
-    ByteString bytes = ReadFile(path);
+    ByteString bytes = readFile(path);
     {
         auto wad = std::make_shared<clsWAD>();
         wad->WadOpen(path);
         EXPECT_FALSE(wad->IsWritable());
         EXPECT_EQ(AccessMode(wad->SeekLump(0)), O_RDONLY);
         EXPECT_EQ(wad->NumForName("B"), 1);
-        EXPECT_EQ(wad->LumpGet(1), Bytes("de"));
+        EXPECT_EQ(wad->LumpGet(1), textBytes("de"));
         std::uint8_t buf[3];
         ASSERT_EQ(std::fread(buf, 1, 3, wad->SeekLump(0)), 3u);
-        EXPECT_EQ(ByteString(buf, buf + 3), Bytes("abc"));
+        EXPECT_EQ(ByteString(buf, buf + 3), textBytes("abc"));
     }
     struct stat after{};
     ASSERT_EQ(stat(path.c_str(), &after), 0);
-    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(readFile(path), bytes);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 TEST(clsWAD, WritingToAnOpenedFileReopensItForWriting) {
     TempDir dir;
-    std::string path = dir.Write("in.wad", WadBuilder().Lump("A", Bytes("abc")).Build());
+    std::string path = dir.Write("in.wad", WadBuilder().lump("A", "abc").bytes());
     clsWAD wad;
     wad.WadOpen(path);
-    wad.LumpAdd("new", Bytes("XY"));
+    wad.LumpAdd("new", textBytes("XY"));
     EXPECT_TRUE(wad.IsWritable());
     EXPECT_EQ(AccessMode(wad.SeekLump(1)), O_RDWR);
     wad.Update();
@@ -368,29 +359,29 @@ TEST(clsWAD, WritingToAnOpenedFileReopensItForWriting) {
     clsWAD back;
     back.WadOpen(path);
     EXPECT_EQ(Names(back), (std::vector<std::string>{"A", "NEW"}));
-    EXPECT_EQ(back.LumpGet(1), Bytes("XY"));
-    EXPECT_EQ(back.LumpGet(0), Bytes("abc"));
+    EXPECT_EQ(back.LumpGet(1), textBytes("XY"));
+    EXPECT_EQ(back.LumpGet(0), textBytes("abc"));
 }
 
 TEST(clsWAD, WadNewOpensAnExistingFileWithoutEmptyingIt) {
     TempDir dir;
-    std::string path = dir.Write("old.wad", Filled(40, 'q'));
+    std::string path = dir.Write("old.wad", filled(40, 'q'));
     clsWAD wad;
     wad.WadNew(path);
     wad.WadClose();
-    ByteString file = ReadFile(path);
+    ByteString file = readFile(path);
     ASSERT_EQ(file.size(), 40u);
-    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), Bytes("PWAD"));
+    EXPECT_EQ(ByteString(file.begin(), file.begin() + 4), textBytes("PWAD"));
     EXPECT_EQ(file[12], 'q');
 }
 
 TEST(clsWAD, PositionsOutsideTheDirectoryAreRefused) {
     TempDir dir;
     clsWAD wad;
-    wad.WadOpen(dir.Write("a.wad", WadBuilder().Lump("A", Bytes("x")).Build()));
-    ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", "Lump index out of bounds");
-    ExpectError([&] { wad.LumpName(-1); }, "clsWAD.LumpName", "Lump index out of bounds");
-    ExpectError([&] { wad.LumpDelete(5); }, "clsWAD.LumpDelete", "Lump index out of bounds");
+    wad.WadOpen(dir.Write("a.wad", WadBuilder().lump("A", "x").bytes()));
+    EXPECT_THROW_ERROR(wad.LumpGet(1), clsError, "clsWAD.LumpGet", -1, "Lump index out of bounds");
+    EXPECT_THROW_ERROR(wad.LumpName(-1), clsError, "clsWAD.LumpName", -1, "Lump index out of bounds");
+    EXPECT_THROW_ERROR(wad.LumpDelete(5), clsError, "clsWAD.LumpDelete", -1, "Lump index out of bounds");
 }
 
 TEST(clsWAD, FileSystemFailuresCarryTheSystemErrorNumber) {
@@ -422,14 +413,14 @@ TEST(clsWAD, PipesSocketsAndDevicesAreRefusedWithoutBeingRead) {
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(fd);
-    std::string earlier = dir.Write("a.wad", WadBuilder().Lump("A", Bytes("abc")).Build());
+    std::string earlier = dir.Write("a.wad", WadBuilder().lump("A", "abc").bytes());
     for (const std::string& path : {fifo, socketPath, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         clsWAD wad;
         wad.WadOpen(earlier);
-        ExpectError([&] { wad.WadOpen(path); }, "clsWAD.WadOpen", "File is not a regular file.");
+        EXPECT_THROW_ERROR(wad.WadOpen(path), clsError, "clsWAD.WadOpen", -1, "File is not a regular file.");
         EXPECT_EQ(wad.WadName(), earlier);
-        EXPECT_EQ(wad.LumpGet(0), Bytes("abc"));
+        EXPECT_EQ(wad.LumpGet(0), textBytes("abc"));
     }
 }
 
@@ -460,16 +451,16 @@ TEST(clsWAD, AFullDiskRaisesTheSystemError) {
 
 TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
     TempDir dir;
-    ByteString file = WadBuilder().Lump("A", Bytes("0123456789")).Lump("B", Bytes("xxxxxxxxxx")).Lump("C", Bytes("abcde")).Build();
+    ByteString file = WadBuilder().lump("A", "0123456789").lump("B", "xxxxxxxxxx").lump("C", "abcde").bytes();
     const std::size_t entries = static_cast<std::size_t>(GetS32(file, 8));
     PutS32(file, entries + 16, 12);  // B: A's ten bytes
     PutS32(file, entries + 32, 12);  // C: A's first five
     std::string path = dir.Write("alias.wad", file);
     clsWAD wad;
     wad.WadOpen(path);
-    const std::string whole = SHA256(Bytes("0123456789"));
+    const std::string whole = SHA256(textBytes("0123456789"));
     EXPECT_EQ(wad.LumpHash(0), whole);
-    EXPECT_EQ(wad.LumpHash(2), SHA256(Bytes("01234")));  // same offset, another size: its own digest
+    EXPECT_EQ(wad.LumpHash(2), SHA256(textBytes("01234")));  // same offset, another size: its own digest
 
     // B's bytes change underneath, its time kept: B still gets the digest A's
     // region was given, so the region was not read again.
@@ -479,15 +470,15 @@ TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
     // A file being written digests what is there now.
     clsWAD out;
     out.WadNew(dir.File("out.wad"));
-    out.LumpAdd("X", Bytes("one"));
-    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("one")));
-    out.LumpReplace(0, Bytes("two"));
-    EXPECT_EQ(out.LumpHash(0), SHA256(Bytes("two")));
+    out.LumpAdd("X", textBytes("one"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(textBytes("one")));
+    out.LumpReplace(0, textBytes("two"));
+    EXPECT_EQ(out.LumpHash(0), SHA256(textBytes("two")));
 }
 
 TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
     TempDir dir;
-    const ByteString file = WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(100, 2)).Build();
+    const ByteString file = WadBuilder().lump("A", filled(100, 1)).lump("B", filled(100, 2)).bytes();
     struct Case {
         const char* What;
         std::function<void(const std::string&)> Change;
@@ -512,25 +503,25 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
         std::string path = dir.Write("in.wad", file);
         clsWAD wad;
         wad.WadOpen(path);
-        EXPECT_EQ(wad.LumpGet(0), Filled(100, 1));
+        EXPECT_EQ(wad.LumpGet(0), filled(100, 1));
         wad.CheckUnchanged();
         c.Change(path);
-        ExpectError([&] { wad.CheckUnchanged(); }, "clsWAD.CheckUnchanged", path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.CheckUnchanged(), clsError, "clsWAD.CheckUnchanged", -1, path + " has changed since it was opened.");
     }
     // A read of pages the file no longer holds reads zeros, and raises at once.
     torvanel::installSignalHandlers();
     {
-        std::string path = dir.Write("big.wad", WadBuilder().Lump("A", Filled(100, 1)).Lump("B", Filled(20000, 2)).Build());
+        std::string path = dir.Write("big.wad", WadBuilder().lump("A", filled(100, 1)).lump("B", filled(20000, 2)).bytes());
         clsWAD wad;
         wad.WadOpen(path);
         ASSERT_EQ(::truncate(path.c_str(), 200), 0);
-        ExpectError([&] { wad.LumpGet(1); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
-        ExpectError([&] { wad.LumpGet(0); }, "clsWAD.LumpGet", path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.LumpGet(1), clsError, "clsWAD.LumpGet", -1, path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(wad.LumpGet(0), clsError, "clsWAD.LumpGet", -1, path + " has changed since it was opened.");
     }
     // A file this object writes itself is not an input.
     clsWAD out;
     out.WadNew(dir.File("out.wad"));
-    out.LumpAdd("X", Filled(10, 3));
+    out.LumpAdd("X", filled(10, 3));
     out.Update();
-    EXPECT_EQ(out.LumpGet(0), Filled(10, 3));
+    EXPECT_EQ(out.LumpGet(0), filled(10, 3));
 }

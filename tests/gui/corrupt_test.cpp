@@ -17,14 +17,14 @@ using namespace fixture;
 
 TEST(CorruptInput, OnlyModelErrorsAreRaised) {
     ByteString good = WadBuilder()
-                          .Marker("PP_START").Lump("WALL", Filled(40, 1)).Lump("DOOR", Filled(30, 2)).Marker("PP_END")
-                          .Marker("F_START").Lump("FLAT", Filled(64, 3)).Marker("F_END")
-                          .Marker("S_START").Lump("TROOA1", Filled(20, 4)).Marker("S_END")
-                          .Lump("PNAMES", Pnames({"WALL", "DOOR"}))
-                          .Lump("TEXTURE1", Texture1({{"T1", 64, 128, {{0, 0, 0}, {8, 8, 1}}}, {"T2", 8, 8, {{0, 0, 1}}}}))
-                          .Map("MAP01", 1, true)
-                          .Lump("MAPINFO", Bytes("map MAP01 One\nsky1 SKY1\n"))
-                          .Build();
+                          .marker("PP_START").lump("WALL", filled(40, 1)).lump("DOOR", filled(30, 2)).marker("PP_END")
+                          .marker("F_START").lump("FLAT", filled(64, 3)).marker("F_END")
+                          .marker("S_START").lump("TROOA1", filled(20, 4)).marker("S_END")
+                          .lump("PNAMES", pnamesLump({"WALL", "DOOR"}))
+                          .lump("TEXTURE1", textureLump({{"T1", 64, 128, {{0, 0, 0}, {8, 8, 1}}}, {"T2", 8, 8, {{0, 0, 1}}}}))
+                          .map("MAP01", 1, true)
+                          .lump("MAPINFO", "map MAP01 One\nsky1 SKY1\n")
+                          .bytes();
     TempDir dir;
     std::mt19937 rng(1234);
     int opened = 0;

@@ -28,10 +28,10 @@ int Temporaries(const std::string& Folder) {
 
 struct Inputs {
     TempDir dir;
-    std::string iwad = dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    std::string iwad = dir.Write("iwad.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
     std::string pwad =
-        dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(20000, 1)).Marker("P_END").Build());
-    ByteString before = Bytes("an earlier destination");
+        dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(20000, 1)).marker("P_END").bytes());
+    ByteString before = textBytes("an earlier destination");
     std::string dest = dir.Write("out.wad", before);
 
     testproc::Run Child(const char* Mode) const {
@@ -62,7 +62,7 @@ TEST(Destination, AnEndingSignalRemovesTheTemporaryAndStillEndsTheProgram) {
         EXPECT_EQ(result.status, -signal) << result.err;
         EXPECT_EQ(result.out, "waiting\n");
         EXPECT_EQ(Temporaries(in.dir.File("")), 0);
-        EXPECT_EQ(ReadFile(in.dest), in.before);
+        EXPECT_EQ(readFile(in.dest), in.before);
     }
 }
 
@@ -96,7 +96,7 @@ TEST(Destination, ASignalAfterTheSettingsWereSavedStillRemovesTheTemporary) {
     EXPECT_EQ(result.out, "waiting\n");
     EXPECT_TRUE(std::filesystem::exists(in.dest + ".cfg"));
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
-    EXPECT_EQ(ReadFile(in.dest), in.before);
+    EXPECT_EQ(readFile(in.dest), in.before);
 }
 
 TEST(Destination, ExitRemovesTheTemporaryToo) {
@@ -119,7 +119,7 @@ TEST(Destination, AFileSizeLimitFailsTheWriteAndLeavesTheDestination) {
     EXPECT_NE(result.err.find(in.dest + ": File too large"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find(".out.wad."), std::string::npos) << result.err;
     EXPECT_EQ(Temporaries(in.dir.File("")), 0);
-    EXPECT_EQ(ReadFile(in.dest), in.before);
+    EXPECT_EQ(readFile(in.dest), in.before);
 }
 
 // A PWAD keeps no descriptor while the run holds it: hundreds merge under a
@@ -130,7 +130,7 @@ TEST(Destination, ManyPwadsMergeUnderASmallLimitOfOpenFiles) {
     for (int i = 0; i < 300; ++i) {
         const std::string name = "P" + std::to_string(i);
         child.args.push_back(in.dir.Write("many" + std::to_string(i) + ".wad",
-                                          WadBuilder().Marker("P_START").Lump(name, Filled(64, 2)).Marker("P_END").Build()));
+                                          WadBuilder().marker("P_START").lump(name, filled(64, 2)).marker("P_END").bytes()));
     }
     child.openFileLimit = 64;
     testproc::Result result = testproc::run(child);

@@ -131,8 +131,8 @@ clsPackCounts MakeDuplicatePack(const std::string& Path, const std::string& Iwad
         }
         ++counts.Textures;
     }
-    pack.lump("PNAMES", testwad::pnamesLump(used));
-    pack.lump("TEXTURE1", testwad::textureLump(textures, testwad::Layout::doom));
+    pack.lump("PNAMES", pnamesLump(used));
+    pack.lump("TEXTURE1", textureLump(textures));
     pack.write(Path);
     return counts;
 }

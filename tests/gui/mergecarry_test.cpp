@@ -15,39 +15,39 @@ using MergeCarry = MergeTest;
 TEST_F(MergeCarry, EveryOtherLumpReachesTheDestinationALaterPwadWinning) {
     run.Settings({"AutoPilot", "MergePatches", "CarryOtherLumps"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 1))
-                                           .Marker("P_END")
-                                           .Marker("F_START")  // flats are not merged: carried as a block
-                                           .Lump("FLAT1", Filled(4096, 2))
-                                           .Marker("F_END")
-                                           .Lump("DEHACKED", Bytes("Patch File for a"))
-                                           .Lump("DSPISTOL", Filled(8, 3))
-                                           .Marker("TX_START")
-                                           .Lump("TXA", Filled(8, 4))
-                                           .Marker("TX_END")
-                                           .Marker("MAP05")  // a text map stays whole
-                                           .Lump("TEXTMAP", Bytes("namespace=\"doom\";"))
-                                           .Lump("ZNODES", Filled(8, 5))
-                                           .Marker("ENDMAP")
-                                           .Lump("PNAMES", Pnames({"WALL2"}))
-                                           .Lump("TEXTURE2", Texture1({{"OWN", 8, 8, {{0, 0, 0}}}}))
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 1))
+                                           .marker("P_END")
+                                           .marker("F_START")  // flats are not merged: carried as a block
+                                           .lump("FLAT1", filled(4096, 2))
+                                           .marker("F_END")
+                                           .lump("DEHACKED", "Patch File for a")
+                                           .lump("DSPISTOL", filled(8, 3))
+                                           .marker("TX_START")
+                                           .lump("TXA", filled(8, 4))
+                                           .marker("TX_END")
+                                           .marker("MAP05")  // a text map stays whole
+                                           .lump("TEXTMAP", "namespace=\"doom\";")
+                                           .lump("ZNODES", filled(8, 5))
+                                           .marker("ENDMAP")
+                                           .lump("PNAMES", pnamesLump({"WALL2"}))
+                                           .lump("TEXTURE2", textureLump({{"OWN", 8, 8, {{0, 0, 0}}}}))
+                                           .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Lump("DEHACKED", Bytes("Patch File for b"))
-                                           .Lump("DSPISTOL", Filled(8, 3))
-                                           .Marker("TX_START")
-                                           .Lump("TXA", Filled(8, 6))
-                                           .Lump("TXB", Filled(8, 7))
-                                           .Marker("TX_END")
-                                           .Build());
+                                           .lump("DEHACKED", "Patch File for b")
+                                           .lump("DSPISTOL", filled(8, 3))
+                                           .marker("TX_START")
+                                           .lump("TXA", filled(8, 6))
+                                           .lump("TXB", filled(8, 7))
+                                           .marker("TX_END")
+                                           .bytes());
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
     auto lumps = ReadLumps(dest);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "PP_END", "PNAMES", "DEHACKED", "DSPISTOL",
                                                       "MAP05", "TEXTMAP", "ZNODES", "ENDMAP", "TEXTURE2", "FF_START",
                                                       "FLAT1", "FF_END", "TX_START", "TXA", "TXB", "TX_END"}));
-    EXPECT_EQ(lumps[4].Data, Bytes("Patch File for b"));  // in the place of a's
-    EXPECT_EQ(Find(lumps, "TXA").Data, Filled(8, 6));
+    EXPECT_EQ(lumps[4].Data, textBytes("Patch File for b"));  // in the place of a's
+    EXPECT_EQ(Find(lumps, "TXA").Data, filled(8, 6));
     // The carried TEXTURE2 names its patch through the PNAMES written, not a.wad's own.
     EXPECT_EQ(PnamesOf(Find(lumps, "PNAMES").Data), (std::vector<std::string>{"WALL1", "WALL2", "NEWP"}));
     EXPECT_EQ(PatchNumbersOf(Find(lumps, "TEXTURE2").Data), std::vector<std::int16_t>{1});
@@ -68,7 +68,7 @@ TEST_F(MergeCarry, EveryOtherLumpReachesTheDestinationALaterPwadWinning) {
 
 TEST_F(MergeCarry, OffTheSummaryNamesWhatIsLeftAndAHexenMapsScriptsIsAmongIt) {
     run.Settings({"AutoPilot", "MergeMaps"});
-    std::string a = dir.Write("a.wad", WadBuilder().Map("MAP01", 1, true).Lump("SCRIPTS", Bytes("script 1")).Build());
+    std::string a = dir.Write("a.wad", WadBuilder().map("MAP01", 1, true).lump("SCRIPTS", "script 1").bytes());
     ASSERT_EQ(run.Run(iwad, dest, {a}), clsMergeRun::Finished);
     // SCRIPTS is never written: it is not counted as merged.
     EXPECT_EQ(run.Summary().back(),
@@ -81,15 +81,15 @@ TEST_F(MergeCarry, EveryNamespaceBlockTakesPartInFileOrder) {
     run.Settings({"MergePatches"});
     // Two WADs joined end to end: the second block's NEWP meets the first's as any duplicate.
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 1))
-                                           .Lump("ONLY1", Filled(8, 2))
-                                           .Marker("P_END")
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 3))
-                                           .Lump("WALL2", Filled(40, 2))  // equals the IWAD's
-                                           .Marker("P_END")
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 1))
+                                           .lump("ONLY1", filled(8, 2))
+                                           .marker("P_END")
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 3))
+                                           .lump("WALL2", filled(40, 2))  // equals the IWAD's
+                                           .marker("P_END")
+                                           .bytes());
     run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) { c.Choose(2); };
     ASSERT_EQ(run.Run(iwad, dest, {a}), clsMergeRun::Finished);
     ASSERT_EQ(run.Questions.size(), 1u);
@@ -99,19 +99,19 @@ TEST_F(MergeCarry, EveryNamespaceBlockTakesPartInFileOrder) {
     EXPECT_TRUE(run.Logged("    Duplicate patch WALL2"));
     auto lumps = ReadLumps(dest);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PP_START", "NEWP", "ONLY1", "PP_END", "PNAMES"}));
-    EXPECT_EQ(lumps[1].Data, Filled(8, 3));
+    EXPECT_EQ(lumps[1].Data, filled(8, 3));
     EXPECT_EQ(run.Summary().back(), "  Patches: 2 new, 1 replaced, 0 kept, 0 renamed, 1 exact duplicate skipped");
 }
 
 TEST_F(MergeCarry, ARenameCannotTakeTheNameOfACarriedLump) {
     run.Settings({"MergePatches", "CarryOtherLumps"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Filled(8, 1))
-                                           .Marker("P_END")
-                                           .Lump("CREDIT", Filled(8, 2))
-                                           .Build());
-    std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 3)).Marker("P_END").Build());
+                                           .marker("P_START")
+                                           .lump("NEWP", filled(8, 1))
+                                           .marker("P_END")
+                                           .lump("CREDIT", filled(8, 2))
+                                           .bytes());
+    std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 3)).marker("P_END").bytes());
     std::string problem;
     run.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& c) {
         problem = c.Rename("credit");
@@ -125,13 +125,13 @@ TEST_F(MergeCarry, ARenameCannotTakeTheNameOfACarriedLump) {
 TEST_F(MergeCarry, CarriedTextureLumpsOfSeveralPwadsShareOnePnames) {
     run.Settings({"AutoPilot", "CarryOtherLumps"});
     std::string a = dir.Write("a.wad", WadBuilder()
-                                           .Lump("PNAMES", Pnames({"X", "WALL1"}))
-                                           .Lump("TEXTURE1", Texture1({{"T", 8, 8, {{0, 0, 0}, {0, 0, 1}}}}))
-                                           .Build());
+                                           .lump("PNAMES", pnamesLump({"X", "WALL1"}))
+                                           .lump("TEXTURE1", textureLump({{"T", 8, 8, {{0, 0, 0}, {0, 0, 1}}}}))
+                                           .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Lump("PNAMES", Pnames({"Y"}))
-                                           .Lump("TEXTURE2", Texture1({{"U", 8, 8, {{0, 0, 0}}}}))
-                                           .Build());
+                                           .lump("PNAMES", pnamesLump({"Y"}))
+                                           .lump("TEXTURE2", textureLump({{"U", 8, 8, {{0, 0, 0}}}}))
+                                           .bytes());
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Finished);
     const auto lumps = ReadLumps(dest);
     EXPECT_EQ(Names(lumps), (std::vector<std::string>{"PNAMES", "TEXTURE1", "TEXTURE2"}));

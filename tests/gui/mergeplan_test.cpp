@@ -21,26 +21,26 @@ bool Has(const std::vector<std::string>& Lines, const std::string& Line) {
 TEST_F(MergePlan, CountsPerPwadAndTheMapTableComeBeforeTheDestinationIsTouched) {
     run.Settings({"MergePatches", "MergeMaps"});
     WadBuilder big;
-    big.Marker("P_START").Lump("WALL1", Filled(40, 1)).Lump("NEWP", Filled(8, 1)).Marker("P_END");
-    for (int i = 1; i <= 30; ++i) big.Map((i < 10 ? "MAP0" : "MAP") + std::to_string(i), static_cast<std::uint8_t>(i));
-    big.Lump("DSPISTOL", Filled(8, 4));
-    std::string a = dir.Write("a.wad", big.Build());
+    big.marker("P_START").lump("WALL1", filled(40, 1)).lump("NEWP", filled(8, 1)).marker("P_END");
+    for (int i = 1; i <= 30; ++i) big.map((i < 10 ? "MAP0" : "MAP") + std::to_string(i), static_cast<std::uint8_t>(i));
+    big.lump("DSPISTOL", filled(8, 4));
+    std::string a = dir.Write("a.wad", big.bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("PP_START")
-                                           .Lump("NEWP", Filled(8, 2))
-                                           .Marker("PP_END")
-                                           .Map("MAP07", 31)
-                                           .Map("MAP01", 32)
-                                           .Map("MAP02", 33)
-                                           .Build());
-    const ByteString before = Bytes("an earlier destination");
+                                           .marker("PP_START")
+                                           .lump("NEWP", filled(8, 2))
+                                           .marker("PP_END")
+                                           .map("MAP07", 31)
+                                           .map("MAP01", 32)
+                                           .map("MAP02", 33)
+                                           .bytes());
+    const ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     bool untouched = false;
     run.Answer = [&](const clsDuplicateQuestion&, clsDuplicateChoice& c) { c.Choose(2); };
     run.Host = [&](clsMergeHost& Host) {
         // While the plan is shown the destination is as it was and no temporary exists.
         Host.ConfirmPlan = [&, shown = Host.ConfirmPlan](const std::vector<std::pair<std::string, std::int32_t>>& Plan) {
-            untouched = ReadFile(dest) == before &&
+            untouched = readFile(dest) == before &&
                         std::distance(std::filesystem::directory_iterator(dir.File("")), {}) == 4;
             return shown(Plan);
         };
@@ -74,11 +74,11 @@ TEST_F(MergePlan, CountsPerPwadAndTheMapTableComeBeforeTheDestinationIsTouched) 
 TEST_F(MergePlan, WarningsForLumpCountPaletteAndADestinationThatIsAnInput) {
     run.Settings({"AutoPilot", "MergePatches"});
     WadBuilder many;
-    many.Marker("P_START");
-    for (int i = 0; i < 4050; ++i) many.Lump("P" + std::to_string(i), Filled(1, static_cast<std::uint8_t>(i)));
-    many.Marker("P_END");
-    std::string a = dir.Write("a.wad", many.Build());
-    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").Lump("COLORMAP", Filled(8, 0)).Build());
+    many.marker("P_START");
+    for (int i = 0; i < 4050; ++i) many.lump("P" + std::to_string(i), filled(1, static_cast<std::uint8_t>(i)));
+    many.marker("P_END");
+    std::string a = dir.Write("a.wad", many.bytes());
+    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").lump("COLORMAP", filled(8, 0)).bytes());
     ASSERT_EQ(run.Run(noPalette, a, {a}), clsMergeRun::Finished);
     // Auto-pilot does not ask, and still logs the plan.
     EXPECT_TRUE(run.Plan.empty());
@@ -93,8 +93,8 @@ TEST_F(MergePlan, WarningsForLumpCountPaletteAndADestinationThatIsAnInput) {
 TEST_F(MergePlan, CancellingThePlanWritesNothing) {
     run.Settings({"MergePatches"});
     run.WritePlan = false;
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
-    const ByteString before = Bytes("an earlier destination");
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
+    const ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     ASSERT_EQ(run.Run(iwad, dest, {a}), clsMergeRun::Stopped);
     EXPECT_FALSE(run.Plan.empty());
@@ -102,15 +102,15 @@ TEST_F(MergePlan, CancellingThePlanWritesNothing) {
 }
 
 TEST_F(MergePlan, ReplacingAPwadOfTheListNamesWhatItWouldLose) {
-    std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+    std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("P_START")
-                                           .Lump("MORE", Filled(8, 2))
-                                           .Marker("P_END")
-                                           .Lump("DSPISTOL", Filled(8, 3))
-                                           .Lump("D_RUNNIN", Filled(8, 4))
-                                           .Lump("DEHACKED", Bytes("Patch File"))
-                                           .Build());
+                                           .marker("P_START")
+                                           .lump("MORE", filled(8, 2))
+                                           .marker("P_END")
+                                           .lump("DSPISTOL", filled(8, 3))
+                                           .lump("D_RUNNIN", filled(8, 4))
+                                           .lump("DEHACKED", "Patch File")
+                                           .bytes());
     struct Case {
         const char* What;
         std::vector<const char*> Settings;
@@ -123,7 +123,7 @@ TEST_F(MergePlan, ReplacingAPwadOfTheListNamesWhatItWouldLose) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const ByteString bBytes = ReadFile(b);
+        const ByteString bBytes = readFile(b);
         RunHarness h;
         for (const char* key : c.Settings) h.Config.Set(key, 1);
         std::vector<std::string> replaceAsked, lossAsked;
@@ -148,6 +148,6 @@ TEST_F(MergePlan, ReplacingAPwadOfTheListNamesWhatItWouldLose) {
             EXPECT_TRUE(replaceAsked.empty());
         }
         EXPECT_EQ(h.Log, std::vector<std::string>{"Merge cancelled. " + b + " is unchanged."});
-        EXPECT_EQ(ReadFile(b), bBytes);
+        EXPECT_EQ(readFile(b), bBytes);
     }
 }

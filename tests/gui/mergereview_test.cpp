@@ -15,9 +15,9 @@ protected:
     // Patches P1 and P2 filled with their bytes, and a FLOOR1 when Floor is not 0.
     std::string Pwad(const std::string& Name, std::uint8_t P1, std::uint8_t P2, std::uint8_t Floor = 0) {
         WadBuilder wad;
-        wad.Marker("P_START").Lump("P1", Filled(8, P1)).Lump("P2", Filled(8, P2)).Marker("P_END");
-        if (Floor != 0) wad.Marker("F_START").Lump("FLOOR1", Filled(4096, Floor)).Marker("F_END");
-        return dir.Write(Name, wad.Build());
+        wad.marker("P_START").lump("P1", filled(8, P1)).lump("P2", filled(8, P2)).marker("P_END");
+        if (Floor != 0) wad.marker("F_START").lump("FLOOR1", filled(4096, Floor)).marker("F_END");
+        return dir.Write(Name, wad.bytes());
     }
 };
 
@@ -51,8 +51,8 @@ TEST_F(MergeReview, QuestionsAreNumberedAndBackAsksThePreviousOneOfThePwadAgain)
     EXPECT_EQ(asked, (std::vector<std::string>{"1 P1 b.wad", "2 P2 b.wad back", "3 P1 c.wad", "4 P2 c.wad back",
                                                "3 P1 c.wad", "4 P2 c.wad back"}));
     auto lumps = ReadLumps(dest);
-    EXPECT_EQ(Find(lumps, "P1").Data, Filled(8, 2));  // the answer after Back
-    EXPECT_EQ(Find(lumps, "P2").Data, Filled(8, 3));
+    EXPECT_EQ(Find(lumps, "P1").Data, filled(8, 2));  // the answer after Back
+    EXPECT_EQ(Find(lumps, "P2").Data, filled(8, 3));
     // The way back is logged; what came before it is not logged twice.
     EXPECT_EQ(Count(run.Log, "    Back to patch P1 of c.wad"), 1u);
     EXPECT_EQ(Count(run.Log, "Loading WAD " + c + "..."), 1u);
@@ -72,7 +72,7 @@ TEST_F(MergeReview, TheSameChoiceForTheRestOfAPwadCrossesKinds) {
     EXPECT_EQ(run.Questions[1].WAD2, c);
     EXPECT_TRUE(run.Logged("      Chose b.wad's version, and the same for the rest of b.wad"));
     const auto lumps = ReadLumps(dest);
-    for (const auto& [name, data] : {std::pair{"P1", Filled(8, 3)}, {"P2", Filled(8, 2)}, {"FLOOR1", Filled(4096, 9)}})
+    for (const auto& [name, data] : {std::pair{"P1", filled(8, 3)}, {"P2", filled(8, 2)}, {"FLOOR1", filled(4096, 9)}})
         EXPECT_EQ(Find(lumps, name).Data, data) << name;
 }
 
@@ -122,7 +122,7 @@ TEST_F(MergeReview, TheReviewGivesTheDestinationTheDialogWould) {
     EXPECT_FALSE(review.Logged("      Chose c.wad's version"));
     EXPECT_TRUE(review.Logged("      Chose b.wad's version"));
     EXPECT_TRUE(review.Logged("      Renamed to P2D"));
-    const ByteString reviewed = ReadFile(dest);
+    const ByteString reviewed = readFile(dest);
 
     RunHarness dialog;
     dialog.Settings({"MergePatches"});
@@ -134,7 +134,7 @@ TEST_F(MergeReview, TheReviewGivesTheDestinationTheDialogWould) {
     };
     ASSERT_EQ(dialog.Run(iwad, dest, pwads), clsMergeRun::Finished);
     EXPECT_EQ(dialog.Questions.size(), 4u);
-    EXPECT_EQ(ReadFile(dest), reviewed);
+    EXPECT_EQ(readFile(dest), reviewed);
     EXPECT_EQ(dialog.Summary(), review.Summary());
 }
 
@@ -145,7 +145,7 @@ TEST_F(MergeReview, CancellingTheReviewStopsTheRun) {
     run.Host = [&](clsMergeHost& Host) {
         Host.ReviewDuplicates = [&](clsDuplicateReview&) { return ++shown, false; };
     };
-    const ByteString before = Bytes("an earlier destination");
+    const ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     ASSERT_EQ(run.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(shown, 1);
@@ -154,7 +154,7 @@ TEST_F(MergeReview, CancellingTheReviewStopsTheRun) {
 
 TEST_F(MergeReview, AnswersWarningsThePlanAndTheSummaryAreDecisions) {
     std::string a = Pwad("a.wad", 1, 1), b = Pwad("b.wad", 2, 1);
-    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").Lump("COLORMAP", Filled(8, 0)).Build());
+    std::string noPalette = dir.Write("nopal.wad", WadBuilder("IWAD").lump("COLORMAP", filled(8, 0)).bytes());
     run.Settings({"MergePatches"});
     run.Answer = [](const clsDuplicateQuestion&, clsDuplicateChoice& c) { c.Choose(1); };
     ASSERT_EQ(run.Run(noPalette, dest, {a, b}), clsMergeRun::Finished);

@@ -44,33 +44,33 @@ TEST(MergeRunFreedoom2, AutoPilotMergeOfEveryKind) {
     const std::string flat = flats.GetLump(0)->Name();
 
     TempDir dir;
-    ByteString ownPatch = Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}});
+    ByteString ownPatch = pictureLump(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}});
     std::string a = dir.Write(
         "a.wad", WadBuilder()
-                     .Marker("P_START")
-                     .Lump(changed, Picture(1, 1, {{{0, {7}}}}))
-                     .Lump(copied, copiedData)
-                     .Lump("TVPATCH", ownPatch)
-                     .Marker("P_END")
-                     .Marker("F_START")
-                     .Lump(flat, Filled(4096, 9))
-                     .Lump("TVFLAT", Filled(4096, 10))
-                     .Marker("F_END")
-                     .Marker("S_START")
-                     .Lump("TVSPA1", ownPatch)
-                     .Marker("S_END")
-                     .Lump("PNAMES", Pnames({"TVPATCH", copied}))
-                     .Lump("TEXTURE1", Texture1({{"TVTEX", 64, 64, {{0, 0, 0}, {2, 2, 1}}}}))
-                     .Map("MAP02", 2)
-                     .Map("MAP01", 1)
-                     .Lump("MAPINFO", Bytes("map MAP02 \"Second\"\nmap MAP01 \"First\"\n"))
-                     .Build());
+                     .marker("P_START")
+                     .lump(changed, pictureLump(1, 1, {{{0, {7}}}}))
+                     .lump(copied, copiedData)
+                     .lump("TVPATCH", ownPatch)
+                     .marker("P_END")
+                     .marker("F_START")
+                     .lump(flat, filled(4096, 9))
+                     .lump("TVFLAT", filled(4096, 10))
+                     .marker("F_END")
+                     .marker("S_START")
+                     .lump("TVSPA1", ownPatch)
+                     .marker("S_END")
+                     .lump("PNAMES", pnamesLump({"TVPATCH", copied}))
+                     .lump("TEXTURE1", textureLump({{"TVTEX", 64, 64, {{0, 0, 0}, {2, 2, 1}}}}))
+                     .map("MAP02", 2)
+                     .map("MAP01", 1)
+                     .lump("MAPINFO", "map MAP02 \"Second\"\nmap MAP01 \"First\"\n")
+                     .bytes());
     std::string b = dir.Write("b.wad", WadBuilder()
-                                           .Marker("PP_START")
-                                           .Lump("TVPATCH", Picture(1, 1, {{{0, {8}}}}))
-                                           .Marker("PP_END")
-                                           .Map("E1M1", 3)
-                                           .Build());
+                                           .marker("PP_START")
+                                           .lump("TVPATCH", pictureLump(1, 1, {{{0, {8}}}}))
+                                           .marker("PP_END")
+                                           .map("E1M1", 3)
+                                           .bytes());
     RunHarness run;
     run.Settings({"AutoPilot", "MergePatches", "MergeTextures", "MergeFlats", "MergeSprites", "MergeMaps"});
     std::string dest = dir.File("merged.wad");
@@ -101,7 +101,7 @@ TEST(MergeRunFreedoom2, AutoPilotMergeOfEveryKind) {
     std::size_t pp = IndexOf(lumps, "PP_START");
     EXPECT_EQ(lumps[pp + 1].Name, changed);
     EXPECT_EQ(lumps[pp + 2].Name, "TVPATCH");
-    EXPECT_EQ(lumps[pp + 2].Data, Picture(1, 1, {{{0, {8}}}}));
+    EXPECT_EQ(lumps[pp + 2].Data, pictureLump(1, 1, {{{0, {8}}}}));
     EXPECT_EQ(lumps[pp + 3].Name, "PP_END");
     std::size_t ff = IndexOf(lumps, "FF_START");
     EXPECT_EQ(lumps[ff + 1].Name, flat);
@@ -207,12 +207,12 @@ TEST(MergeRunFreedoom1, IwadTexture2KeepsItsPatchesOverTheNewPnames) {
 
     TempDir dir;
     std::string pwad = dir.Write("new.wad", WadBuilder()
-                                                .Marker("P_START")
-                                                .Lump("TVPATCH", Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
-                                                .Marker("P_END")
-                                                .Lump("PNAMES", Pnames({"TVPATCH"}))
-                                                .Lump("TEXTURE1", Texture1({{"TVTEX", 64, 64, {{0, 0, 0}}}}))
-                                                .Build());
+                                                .marker("P_START")
+                                                .lump("TVPATCH", pictureLump(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
+                                                .marker("P_END")
+                                                .lump("PNAMES", pnamesLump({"TVPATCH"}))
+                                                .lump("TEXTURE1", textureLump({{"TVTEX", 64, 64, {{0, 0, 0}}}}))
+                                                .bytes());
     struct Case {
         const char* What;
         std::initializer_list<const char*> Settings;

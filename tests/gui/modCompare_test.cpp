@@ -16,18 +16,18 @@ namespace {
 // A Width by Height picture, every pixel Colour, with the given offsets.
 ByteString Solid(std::int16_t Width, std::int16_t Height, std::uint8_t Colour, std::int16_t Left = 0,
                  std::int16_t Top = 0) {
-    std::vector<std::vector<testwad::Post>> columns(static_cast<std::size_t>(Width),
+    std::vector<std::vector<Post>> columns(static_cast<std::size_t>(Width),
                                                     {{0, ByteString(static_cast<std::size_t>(Height), Colour)}});
-    return testwad::pictureLump(Width, Height, columns, Left, Top);
+    return pictureLump(Width, Height, columns, Left, Top);
 }
 
 // The previews of Lumps, read back from a WAD as the dialog reads them.
-std::vector<clsPreview> Previews(const std::vector<ByteString>& Lumps, const ByteString& Palette = Playpal()) {
+std::vector<clsPreview> Previews(const std::vector<ByteString>& Lumps, const ByteString& Palette = playpalLump()) {
     TempDir dir;
     WadBuilder builder;
-    for (std::size_t i = 0; i < Lumps.size(); ++i) builder.Lump("L" + std::to_string(i), Lumps[i]);
+    for (std::size_t i = 0; i < Lumps.size(); ++i) builder.lump("L" + std::to_string(i), Lumps[i]);
     auto wad = std::make_shared<clsWAD>();
-    wad->WadOpen(dir.Write("p.wad", builder.Build()));
+    wad->WadOpen(dir.Write("p.wad", builder.bytes()));
     std::vector<clsPreview> previews;
     for (std::size_t i = 0; i < Lumps.size(); ++i)
         previews.push_back(PreviewPicture(Palette, *wad, static_cast<std::int32_t>(i)));
@@ -49,11 +49,11 @@ TEST(Preview, ProblemsSayWhyThereIsNoPicture) {
         std::string Problem;
     } cases[] = {
         {"valid but wide", Solid(1100, 8, 7), "too big to preview (1100 \u00d7 8)"},
-        {"valid but tall", testwad::pictureLump(1, 1030, {{}}), "too big to preview (1 \u00d7 1030)"},
+        {"valid but tall", pictureLump(1, 1030, {{}}), "too big to preview (1 \u00d7 1030)"},
         {"a column outside", pointsOut, "damaged: column 3 points outside the lump"},
         {"a column cut short", runsPast, "damaged: column 2 runs past the end of the lump"},
         {"the table cut short", shortTable, "damaged: its column table runs past the end of the lump"},
-        {"no columns", Picture(0, 5, {}), "damaged: its size is 0 \u00d7 5"},
+        {"no columns", pictureLump(0, 5, {}), "damaged: its size is 0 \u00d7 5"},
         {"a byte", ByteString{1}, "damaged: 1 byte, too short for a picture"},
         {"sound", Solid(2, 2, 7), ""},
     };
@@ -64,14 +64,14 @@ TEST(Preview, ProblemsSayWhyThereIsNoPicture) {
         EXPECT_EQ(preview.Problem, c.Problem);
         EXPECT_EQ(preview.Placeholder, !c.Problem.empty());
     }
-    EXPECT_EQ(Previews({Solid(2, 2, 7)}, Filled(700, 0))[0].Problem, "no palette");
+    EXPECT_EQ(Previews({Solid(2, 2, 7)}, filled(700, 0))[0].Problem, "no palette");
 }
 
 TEST(Compare, OnOneCanvasAlignedByTheOrigins) {
     ByteString halfWide = Solid(2, 4, 7);
     ByteString recoloured = Solid(4, 4, 9);
     ByteString holed = Solid(4, 4, 7);
-    holed = testwad::pictureLump(4, 4, {{{0, {7, 7, 7, 7}}}, {{0, {7, 7}}}, {{0, {7, 7, 7, 7}}}, {{0, {7, 7, 7, 7}}}});
+    holed = pictureLump(4, 4, {{{0, {7, 7, 7, 7}}}, {{0, {7, 7}}}, {{0, {7, 7, 7, 7}}}, {{0, {7, 7, 7, 7}}}});
     struct Case {
         const char* What;
         ByteString First, Second;
@@ -107,7 +107,7 @@ TEST(Compare, OnOneCanvasAlignedByTheOrigins) {
 }
 
 TEST(Compare, TheCanvasKeepsThePicturesInViewUnderTheOutline) {
-    ByteString palette = Playpal();
+    ByteString palette = playpalLump();
     palette[3 * 7] = 255, palette[3 * 7 + 1] = 0, palette[3 * 7 + 2] = 255;  // magenta is taken
     const clsMarkColors colours = MarkColors(palette);
     EXPECT_EQ(colours.Mark, MarkColors(palette).Mark);  // one colour for the whole run
@@ -122,8 +122,8 @@ TEST(Compare, TheCanvasKeepsThePicturesInViewUnderTheOutline) {
     // marked, its pixels stay in view, the first picture's transparent part
     // shows the checkerboard.
     const std::vector<clsPreview> p =
-        Previews({testwad::pictureLump(4, 3, {{{0, {7, 7, 7}}}, {{0, {7, 7, 7}}}, {{0, {7, 7, 7}}}, {}}),
-                  testwad::pictureLump(4, 3, {{{0, {9, 9, 9}}}, {{0, {9, 9, 9}}}, {{0, {9, 9, 9}}}, {}})},
+        Previews({pictureLump(4, 3, {{{0, {7, 7, 7}}}, {{0, {7, 7, 7}}}, {{0, {7, 7, 7}}}, {}}),
+                  pictureLump(4, 3, {{{0, {9, 9, 9}}}, {{0, {9, 9, 9}}}, {{0, {9, 9, 9}}}, {}})},
                  palette);
     const clsComparison comparison = Compare(p[0], p[1]);
     const QImage plain = DrawCanvas(p[0], 0, comparison, 4, false, colours, false);

@@ -40,33 +40,33 @@ struct SmallReview {
     std::unique_ptr<clsReviewSource> source;
     SmallReview() {
         iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD")
-                                           .Lump("PLAYPAL", Playpal())
-                                           .Marker("P_START")
-                                           .Lump("NEWP", Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
-                                           .Marker("P_END")
-                                           .Marker("F_START")
-                                           .Lump("FLAT1", Filled(4096, 6))
-                                           .Marker("F_END")
-                                           .Marker("S_START")
-                                           .Lump("TROOA1", testwad::pictureLump(1, 1, {{{0, {5}}}}, 3, 4))
-                                           .Marker("S_END")
-                                           .Build());
+                                           .lump("PLAYPAL", playpalLump())
+                                           .marker("P_START")
+                                           .lump("NEWP", pictureLump(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
+                                           .marker("P_END")
+                                           .marker("F_START")
+                                           .lump("FLAT1", filled(4096, 6))
+                                           .marker("F_END")
+                                           .marker("S_START")
+                                           .lump("TROOA1", pictureLump(1, 1, {{{0, {5}}}}, 3, 4))
+                                           .marker("S_END")
+                                           .bytes());
         a = p.dir.Write("a.wad", WadBuilder()
-                                     .Marker("P_START")
-                                     .Lump("NEWP", Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
-                                     .Marker("P_END")
-                                     .Marker("F_START")
-                                     .Lump("FLAT1", Filled(4096, 7))
-                                     .Marker("F_END")
-                                     .Build());
+                                     .marker("P_START")
+                                     .lump("NEWP", pictureLump(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
+                                     .marker("P_END")
+                                     .marker("F_START")
+                                     .lump("FLAT1", filled(4096, 7))
+                                     .marker("F_END")
+                                     .bytes());
         b = p.dir.Write("b.wad", WadBuilder()
-                                     .Marker("P_START")
-                                     .Lump("NEWP", Picture(1, 1, {{{0, {10}}}}))
-                                     .Marker("P_END")
-                                     .Marker("S_START")
-                                     .Lump("TROOA1", testwad::pictureLump(1, 1, {{{0, {5}}}}, 1, 2))
-                                     .Marker("S_END")
-                                     .Build());
+                                     .marker("P_START")
+                                     .lump("NEWP", pictureLump(1, 1, {{{0, {10}}}}))
+                                     .marker("P_END")
+                                     .marker("S_START")
+                                     .lump("TROOA1", pictureLump(1, 1, {{{0, {5}}}}, 1, 2))
+                                     .marker("S_END")
+                                     .bytes());
         source = ReviewOf(iwad, {a, b});
     }
     clsDuplicateReview& Review() { return source->Review; }
@@ -405,8 +405,8 @@ TEST(MainWindow, DecisionsOnlyBesideTheFullLog) {
 
 TEST(MainWindow, ARunThatDoesNotStartLeavesTheBarEmpty) {
     Program p;
-    std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
-    std::string a = p.dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("X", Picture(1, 1, {{{0, {1}}}})).Marker("P_END").Build());
+    std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
+    std::string a = p.dir.Write("a.wad", WadBuilder().marker("P_START").lump("X", pictureLump(1, 1, {{{0, {1}}}})).marker("P_END").bytes());
     p.config.Set("MergePatches", 1);
     p.main->txtIWAD->setText(QString::fromStdString(iwad));
     p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));

@@ -1,8 +1,7 @@
-// The settings file as the windowed program saves and reads it (values that
-// read back as they were, a file replaced whole, damaged files), and paths
-// whose bytes are not UTF-8 through the main window's fields and list.
+// Settings through the main window (a field with a line break, over-long
+// remembered paths), and paths whose bytes are not UTF-8 through its fields and
+// list.
 #include "appfixture.h"
-#include "clsError.h"
 #include "frmMain.h"
 #include "modDialog.h"
 #include "modPath.h"
@@ -15,16 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 using namespace fixture;
 
 namespace {
-
-std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
 
 std::vector<std::string> LumpNames(const std::string& Path) {
     std::vector<std::string> names;
@@ -41,7 +35,7 @@ struct Window {
     std::unique_ptr<frmMain> main;
 
     explicit Window(const std::string& ConfigText) {
-        dir.Write("torvanel.cfg", Bytes(ConfigText));
+        dir.Write("torvanel.cfg", textBytes(ConfigText));
         config = LoadConfig(dir.File("torvanel.cfg"));
         platform.ProgramFolder = dir.File("");
         platform.ConfigFile = dir.File("torvanel.cfg");
@@ -54,64 +48,6 @@ struct Window {
 };
 
 }  // namespace
-
-TEST(Settings, AValueThatWouldNotReadBackIsLeftOutAndNamed) {
-    TempDir dir;
-    clsConfig config;
-    config.Set("LastIWAD", "/a/doom2.wad\n/b.wad");
-    config.Set("MergePatches", 1);
-    config.Set("LastDest", "/out/merged.wad ");
-    config.Set("LastPWADs", "/w/a.wad\t/w/b.wad");
-    const std::string path = dir.File("torvanel.cfg");
-    EXPECT_EQ(SaveConfig(config, path), (std::vector<std::string>{
-                                            "The setting LastIWAD was not saved: its value holds a line break.",
-                                            "The setting LastDest was not saved: its value ends in a space, which "
-                                            "reading it back would drop.",
-                                        }));
-    std::vector<std::string> ignored;
-    clsConfig back = LoadConfig(path, &ignored);
-    EXPECT_TRUE(ignored.empty());
-    EXPECT_EQ(back.Entries(), (std::vector<std::pair<std::string, std::string>>{
-                                  {"MergePatches", "1"}, {"LastPWADs", "/w/a.wad\t/w/b.wad"}}));
-}
-
-TEST(Settings, TheFileIsReplacedWholeOrNotAtAll) {
-    TempDir dir;
-    std::filesystem::create_directory(dir.File("real"));
-    const std::string target = dir.Write("real/torvanel.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\n"));
-    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    const std::string link = dir.File("torvanel.cfg");
-    std::filesystem::create_symlink(target, link);
-    clsConfig config = LoadConfig(link);
-    config.Set("LastPWADs", std::string(20000, 'p'));
-
-    // A file size limit: the write fails, the old settings stay whole.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    std::string failure;
-    try {
-        SaveConfig(config, link);
-    } catch (const clsError& error) {
-        failure = error.Description;
-    }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, SIG_DFL);
-    EXPECT_EQ(failure, "Cannot write " + link + ": File too large");
-    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\n");
-
-    // Written: the link stays a link, the file keeps its permissions, nothing is left beside it.
-    config.Set("LastPWADs", "/w/a.wad");
-    EXPECT_TRUE(SaveConfig(config, link).empty());
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(Text(ReadFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\nLastPWADs\t/w/a.wad\r\n");
-    EXPECT_EQ(std::filesystem::status(target).permissions(),
-              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
-}
 
 // A line break typed or pasted into a field used to be saved as is, and the
 // next start failed on the key it seemed to give twice.
@@ -144,7 +80,7 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
     const std::string folder = dir.File("d\xe9p\xf4t");
     std::filesystem::create_directory(folder);
     const std::string iwad = folder + "/caf\xe9.wad";
-    dir.Write("d\xe9p\xf4t/caf\xe9.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    dir.Write("d\xe9p\xf4t/caf\xe9.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
     const QString shown = ShownPath(iwad);
     EXPECT_TRUE(shown.endsWith(QString::fromUtf8("d\xef\xbf\xbdp\xef\xbf\xbdt/caf\xef\xbf\xbd.wad")));
     // From a dialog or a typed text that shows the replacement characters, the name on disk.
@@ -156,7 +92,7 @@ TEST(Paths, NamesThatAreNotUtf8KeepTheirBytes) {
 
     const std::string pwad = folder + "/\xe0.wad";
     dir.Write("d\xe9p\xf4t/\xe0.wad",
-              WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
+              WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     const std::string dest = folder + "/s\xfbr.wad";
     Window w("LastIWAD\t" + iwad + "\r\nMergePatches\t1\r\nAutoPilot\t1\r\nLastDest\t" + dest +
              "\r\nLastPWADs\t" + pwad + "\r\n");

@@ -1,7 +1,7 @@
-// Fixtures for the GUI model's tests, in the model's names: WAD files and texture
-// lumps built by the shared fixture kit (tests/support), which knows nothing of the
-// model, so a fault in the model's writer or reader cannot cancel itself out; a
-// temporary folder; little-endian helpers for reading results.
+// Fixtures for the GUI model's tests: WAD files and texture lumps built by the
+// shared fixture kit (tests/support) under the kit's own names, which knows
+// nothing of the model, so a fault in the model's writer or reader cannot cancel
+// itself out; a temporary folder; little-endian helpers for reading results.
 #pragma once
 
 #include "clsWAD.h"
@@ -22,9 +22,17 @@
 
 namespace fixture {
 
-inline ByteString Bytes(std::string_view Text) { return testwad::textBytes(Text); }
+// The kit's builders and readers, by their own names.
+using testwad::filled;
+using testwad::PatchSpec;
+using testwad::pnamesLump;
+using testwad::readFile;
+using testwad::textBytes;
+using testwad::TextureSpec;
+using testwad::textureLump;
 
-inline ByteString Filled(std::size_t Size, std::uint8_t Value) { return testwad::filled(Size, Value); }
+// The bytes as text, for comparing files that hold text.
+inline std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
 
 inline std::int32_t GetS32(const ByteString& Data, std::size_t At) {
     return static_cast<std::int32_t>(testwad::getU32(Data, At));
@@ -38,59 +46,31 @@ inline void PutS32(ByteString& Data, std::size_t At, std::int32_t Value) {
     testwad::putU32(Data, At, static_cast<std::uint32_t>(Value));
 }
 
-// A WAD file's bytes: header, the lumps' data in order, directory. Names are raw
-// 8-byte fields: the text given, cut or padded with zero bytes, so fields with
-// embedded zeros or lower case can be made.
-class WadBuilder {
+// A WAD file's bytes: the kit's builder (raw 8-byte names: the text given, cut or
+// padded with zero bytes, so fields with embedded zeros or lower case can be
+// made), with the binary maps the model's tests build.
+class WadBuilder : public testwad::WadBuilder {
 public:
-    explicit WadBuilder(std::string Id = "PWAD") : Builder_(std::move(Id)) {}
+    explicit WadBuilder(std::string Id = "PWAD") : testwad::WadBuilder(std::move(Id)) {}
 
-    WadBuilder& Lump(std::string_view Name, ByteString Data) {
-        Builder_.lump(std::string(Name), std::move(Data));
+    WadBuilder& lump(std::string Name, ByteString Data) {
+        testwad::WadBuilder::lump(std::move(Name), std::move(Data));
         return *this;
     }
-    WadBuilder& Marker(std::string_view Name) { return Lump(Name, {}); }
+    WadBuilder& lump(std::string Name, std::string_view Text) { return lump(std::move(Name), textBytes(Text)); }
+    WadBuilder& marker(std::string Name) { return lump(std::move(Name), ByteString{}); }
 
     // Marker plus the ten binary map lumps, each holding its index byte so
     // tests can tell them apart after writing.
-    WadBuilder& Map(std::string_view Marker, std::uint8_t Tag, bool Behavior = false) {
+    WadBuilder& map(std::string Marker, std::uint8_t Tag, bool Behavior = false) {
         static const char* names[] = {"THINGS", "LINEDEFS", "SIDEDEFS", "VERTEXES", "SEGS",
                                       "SSECTORS", "NODES",  "SECTORS",  "REJECT",   "BLOCKMAP"};
-        this->Marker(Marker);
-        for (int k = 0; k < 10; ++k) Lump(names[k], ByteString{Tag, static_cast<std::uint8_t>(k + 1)});
-        if (Behavior) Lump("BEHAVIOR", ByteString{Tag, 11});
+        marker(std::move(Marker));
+        for (int k = 0; k < 10; ++k) lump(names[k], ByteString{Tag, static_cast<std::uint8_t>(k + 1)});
+        if (Behavior) lump("BEHAVIOR", ByteString{Tag, 11});
         return *this;
     }
-
-    ByteString Build() const { return Builder_.bytes(); }
-
-private:
-    testwad::WadBuilder Builder_;
 };
-
-struct PatchDef {
-    std::int16_t X, Y, Index;
-};
-struct TextureDef {
-    std::string Name;
-    std::int16_t Width, Height;
-    std::vector<PatchDef> Patches;
-};
-
-inline ByteString Pnames(std::initializer_list<std::string_view> Names) {
-    return testwad::pnamesLump(std::vector<std::string>(Names.begin(), Names.end()));
-}
-
-// A Doom-layout TEXTURE1 lump.
-inline ByteString Texture1(const std::vector<TextureDef>& Textures) {
-    std::vector<testwad::TextureSpec> records;
-    for (const TextureDef& t : Textures) {
-        testwad::TextureSpec record{t.Name, t.Width, t.Height, {}};
-        for (const PatchDef& p : t.Patches) record.patches.push_back({p.X, p.Y, p.Index});
-        records.push_back(std::move(record));
-    }
-    return testwad::textureLump(records, testwad::Layout::doom);
-}
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 class TempDir : public testwad::TempDir {
@@ -102,8 +82,6 @@ public:
         return File(Name);
     }
 };
-
-inline ByteString ReadFile(const std::string& Path) { return testwad::readFile(Path); }
 
 // Names of a file's directory as stored, 8 raw bytes each.
 inline std::vector<std::string> StoredNames(const ByteString& File) {
@@ -119,7 +97,7 @@ inline std::vector<std::string> StoredNames(const ByteString& File) {
 // Writes the builder's WAD into the folder and opens it as a model would.
 inline std::shared_ptr<clsWAD> Open(const TempDir& dir, const std::string& name, const WadBuilder& builder) {
     auto wad = std::make_shared<clsWAD>();
-    wad->WadOpen(dir.Write(name, builder.Build()));
+    wad->WadOpen(dir.Write(name, builder.bytes()));
     return wad;
 }
 

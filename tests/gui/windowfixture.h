@@ -21,8 +21,6 @@
 
 namespace fixture {
 
-inline std::string Text(const ByteString& Data) { return std::string(Data.begin(), Data.end()); }
-
 // The program's windows with every dialog answered in code.
 struct Program {
     TempDir dir;
@@ -44,7 +42,7 @@ struct Program {
     std::unique_ptr<frmDuplicate> duplicate;
 
     explicit Program(const std::string& ConfigText = "LastIWAD\t/some/iwad.wad\r\n") {
-        dir.Write("torvanel.cfg", Bytes(ConfigText));
+        dir.Write("torvanel.cfg", textBytes(ConfigText));
         config = LoadConfig(dir.File("torvanel.cfg"));
         platform.ProgramFolder = dir.File("");
         if (platform.ProgramFolder.back() == '/') platform.ProgramFolder.pop_back();
@@ -87,7 +85,7 @@ struct Program {
     }
 
     std::vector<std::string> List() const { return main->PWADs(); }
-    std::string ConfigFile() const { return Text(ReadFile(dir.File("torvanel.cfg"))); }
+    std::string ConfigFile() const { return Text(readFile(dir.File("torvanel.cfg"))); }
 };
 
 // Runs Answer once Dialog is showing modally: the run's log lines let timers fire before it opens.

@@ -1,8 +1,9 @@
-// The configuration file, the main window's fields and list buttons, the
+// The main window over the configuration file, its fields and list buttons, the
 // settings window, Start through the window, and the duplicate dialog while
 // it is modal, under the offscreen platform with the dialogs answered by a
 // replaced clsPlatform.
 #include "windowfixture.h"
+#include "configtree.h"
 #include "clsError.h"
 #include "frmDuplicate.h"
 #include "frmMain.h"
@@ -31,57 +32,9 @@
 
 #include <filesystem>
 
-#include <sys/stat.h>
 #include <optional>
 
 using namespace fixture;
-
-
-TEST(Config, ReadsKeysWithoutCaseAndWritesThemBackInOrder) {
-    TempDir dir;
-    std::string path = dir.Write("c.cfg", Bytes("  autopilot\t1\r\nno tab here\r\nLastIWAD\t/a b/doom2.wad  \r\n"
-                                                "MergeMaps\t\r\n\r\nExtra\tx\ty\n"));
-    clsConfig config = LoadConfig(path);
-    EXPECT_TRUE(config.Flag("AutoPilot"));
-    EXPECT_EQ(config.Get("LASTIWAD"), "/a b/doom2.wad");
-    EXPECT_FALSE(config.Flag("MergeMaps"));
-    EXPECT_EQ(config.Get("extra"), "x\ty");
-    EXPECT_FALSE(config.Flag("MergeFlats"));  // missing: read as off, and added
-    config.Set("AUTOPILOT", 0);
-    SaveConfig(config, path);
-    EXPECT_EQ(Text(ReadFile(path)),
-              "autopilot\t0\r\nLastIWAD\t/a b/doom2.wad\r\nMergeMaps\t\r\nExtra\tx\ty\r\nMergeFlats\t\r\n");
-    clsConfig empty = LoadConfig(dir.Write("e.cfg", {}));
-    EXPECT_EQ(empty.Count(), 0u);
-    EXPECT_FALSE(clsConfig::ValueIsSet("0") || clsConfig::ValueIsSet("") || clsConfig::ValueIsSet("x"));
-    EXPECT_TRUE(clsConfig::ValueIsSet("1") && clsConfig::ValueIsSet("-3") && clsConfig::ValueIsSet(" 2"));
-}
-
-TEST(Config, AMissingFileFailsAndAKeyGivenTwiceIsIgnored) {
-    TempDir dir;
-    try {
-        LoadConfig(dir.File("none.cfg"));
-        FAIL() << "no error";
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Source, "modConfig.LoadConfig");  // the unit that raised it, not the window
-    }
-    // A pipe in its place would hold the start for good.
-    const std::string fifo = dir.File("fifo.cfg");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    try {
-        LoadConfig(fifo);
-        FAIL() << "no error";
-    } catch (const clsError& error) {
-        EXPECT_EQ(error.Description, fifo + " is not a regular file.");
-    }
-    // A damaged file never stops the start: the first line of a key holds.
-    std::string path = dir.Write("c.cfg", Bytes("AutoPilot\t1\r\nMergeMaps\t1\r\nautoPILOT\t0\r\n"));
-    std::vector<std::string> ignored;
-    clsConfig config = LoadConfig(path, &ignored);
-    EXPECT_TRUE(config.Flag("AutoPilot"));
-    EXPECT_TRUE(config.Flag("MergeMaps"));
-    EXPECT_EQ(ignored, std::vector<std::string>{"Line 3 of " + path + " was ignored: the setting autoPILOT appears twice."});
-}
 
 TEST(Dialogs, FiltersFoldersAndDocuments) {
     EXPECT_EQ(DialogFilters("WAD files (*.wad)|*.wad|All files (*.*)|*.*"),
@@ -118,6 +71,24 @@ TEST(MainWindow, StartsFromTheConfigurationAndWritesItAtExit) {
     EXPECT_EQ(p.ConfigFile(), "LastIWAD\t/other/iwad.wad\r\nEpisodeMapNames\t\r\nAutoPilot\t\r\nMergePatches\t\r\n"
                               "MergeTextures\t\r\nMergeFlats\t\r\nMergeSprites\t\r\nMergeMaps\t\r\n"
                               "CarryOtherLumps\t\r\nReviewInList\t\r\n");
+}
+
+TEST(ConfigFile, ExitWritesThePerUserFileAndLeavesTheShippedOneAlone) {
+    Tree t;
+    clsPlatform platform;
+    platform.ProgramFolder = t.bin;
+    platform.ConfigFile = t.Choose(t.bin);
+    std::vector<std::string> messages;
+    platform.Message = [&](QWidget*, const std::string& Text, MessageKind) { messages.push_back(Text); };
+    platform.Quit = [] {};
+    clsConfig config = LoadConfig(platform.ConfigFile);
+    frmMain main(config, platform);
+    EXPECT_EQ(main.txtIWAD->text(), "/usr/share/games/doom/freedoom2.wad");
+    main.txtIWAD->setText("/games/doom2.wad");
+    main.cmdExit_Click();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Text(readFile(t.user + "/torvanel.cfg")), "LastIWAD\t/games/doom2.wad\r\nMergeMaps\t1\r\n");
+    EXPECT_EQ(Text(readFile(t.shared + "/torvanel.cfg")), Shipped);
 }
 
 TEST(MainWindow, TheDestinationAndThePwadListAreKeptForTheNextStart) {
@@ -256,12 +227,12 @@ TEST(MainWindow, SaveLogWritesTheLogsText) {
     // A name without an extension gets ".txt"; the next time starts in its folder.
     p.saveAnswer = p.dir.File("first");
     p.main->cmdSaveLog->click();
-    EXPECT_EQ(Text(ReadFile(p.dir.File("first.txt"))), p.main->rtfLog->toPlainText().toStdString());
+    EXPECT_EQ(Text(readFile(p.dir.File("first.txt"))), p.main->rtfLog->toPlainText().toStdString());
     p.saveAnswer = p.dir.File("run.log");
     p.main->cmdSaveLog->click();
     EXPECT_EQ(proposed, (std::vector<std::string>{"torvanel-log.txt", p.dir.File("torvanel-log.txt")}));
-    EXPECT_EQ(Text(ReadFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
-    EXPECT_TRUE(Text(ReadFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
+    EXPECT_EQ(Text(readFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
+    EXPECT_TRUE(Text(readFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
     p.saveAnswer = p.dir.File("no/such/folder/run.log");
     p.main->cmdSaveLog->click();
     ASSERT_EQ(p.messages.size(), 1u);
@@ -411,7 +382,7 @@ TEST(MainWindow, StartChecksInputsAndSurvivesAnError) {
     EXPECT_EQ(p.messages[0].first, "No IWAD selected.");
     EXPECT_EQ(p.messages[0].second, MessageKind::Exclamation);
 
-    std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+    std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
     p.main->txtIWAD->setText(QString::fromStdString(iwad));
     p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));
     p.main->lstWADs->addItem(QString::fromStdString(p.dir.File("gone.wad")));
@@ -436,17 +407,17 @@ struct DuplicateRun {
     Program p;
     std::string a, b;
     DuplicateRun() {
-        std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").Lump("PLAYPAL", Playpal()).Build());
+        std::string iwad = p.dir.Write("iwad.wad", WadBuilder("IWAD").lump("PLAYPAL", playpalLump()).bytes());
         a = p.dir.Write("a.wad", WadBuilder()
-                                     .Marker("P_START")
-                                     .Lump("NEWP", Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
-                                     .Marker("P_END")
-                                     .Build());
+                                     .marker("P_START")
+                                     .lump("NEWP", pictureLump(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}))
+                                     .marker("P_END")
+                                     .bytes());
         b = p.dir.Write("b.wad", WadBuilder()
-                                     .Marker("P_START")
-                                     .Lump("NEWP", Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
-                                     .Marker("P_END")
-                                     .Build());
+                                     .marker("P_START")
+                                     .lump("NEWP", pictureLump(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
+                                     .marker("P_END")
+                                     .bytes());
         p.config.Set("MergePatches", 1);
         p.main->txtIWAD->setText(QString::fromStdString(iwad));
         p.main->txtDest->setText(QString::fromStdString(p.dir.File("out.wad")));
@@ -492,7 +463,7 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
             for (int x = 2 * zoom; x < 3 * zoom; ++x) EXPECT_EQ(shown.pixel(x, y), qRgb(8, 247, 4)) << x << "," << y;
         // The second picture's middle column is transparent: the checkerboard.
         const QRgb middle = shown.pixel(zoom + zoom / 2, zoom / 2);
-        EXPECT_TRUE(middle == CheckerLight || middle == CheckerDark || middle == MarkColors(Playpal()).Origin);
+        EXPECT_TRUE(middle == CheckerLight || middle == CheckerDark || middle == MarkColors(playpalLump()).Origin);
         EXPECT_TRUE(d.lblInfo1->text().startsWith(QString::fromUtf8("2 \u00d7 2, offsets 0, 0, ")));
         EXPECT_TRUE(d.lblInfo2->text().endsWith(" bytes"));
         // The count covers both pictures: every pixel either shows differs.
@@ -501,7 +472,7 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
         EXPECT_FALSE(d.chkDifferences->isChecked());
         d.chkDifferences->click();
         const QImage outlined = d.picWAD2->pixmap().toImage();
-        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, 0), MarkColors(Playpal()).Mark);           // its top edge
+        EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, 0), MarkColors(playpalLump()).Mark);           // its top edge
         EXPECT_EQ(outlined.pixel(2 * zoom + zoom / 2, zoom / 2), qRgb(8, 247, 4));              // still in view
         d.chkDifferences->click();
         EXPECT_EQ(d.picWAD2->pixmap().toImage().pixel(2 * zoom + zoom / 2, 0), qRgb(8, 247, 4));
@@ -525,7 +496,7 @@ TEST(DuplicateDialog, ChoosingWhileModal) {
     r.p.main->cmdStart_Click();
     EXPECT_EQ(startDuringRun, "Stop");
     EXPECT_FALSE(r.p.duplicate->isVisible());
-    EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
+    EXPECT_EQ(r.NewpData(), pictureLump(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
     EXPECT_TRUE(r.p.main->rtfLog->toPlainText().contains("Cleaning up...\nFinished.\nSummary:\n"));
 }
 
@@ -576,7 +547,7 @@ TEST(DuplicateDialog, ByKeyboard) {
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(r.p.inputProposals.empty());
     EXPECT_FALSE(d.isVisible());
-    EXPECT_EQ(r.NewpData(), Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
+    EXPECT_EQ(r.NewpData(), pictureLump(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}));
 }
 
 TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
@@ -641,7 +612,7 @@ TEST(DuplicateDialog, RenameAndRestoreWhileModal) {
         });
         r.p.main->cmdStart_Click();
         EXPECT_EQ(r.Written(), c.Written);
-        EXPECT_EQ(r.NewpData(), Picture(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}));
+        EXPECT_EQ(r.NewpData(), pictureLump(2, 2, {{{0, {1, 2}}}, {{0, {3, 4}}}}));
     }
 }
 
@@ -704,7 +675,7 @@ TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
     DuplicateRun r;
     r.p.config.Set("AutoPilot", 1);
     const std::string out = r.p.dir.File("out.wad");
-    const ByteString before = Bytes("an earlier destination");
+    const ByteString before = textBytes("an earlier destination");
     // A typed name without ".wad" gets it; a new file is not asked about.
     r.p.main->txtDest->setText(QString::fromStdString(r.p.dir.File("out")));
     r.p.main->cmdStart_Click();
@@ -730,7 +701,7 @@ TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         r.p.dir.Write("out.wad", before);
-        const ByteString pwadBefore = ReadFile(r.b);
+        const ByteString pwadBefore = readFile(r.b);
         r.p.confirmQuestions.clear();
         r.p.confirmAnswers = c.Answers;
         r.p.main->txtDest->setText("");
@@ -743,7 +714,7 @@ TEST(MainWindow, ATypedDestinationGetsWadAndIsReplacedOnlyWhenTheUserAgrees) {
         const std::string field = r.p.main->txtDest->text().toStdString();
         EXPECT_EQ(r.p.confirmQuestions, c.Question.empty() ? std::vector<std::string>{}
                                                            : std::vector<std::string>{c.Question});
-        const ByteString now = ReadFile(field);
+        const ByteString now = readFile(field);
         EXPECT_EQ(now != (field == out ? before : pwadBefore), c.Replaced);
         if (!c.Replaced) {
             // Declined: only that is logged.
@@ -819,12 +790,12 @@ TEST(MainWindow, ReplacingAPwadThatWouldLoseLumpsIsAskedEvenAfterBrowse) {
     DuplicateRun r;
     r.p.config.Set("AutoPilot", 1);
     r.b = r.p.dir.Write("b.wad", WadBuilder()
-                                     .Marker("P_START")
-                                     .Lump("NEWP", Picture(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
-                                     .Marker("P_END")
-                                     .Lump("DSPISTOL", Filled(8, 1))
-                                     .Build());
-    const ByteString before = ReadFile(r.b);
+                                     .marker("P_START")
+                                     .lump("NEWP", pictureLump(3, 1, {{{0, {9}}}, {}, {{0, {8}}}}))
+                                     .marker("P_END")
+                                     .lump("DSPISTOL", filled(8, 1))
+                                     .bytes());
+    const ByteString before = readFile(r.b);
     // The Browse dialog asked about replacing the file; the loss was not named there.
     r.p.saveAnswer = r.b;
     r.p.main->cmdBrowseDest_Click();
@@ -833,7 +804,7 @@ TEST(MainWindow, ReplacingAPwadThatWouldLoseLumpsIsAskedEvenAfterBrowse) {
     EXPECT_EQ(r.p.confirmQuestions,
               std::vector<std::string>{r.b + " already exists and is one of the PWADs to merge.\n1 of its lumps will "
                                              "not be in the result (sounds).\nDo you want to replace it?"});
-    EXPECT_EQ(ReadFile(r.b), before);
+    EXPECT_EQ(readFile(r.b), before);
     EXPECT_TRUE(r.p.main->rtfLog->toPlainText().endsWith(
         QString::fromStdString("Merge cancelled. " + r.b + " is unchanged.\n")));
 }

@@ -44,9 +44,10 @@ inline size_t textureRecordSize(const TextureSpec& t, Layout layout) {
     return layout == Layout::strife ? 18 + 6 * t.patches.size() : 22 + 10 * t.patches.size();
 }
 
-// Records back to back after the offset table. Doom records get non-zero flags and step
-// direction bytes (and a zero colour map), which a reader must skip.
-inline Bytes textureLump(const std::vector<TextureSpec>& textures, Layout layout) {
+// Records back to back after the offset table, in the Doom layout unless told. Doom
+// records get non-zero flags and step direction bytes (and a zero colour map), which a
+// reader must skip.
+inline Bytes textureLump(const std::vector<TextureSpec>& textures, Layout layout = Layout::doom) {
     Bytes b;
     appendU32(b, static_cast<uint32_t>(textures.size()));
     uint32_t offset = static_cast<uint32_t>(4 + 4 * textures.size());
