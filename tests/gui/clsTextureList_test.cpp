@@ -85,7 +85,7 @@ TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
     EXPECT_EQ(list.nPatchNames(), 0);
 }
 
-TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
+TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
     ByteString good = Texture1({{"A", 8, 8, {{0, 0, 0}}}});
     ByteString negative = good, huge = good, farOffset = good, cutRecord = good, negativePatches = good;
     PutS32(negative, 0, -1);
@@ -93,25 +93,47 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
     PutS32(farOffset, 4, 5000);
     cutRecord.resize(cutRecord.size() - 3);
     negativePatches[8 + 20] = 0xff, negativePatches[8 + 21] = 0xff;
+    ByteString manyNames = Pnames({"P"}), negativeNames = Pnames({"P"});
+    PutS32(manyNames, 0, 99);
+    PutS32(negativeNames, 0, -3);
 
     TempDir dir;
-    struct CountRow { std::string name; ByteString pnames, texture1; std::int32_t names, textures; };
+    // A count the lump cannot hold names the lump, the file and both numbers,
+    // and leaves the list as it was, its patch names included.
+    struct CountRow { std::string name; ByteString pnames, texture1; std::string message; };
     for (const CountRow& row : std::vector<CountRow>{
-             {"negative texture count", Pnames({"P"}), negative, 1, 0},
-             {"texture count beyond the lump", Pnames({"P"}), huge, 1, 0},
-             {"short TEXTURE1", Pnames({"P"}), Bytes("\x01"), 1, 0},
-             {"PNAMES count beyond the lump", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, 99); return p; }(), good, 0, 1},
-             {"negative PNAMES count", [] { ByteString p = Pnames({"P"}); PutS32(p, 0, -3); return p; }(), good, 0, 1}}) {
+             {"negative texture count", Pnames({"P"}), negative, "TEXTURE1 of @ has a negative count (-1)"},
+             {"texture count beyond the lump", Pnames({"P"}), huge,
+              "TEXTURE1 of @ counts 1000000 textures, but its 40 bytes hold only 9 offsets"},
+             {"PNAMES count beyond the lump", manyNames, good, "PNAMES of @ counts 99 names, but its 12 bytes hold only 1"},
+             {"negative PNAMES count", negativeNames, good, "PNAMES of @ has a negative count (-3)"}}) {
         SCOPED_TRACE(row.name);
         clsTextureList list;
-        list.AddTexture();
-        list.LoadFromWAD(*Open(dir, "c.wad", WadBuilder().Lump("PNAMES", row.pnames).Lump("TEXTURE1", row.texture1)), false);
-        EXPECT_EQ(list.nPatchNames(), row.names);
-        EXPECT_EQ(list.nTextures(), row.textures);
-        list.RemapPatchNames();  // a number outside the table gives an empty name
-        if (row.textures == 1) {
-            EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
+        list.AddTexture()->SetName("KEPT");
+        std::string path = dir.Write("c.wad", WadBuilder().Lump("PNAMES", row.pnames).Lump("TEXTURE1", row.texture1).Build());
+        clsWAD wad;
+        wad.WadOpen(path);
+        std::string message = row.message;
+        message.replace(message.find('@'), 1, path);
+        try {
+            list.LoadFromWAD(wad, false);
+            ADD_FAILURE() << "no error";
+        } catch (const clsError& error) {
+            EXPECT_EQ(error.Number, -1);
+            EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
+            EXPECT_EQ(error.Description, message);
         }
+        ASSERT_EQ(list.nTextures(), 1);
+        EXPECT_EQ(list.NumForName("KEPT"), 0);
+        EXPECT_EQ(list.nPatchNames(), 0);
+    }
+    {
+        // Too short for any count: no textures, and the names still load.
+        clsTextureList list;
+        list.LoadFromWAD(*Open(dir, "s.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", Bytes("\x01"))),
+                         false);
+        EXPECT_EQ(list.nPatchNames(), 1);
+        EXPECT_EQ(list.nTextures(), 0);
     }
     // B's record starts inside A's ten placements.
     ByteString overlapping = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}, {"B", 8, 8, {}}});
