@@ -134,6 +134,11 @@ TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
                          false);
         EXPECT_EQ(list.nPatchNames(), 1);
         EXPECT_EQ(list.nTextures(), 0);
+        // A patch number outside the file's PNAMES names no patch.
+        list.LoadFromWAD(*Open(dir, "n.wad", WadBuilder().Lump("PNAMES", Pnames({})).Lump("TEXTURE1", good)), false);
+        ASSERT_EQ(list.nTextures(), 1);
+        list.RemapPatchNames();
+        EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
     }
     // B's record starts inside A's ten placements.
     ByteString overlapping = Texture1({{"A", 8, 8, std::vector<PatchDef>(10, PatchDef{0, 0, 0})}, {"B", 8, 8, {}}});
