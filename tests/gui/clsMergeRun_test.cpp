@@ -374,6 +374,9 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     std::string a = dir.Write("a.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 1)).Marker("P_END").Build());
     std::string b = dir.Write("b.wad", WadBuilder().Marker("P_START").Lump("NEWP", Filled(8, 2)).Marker("P_END").Build());
     std::string bad = dir.Write("bad.wad", Bytes("not a wad at all"));
+    ByteString negative = WadBuilder().Build();
+    PutS32(negative, 4, -1);
+    std::string negativeCount = dir.Write("count.wad", negative);
     ByteString before = Bytes("an earlier destination");
     dir.Write("out.wad", before);
     std::filesystem::create_directory(dir.File("folder.wad"));
@@ -387,6 +390,7 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     } cases[] = {
         {dir.File("gone.wad"), dest, "gone.wad: File does not exist"},
         {bad, dest, "bad.wad: File is not a valid WAD file."},
+        {negativeCount, dest, "count.wad: File has a negative lump count (-1)."},
         // A named pipe would block the run for good at its first read.
         {fifo, dest, "fifo.wad: File is not a regular file."},
         {a, dir.File("nofolder/out.wad"), "Cannot write " + dir.File("nofolder/out.wad") + ": No such file or directory"},
@@ -412,8 +416,8 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     EXPECT_EQ(ReadFile(dest), before);
     EXPECT_EQ(ReadFile(iwad), iwadBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
-    // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 9);
+    // iwad.wad, a, b, bad, count.wad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 10);
 }
 
 TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
