@@ -709,3 +709,30 @@ TEST_F(MergeRun, ADestinationThatBecameAPipeIsRefused) {
     EXPECT_EQ(h.Errors, std::vector<std::string>{dest + " is not a regular file. Choose a destination WAD file."});
     EXPECT_EQ(std::filesystem::status(dest).type(), std::filesystem::file_type::fifo);
 }
+
+// Markers out of balance are logged for the "Decisions only" view, and the
+// merge goes on; an impossible TEXTURE1 count stops the run, as it stops the
+// console's merge, before anything is written.
+TEST_F(MergeRun, UnbalancedMarkersAreLoggedAndImpossibleTextureCountsStop) {
+    const std::string b = dir.Write("b.wad", WadBuilder().Marker("S_START").Lump("NEWSA0", Filled(8, 1)).Build());
+    RunHarness h;
+    h.Settings({"AutoPilot", "MergeSprites"});
+    ASSERT_EQ(h.Run(iwad, dest, {b}), clsMergeRun::Finished);
+    const std::string warning = "    b.wad has S_START but no S_END after it: its sprites run to the end of the file.";
+    auto at = std::find(h.Log.begin(), h.Log.end(), warning);
+    ASSERT_NE(at, h.Log.end());
+    EXPECT_EQ(h.Kinds[static_cast<std::size_t>(at - h.Log.begin())], clsLogKind::Decision);
+    EXPECT_EQ(*(at - 1), "  Loading sprites...");
+    EXPECT_EQ(Find(ReadLumps(dest), "NEWSA0").Data, Filled(8, 1));
+
+    ByteString texture1 = Texture1({{"NEWTEX", 64, 128, {{0, 0, 0}}}});
+    PutS32(texture1, 0, 1000);
+    const std::string c = dir.Write("c.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", texture1).Build());
+    const ByteString before = ReadFile(dest);
+    RunHarness t;
+    t.Settings({"AutoPilot", "MergeTextures"});
+    EXPECT_EQ(t.Run(iwad, dest, {c}), clsMergeRun::Stopped);
+    EXPECT_EQ(t.Errors, std::vector<std::string>{"TEXTURE1 of " + c +
+                                                 " counts 1000 textures, but its 40 bytes hold only 9 offsets"});
+    EXPECT_EQ(ReadFile(dest), before);
+}

@@ -77,6 +77,44 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
     }
 }
 
+TEST(clsResourceList, UnbalancedMarkersAreWarnedOfByFileAndMarker) {
+    struct Row {
+        std::string name;
+        ResourceType type;
+        WadBuilder wad;
+        std::vector<std::string> warnings;
+    };
+    std::vector<Row> rows = {
+        {"start without end", SpriteType, WadBuilder().Marker("S_START").Lump("S1", Data('1')).Marker("P_END"),
+         {"b.wad has S_START but no S_END after it: its sprites run to the end of the file."}},
+        {"the first of two starts is named", FlatType,
+         WadBuilder().Marker("FF_START").Lump("F1", Data('1')).Marker("F_START").Lump("F2", Data('2')),
+         {"b.wad has FF_START but no FF_END after it: its flats run to the end of the file."}},
+        {"end without start", PatchType, WadBuilder().Lump("A", Data('a')).Marker("PP_END"),
+         {"b.wad has PP_END without a start marker before it: the marker closes nothing."}},
+        {"both", PatchType,
+         WadBuilder().Marker("P_END").Marker("P_START").Lump("A", Data('a')),
+         {"b.wad has P_END without a start marker before it: the marker closes nothing.",
+          "b.wad has P_START but no P_END after it: its patches run to the end of the file."}},
+        {"a second end after a block", PatchType,
+         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("P_END").Marker("PP_END"), {}},
+        {"sub-markers of an IWAD", FlatType,
+         WadBuilder().Marker("F_START").Marker("F1_START").Lump("F1", Data('1')).Marker("F1_END").Marker("F_END"), {}},
+        {"another kind's markers", SpriteType, WadBuilder().Marker("P_START").Lump("A", Data('a')), {}},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clsResourceList list;
+        list.SetResourceType(row.type);
+        list.LoadFromWAD(Open(dir, "b.wad", row.wad), false);
+        EXPECT_EQ(list.MarkerWarnings(), row.warnings);
+        // Each load says what it found in its own file.
+        list.LoadFromWAD(Open(dir, "c.wad", WadBuilder().Lump("X", Data('x'))), false);
+        EXPECT_TRUE(list.MarkerWarnings().empty());
+    }
+}
+
 TEST(clsResourceList, KindsNameTheirMarkersAndWords) {
     clsResourceList list;
     EXPECT_EQ(list.ListType(), PatchType);
