@@ -30,38 +30,52 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
         ResourceType type;
         WadBuilder wad;
         std::vector<std::string> collected;
+        // What the load warns of the markers: a block left open, an end that closes nothing.
+        std::vector<std::string> warnings;
     };
     std::vector<Row> rows = {
-        {"double markers", PatchType, WadBuilder().Marker("PP_START").Lump("A", Data('a')).Lump("B", Data('b')).Marker("PP_END"), {"A", "B"}},
+        {"double markers", PatchType, WadBuilder().Marker("PP_START").Lump("A", Data('a')).Lump("B", Data('b')).Marker("PP_END"), {"A", "B"}, {}},
         {"single markers, sub-markers skipped", PatchType,
          WadBuilder().Marker("P_START").Marker("P1_START").Lump("A", Data('a')).Marker("P1_END").Marker("P_END").Lump("X", Data('x')),
-         {"A"}},
+         {"A"}, {}},
         {"P_START closed by PP_END", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("PP_END").Lump("B", Data('b')), {"A"}},
+         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("PP_END").Lump("B", Data('b')), {"A"}, {}},
         {"PP_START closed by P_END", PatchType,
-         WadBuilder().Marker("PP_START").Lump("A", Data('a')).Marker("P_END").Lump("B", Data('b')), {"A"}},
+         WadBuilder().Marker("PP_START").Lump("A", Data('a')).Marker("P_END").Lump("B", Data('b')), {"A"}, {}},
         {"a start inside a block goes on with it", FlatType,
          WadBuilder().Marker("F_START").Lump("F0", Data('0')).Marker("FF_START").Lump("F1", Data('1'))
              .Marker("FF_START").Lump("F2", Data('2')).Marker("F_END"),
-         {"F0", "F1", "F2"}},
+         {"F0", "F1", "F2"}, {}},
         {"every block, in file order (WADs joined end to end)", PatchType,
          WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("B", Data('b')).Marker("P_END").Lump("X", Data('x'))
              .Marker("PP_START").Lump("A", Data('2')).Marker("PP_END"),
-         {"A", "B", "A"}},
-        {"F_START alone", FlatType, WadBuilder().Marker("F_START").Lump("F1", Data('1')).Marker("FF_END"), {"F1"}},
+         {"A", "B", "A"}, {}},
+        {"F_START alone", FlatType, WadBuilder().Marker("F_START").Lump("F1", Data('1')).Marker("FF_END"), {"F1"}, {}},
         {"S_START without end runs to the end of the file", SpriteType,
          WadBuilder().Lump("X", Data('x')).Marker("S_START").Lump("S1", Data('1')).Marker("P_END").Lump("S2", Data('2')),
-         {"S1", "S2"}},
-        {"SS markers", SpriteType, WadBuilder().Marker("SS_START").Lump("S1", Data('1')).Marker("SS_END"), {"S1"}},
+         {"S1", "S2"}, {"in.wad has S_START but no S_END after it: its sprites run to the end of the file."}},
+        {"SS markers", SpriteType, WadBuilder().Marker("SS_START").Lump("S1", Data('1')).Marker("SS_END"), {"S1"}, {}},
         {"empty lump between markers", PatchType,
-         WadBuilder().Marker("PP_START").Marker("EMPTY").Lump("A", Data('a')).Marker("PP_END"), {"A"}},
+         WadBuilder().Marker("PP_START").Marker("EMPTY").Lump("A", Data('a')).Marker("PP_END"), {"A"}, {}},
         {"duplicates in one file both kept", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("A", Data('2')).Marker("P_END"), {"A", "A"}},
+         WadBuilder().Marker("P_START").Lump("A", Data('1')).Lump("A", Data('2')).Marker("P_END"), {"A", "A"}, {}},
         {"lower-case stored marker is not found", PatchType,
-         WadBuilder().Marker("p_start").Lump("A", Data('a')).Marker("p_end"), {}},
+         WadBuilder().Marker("p_start").Lump("A", Data('a')).Marker("p_end"), {}, {}},
         {"name kept as stored, trimmed", PatchType,
-         WadBuilder().Marker("P_START").Lump("wall\0x"s, Data('w')).Marker("P_END"), {"wall x"}},
-        {"no markers", FlatType, WadBuilder().Lump("A", Data('a')), {}},
+         WadBuilder().Marker("P_START").Lump("wall\0x"s, Data('w')).Marker("P_END"), {"wall x"}, {}},
+        {"no markers", FlatType, WadBuilder().Lump("A", Data('a')), {}, {}},
+        {"the first of two open starts is named", FlatType,
+         WadBuilder().Marker("FF_START").Lump("F1", Data('1')).Marker("F_START").Lump("F2", Data('2')), {"F1", "F2"},
+         {"in.wad has FF_START but no FF_END after it: its flats run to the end of the file."}},
+        {"end without start", PatchType, WadBuilder().Lump("A", Data('a')).Marker("PP_END"), {},
+         {"in.wad has PP_END without a start marker before it: the marker closes nothing."}},
+        {"stray end, then a block left open", PatchType, WadBuilder().Marker("P_END").Marker("P_START").Lump("A", Data('a')),
+         {"A"},
+         {"in.wad has P_END without a start marker before it: the marker closes nothing.",
+          "in.wad has P_START but no P_END after it: its patches run to the end of the file."}},
+        {"a second end after a block", PatchType,
+         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("P_END").Marker("PP_END"), {"A"}, {}},
+        {"another kind's markers", SpriteType, WadBuilder().Marker("P_START").Lump("A", Data('a')), {}, {}},
     };
     TempDir dir;
     for (const Row& row : rows) {
@@ -70,6 +84,7 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
         list.SetResourceType(row.type);
         list.LoadFromWAD(Open(dir, "in.wad", row.wad), false);
         EXPECT_EQ(Names(list), row.collected);
+        EXPECT_EQ(list.MarkerWarnings(), row.warnings);
         for (std::int32_t i = 0; i < list.nLumps(); ++i) {
             EXPECT_FALSE(list.GetLump(i)->IWAD);
             EXPECT_TRUE(list.GetLump(i)->Hash.empty());  // digests only when asked
@@ -77,42 +92,16 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
     }
 }
 
-TEST(clsResourceList, UnbalancedMarkersAreWarnedOfByFileAndMarker) {
-    struct Row {
-        std::string name;
-        ResourceType type;
-        WadBuilder wad;
-        std::vector<std::string> warnings;
-    };
-    std::vector<Row> rows = {
-        {"start without end", SpriteType, WadBuilder().Marker("S_START").Lump("S1", Data('1')).Marker("P_END"),
-         {"b.wad has S_START but no S_END after it: its sprites run to the end of the file."}},
-        {"the first of two starts is named", FlatType,
-         WadBuilder().Marker("FF_START").Lump("F1", Data('1')).Marker("F_START").Lump("F2", Data('2')),
-         {"b.wad has FF_START but no FF_END after it: its flats run to the end of the file."}},
-        {"end without start", PatchType, WadBuilder().Lump("A", Data('a')).Marker("PP_END"),
-         {"b.wad has PP_END without a start marker before it: the marker closes nothing."}},
-        {"both", PatchType,
-         WadBuilder().Marker("P_END").Marker("P_START").Lump("A", Data('a')),
-         {"b.wad has P_END without a start marker before it: the marker closes nothing.",
-          "b.wad has P_START but no P_END after it: its patches run to the end of the file."}},
-        {"a second end after a block", PatchType,
-         WadBuilder().Marker("P_START").Lump("A", Data('a')).Marker("P_END").Marker("PP_END"), {}},
-        {"sub-markers of an IWAD", FlatType,
-         WadBuilder().Marker("F_START").Marker("F1_START").Lump("F1", Data('1')).Marker("F1_END").Marker("F_END"), {}},
-        {"another kind's markers", SpriteType, WadBuilder().Marker("P_START").Lump("A", Data('a')), {}},
-    };
+TEST(clsResourceList, EachLoadWarnsOfItsOwnFile) {
     TempDir dir;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        clsResourceList list;
-        list.SetResourceType(row.type);
-        list.LoadFromWAD(Open(dir, "b.wad", row.wad), false);
-        EXPECT_EQ(list.MarkerWarnings(), row.warnings);
-        // Each load says what it found in its own file.
-        list.LoadFromWAD(Open(dir, "c.wad", WadBuilder().Lump("X", Data('x'))), false);
-        EXPECT_TRUE(list.MarkerWarnings().empty());
-    }
+    clsResourceList list;
+    list.SetResourceType(SpriteType);
+    list.LoadFromWAD(Open(dir, "b.wad", WadBuilder().Marker("S_START").Lump("S1", Data('1'))), false);
+    EXPECT_EQ(list.MarkerWarnings(),
+              std::vector<std::string>{"b.wad has S_START but no S_END after it: its sprites run to the end of the file."});
+    list.LoadFromWAD(Open(dir, "c.wad", WadBuilder().Marker("S_START").Lump("S2", Data('2')).Marker("S_END")), false);
+    EXPECT_TRUE(list.MarkerWarnings().empty());
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"S1", "S2"}));
 }
 
 TEST(clsResourceList, KindsNameTheirMarkersAndWords) {

@@ -85,6 +85,19 @@ TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
     EXPECT_EQ(list.nPatchNames(), 0);
 }
 
+// The description of the model's error LoadFromWAD raises for WAD.
+static std::string LoadError(clsTextureList& List, clsWAD& WAD) {
+    try {
+        List.LoadFromWAD(WAD, false);
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Number, -1);
+        EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
+        return error.Description;
+    }
+    ADD_FAILURE() << "no error";
+    return std::string();
+}
+
 TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
     ByteString good = Texture1({{"A", 8, 8, {{0, 0, 0}}}});
     ByteString negative = good, huge = good, farOffset = good, cutRecord = good, negativePatches = good;
@@ -115,14 +128,7 @@ TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
         wad.WadOpen(path);
         std::string message = row.message;
         message.replace(message.find('@'), 1, path);
-        try {
-            list.LoadFromWAD(wad, false);
-            ADD_FAILURE() << "no error";
-        } catch (const clsError& error) {
-            EXPECT_EQ(error.Number, -1);
-            EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
-            EXPECT_EQ(error.Description, message);
-        }
+        EXPECT_EQ(LoadError(list, wad), message);
         ASSERT_EQ(list.nTextures(), 1);
         EXPECT_EQ(list.NumForName("KEPT"), 0);
         EXPECT_EQ(list.nPatchNames(), 0);
@@ -155,14 +161,8 @@ TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
         std::string path = dir.Write("bad.wad", WadBuilder().Lump("PNAMES", Pnames({"P"})).Lump("TEXTURE1", lump).Build());
         clsWAD wad;
         wad.WadOpen(path);
-        try {
-            list.LoadFromWAD(wad, false);
-            ADD_FAILURE() << "no error";
-        } catch (const clsError& error) {
-            EXPECT_EQ(error.Number, -1);
-            EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
-            EXPECT_EQ(error.Description.rfind("TEXTURE1 of " + path + ": " + texture, 0), 0u) << error.Description;
-        }
+        const std::string error = LoadError(list, wad);
+        EXPECT_EQ(error.rfind("TEXTURE1 of " + path + ": " + texture, 0), 0u) << error;
         ASSERT_EQ(list.nTextures(), 1);
         EXPECT_EQ(list.NumForName("KEPT"), 0);
     }
