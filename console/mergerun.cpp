@@ -114,7 +114,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
             merge.text.addWad(wad);
         merge.umapinfo.addWad(wad);
         merge.dehacked.addWad(wad, options.mergeDehacked);
-        merge.namespaces.addWad(wad);
+        merge.namespaces.addWad(wad, path);
     }
 }
 

@@ -20,8 +20,10 @@ std::string startMarkerName(const std::string& ns) { return ns == "SS" ? "SS_STA
 
 std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" : ns == "FF" ? "F_END" : ns + "_END"; }
 
-void NamespaceList::addWad(WAD& wad) {
+void NamespaceList::addWad(WAD& wad, const std::string& path) {
     Namespace* open = nullptr; // a namespace left open never runs on into the next input
+    std::string openedBy;      // the start marker of the open namespace, as the input spells it
+    std::unordered_set<std::string> opened; // namespaces this input has opened
     std::unordered_set<uint64_t> replacedFrames; // by this input
     wad.lumps().forEach([&](LumpRef& lump) {
         const std::string& name = lump->name();
@@ -30,6 +32,13 @@ void NamespaceList::addWad(WAD& wad) {
             if (empty) {
                 size_t at = name.find("_START");
                 if (at == std::string::npos || at == 0) {
+                    // An end marker of a namespace this input never opened closes nothing. One
+                    // of a namespace it did open is the outer end of nested markers
+                    // (F_START F1_START ... F1_END F_END), which the inner end closed already.
+                    size_t end = name.find("_END");
+                    if (end != std::string::npos && end > 0 && !opened.contains(normalizeNamespace(name.substr(0, end))))
+                        console_.warn("%s has %s without a start marker before it: the marker closes nothing.",
+                                      {path, name});
                     // An empty lump outside any namespace goes nowhere.
                     if (!lump->used())
                         dropped(*lump, DropReason::emptyOutsideNamespace);
@@ -39,6 +48,8 @@ void NamespaceList::addWad(WAD& wad) {
                 if (!namespaces_.contains(ns))
                     namespaces_.append(ns, Namespace{ns, std::make_shared<LumpMap>()});
                 open = &namespaces_.get(ns);
+                openedBy = name;
+                opened.insert(ns);
                 lump->setUsed(true);
                 dropped(*lump, DropReason::inputMarker); // the output writes its own markers
             } else {
@@ -58,6 +69,9 @@ void NamespaceList::addWad(WAD& wad) {
             replaceSpriteFrames(*open, lump, replacedFrames);
         fileMember(*open, lump);
     });
+    if (open)
+        console_.warn("%s has %s but no %s_END after it: its namespace runs to the end of the file.",
+                      {path, openedBy, openedBy.substr(0, openedBy.size() - 6)});
     if (!markedSprites_.empty() && namespaces_.contains("SS"))
         dropMarkedSprites(namespaces_.get("SS"));
 }

@@ -4,7 +4,7 @@
 // name in the same namespace, or among the loose lumps, replaces an earlier one whose
 // data differs, in place, with a warning. Input markers are never copied: the output's
 // markers are written anew with fixed spellings. Unbalanced or stray markers are never
-// an error.
+// an error, only a warning.
 #pragma once
 
 #include <functional>
@@ -38,7 +38,10 @@ public:
     // them (else lumps are replaced by name alone).
     void setSpriteFrames(bool whole) { spriteFrames_ = whole; }
 
-    void addWad(WAD& wad);
+    // Files the lumps of the input at `path` (the name its warnings give). A start marker
+    // without an end marker after it, or an end marker of a namespace the input never
+    // opened, is warned of, naming the file and the marker.
+    void addWad(WAD& wad, const std::string& path);
     void sortNamespaces();
     void writeLoose(WAD& output) const;
     // Writes each namespace that has members between its markers; `written`, when given,

@@ -203,8 +203,13 @@ void WAD::read(const std::string& path, const std::shared_ptr<const InputFile>& 
     lumpCount_ = head.readI32();
     directoryOffset_ = head.readI32();
     // A directory offset equal to the file size is an empty directory at the end.
-    if (directoryOffset_ < 0 || fileSize < static_cast<uint64_t>(directoryOffset_))
-        throw WadError(format("%s has a corrupted or invalid header.", {path}));
+    if (directoryOffset_ < 0)
+        throw WadError(format("%s has a corrupted or invalid header. Its directory offset is negative (%s).",
+                              {path, std::to_string(directoryOffset_)}));
+    if (fileSize < static_cast<uint64_t>(directoryOffset_))
+        throw WadError(format("%s has a corrupted or invalid header. Its directory offset %s is past the end "
+                              "of the file (%s bytes).",
+                              {path, std::to_string(directoryOffset_), std::to_string(fileSize)}));
     if (lumpCount_ < 0)
         throw WadError(format("%s has a negative lump count (%s).", {path, std::to_string(lumpCount_)}));
 

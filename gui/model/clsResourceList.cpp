@@ -5,6 +5,7 @@
 #include "clsWAD.h"
 #include "modBytes.h"
 
+#include <filesystem>
 #include <utility>
 
 clsResourceList::clsResourceList() { SetResourceType(PatchType); }
@@ -71,14 +72,23 @@ std::string clsResourceList::TypeName(bool Plural) const {
 }
 
 void clsResourceList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD) {
-    bool inBlock = false;
+    MarkerWarnings_.clear();
+    const std::string file = std::filesystem::path(WAD->WadName()).filename().string();
+    bool inBlock = false, opened = false;
+    std::string openedBy;
     for (std::int32_t i = 0; i < WAD->NumLumps(); ++i) {
         std::string name = WAD->LumpName(i);
         if (name == StartMarker_ || name == AltStartMarker_) {
-            inBlock = true;
+            if (!inBlock) openedBy = name;
+            inBlock = opened = true;
             continue;
         }
         if (name == AltEndMarker_ || name == EndMarker_) {
+            // A second end after a block was closed is harmless; one before any
+            // block of the kind closes nothing the file meant.
+            if (!opened)
+                MarkerWarnings_.push_back(file + " has " + name +
+                                          " without a start marker before it: the marker closes nothing.");
             inBlock = false;
             continue;
         }
@@ -91,6 +101,12 @@ void clsResourceList::LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD)
         lump->IWAD = IWAD;
         Append(std::move(lump));
     }
+    if (inBlock)
+        // The end named is the one of the start's own spelling: S_END for S_START.
+        MarkerWarnings_.push_back(file + " has " + openedBy + " but no " +
+                                  openedBy.substr(0, openedBy.size() - std::string_view("_START").size()) +
+                                  "_END after it: its " +
+                                  TypeName(true) + " run to the end of the file.");
 }
 
 void clsResourceList::CompileToWAD(clsWAD& WAD) const {

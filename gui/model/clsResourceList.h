@@ -62,6 +62,13 @@ public:
     // Appends the kind's lumps of WAD, every block in file order, each marked
     // with IWAD. Several calls append.
     void LoadFromWAD(const std::shared_ptr<clsWAD>& WAD, bool IWAD);
+    // What the last LoadFromWAD found wrong with the kind's markers, one line
+    // each, naming the file and the marker: a start marker with no end marker
+    // after it ("b.wad has S_START but no S_END after it: its sprites run to
+    // the end of the file."), and an end marker of a kind the file has opened
+    // no block of before it ("b.wad has S_END without a start marker before
+    // it: the marker closes nothing.").
+    const std::vector<std::string>& MarkerWarnings() const { return MarkerWarnings_; }
     // Start marker, every entry not from the IWAD in list order, end marker.
     void CompileToWAD(clsWAD& WAD) const;
     // True when some entry did not come from the IWAD.
@@ -80,5 +87,6 @@ private:
     std::vector<std::shared_ptr<clsResourceLump>> Lumps_;
     ResourceType ListType_ = PatchType;
     std::string StartMarker_, AltStartMarker_, EndMarker_, AltEndMarker_;
+    std::vector<std::string> MarkerWarnings_;
     clsNameIndex Index_;
 };

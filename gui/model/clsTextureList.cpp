@@ -12,6 +12,25 @@
 #include <unordered_map>
 #include <utility>
 
+namespace {
+
+// The count at the start of PNAMES or of a texture lump of Size bytes, each
+// of whose entries takes Width bytes after it. A negative count, or one the
+// lump cannot hold, raises clsError naming the lump, its file and the numbers.
+std::size_t CheckedCount(std::int32_t Count, std::size_t Width, std::size_t Size, const std::string& What,
+                         const char* Entries, const char* Held) {
+    if (Count < 0)
+        throw clsError(-1, "clsTextureList.LoadFromWAD", What + " has a negative count (" + std::to_string(Count) + ")");
+    const std::size_t held = (Size - 4) / Width;
+    if (static_cast<std::size_t>(Count) > held)
+        throw clsError(-1, "clsTextureList.LoadFromWAD",
+                       What + " counts " + std::to_string(Count) + " " + Entries + ", but its " + std::to_string(Size) +
+                           " bytes hold only " + std::to_string(held) + Held);
+    return static_cast<std::size_t>(Count);
+}
+
+}  // namespace
+
 clsTextureList::~clsTextureList() { DetachAll(); }
 
 void clsTextureList::DetachAll() {
@@ -72,24 +91,25 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpNa
     std::vector<std::string> names;
     if (pnames.size() >= 4) {
         clsByteReader reader(pnames, "clsTextureList.LoadFromWAD");
-        std::int32_t count = reader.ReadS32();
-        if (count >= 0 && static_cast<std::size_t>(count) <= reader.Remaining() / NameFieldWidth) {
-            names.reserve(static_cast<std::size_t>(count));
-            for (std::int32_t i = 0; i < count; ++i) names.push_back(UpperCase(TrimNulls(reader.ReadName())));
-        }
+        const std::size_t count = CheckedCount(reader.ReadS32(), NameFieldWidth, pnames.size(),
+                                               "PNAMES of " + WAD.WadName(), "names", "");
+        names.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) names.push_back(UpperCase(TrimNulls(reader.ReadName())));
     }
-    PatchNames_ = std::move(names);
 
     std::int32_t t = WAD.NumForName(LumpName);
-    if (t == -1) return;
+    if (t == -1) {
+        PatchNames_ = std::move(names);
+        return;
+    }
     ByteString lump = WAD.LumpGet(t);
     const std::string what = std::string(LumpName) + " of " + WAD.WadName();
     std::vector<std::shared_ptr<clsTexture>> loaded;
     if (lump.size() >= 4) {
         clsByteReader reader(lump, "clsTextureList.LoadFromWAD");
-        std::int32_t count = reader.ReadS32();
-        if (count >= 0 && static_cast<std::size_t>(count) <= reader.Remaining() / 4) {
-            std::vector<std::uint32_t> offsets(static_cast<std::size_t>(count));
+        const std::size_t count = CheckedCount(reader.ReadS32(), 4, lump.size(), what, "textures", " offsets");
+        {
+            std::vector<std::uint32_t> offsets(count);
             for (auto& offset : offsets) offset = reader.ReadU32();
             // Records are read in the order they lie in the lump, each once. An
             // offset given again names a record already read, whose texture (of
@@ -131,6 +151,7 @@ void clsTextureList::LoadFromWAD(clsWAD& WAD, bool IWAD, std::string_view LumpNa
             for (auto& [i, texture] : read) loaded.push_back(std::move(texture));
         }
     }
+    PatchNames_ = std::move(names);
     DetachAll();
     Textures_.clear();
     Index_.Clear();

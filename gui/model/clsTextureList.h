@@ -15,7 +15,10 @@
 // adds it to the destination.
 //
 // Bad input: a PNAMES or TEXTURE1 count that is negative or more than the
-// lump can hold loads no names or no textures. An offset that repeats an
+// lump can hold raises clsError naming the lump, the file and the numbers
+// ("PNAMES of b.wad counts 100 names, but its 28 bytes hold only 3"); a lump
+// too short for its count loads nothing. Either error leaves the list as it
+// was. An offset that repeats an
 // earlier one adds no texture (its record is read once, and its texture is
 // already in the list). A texture record that lies outside the lump, runs past
 // its end or overlaps another record raises clsError naming the lump, the file

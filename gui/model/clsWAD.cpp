@@ -27,7 +27,8 @@ std::string StoredName(std::string_view Name) {
 // thousands of small lumps then costs few system calls.
 void Buffer(std::FILE* File) { std::setvbuf(File, nullptr, _IOFBF, 1 << 20); }
 
-[[noreturn]] void NotAWad() { throw clsError(-1, "clsWAD.WadOpen", "File is not a valid WAD file."); }
+// A header or directory that cannot be a WAD's. The caller names the file.
+[[noreturn]] void NotAWad(const std::string& Fault) { throw clsError(-1, "clsWAD.WadOpen", Fault); }
 
 }  // namespace
 
@@ -255,9 +256,12 @@ void clsWAD::WadOpen(const std::string& FileName) {
         std::string id = fields.ReadName(4);
         std::int32_t count = fields.ReadS32();
         std::int32_t dirOffset = fields.ReadS32();
-        if (id != "IWAD" && id != "PWAD") NotAWad();
+        if (id != "IWAD" && id != "PWAD") NotAWad("File is not a valid WAD file.");
+        if (count < 0) NotAWad("File has a negative lump count (" + std::to_string(count) + ").");
         // A count the file cannot hold would only allocate a huge directory of zeros.
-        if (count < 0 || count > length / EntrySize) NotAWad();
+        if (count > length / EntrySize)
+            NotAWad("File claims " + std::to_string(count) + " lumps, but its " + std::to_string(length) +
+                    " bytes hold at most " + std::to_string(length / EntrySize) + " directory entries.");
         ByteString dir = ReadAt(dirOffset, std::int64_t{count} * EntrySize, "clsWAD.WadOpen");
         clsByteReader reader(dir, "clsWAD.WadOpen");
         std::vector<DirectoryEntry> entries(static_cast<std::size_t>(count));
@@ -265,7 +269,12 @@ void clsWAD::WadOpen(const std::string& FileName) {
             entry.Offset = reader.ReadS32();
             entry.Size = reader.ReadS32();
             entry.Name = reader.ReadName(NameFieldWidth);
-            if (entry.Size < 0 || entry.Size > length) NotAWad();
+            if (entry.Size < 0)
+                NotAWad("File has lump " + TrimNulls(entry.Name) + " of a negative size (" +
+                        std::to_string(entry.Size) + ").");
+            if (entry.Size > length)
+                NotAWad("File has lump " + TrimNulls(entry.Name) + " of " + std::to_string(entry.Size) +
+                        " bytes, larger than the file (" + std::to_string(length) + " bytes).");
         }
         ID_ = id;
         DirOffset_ = dirOffset;

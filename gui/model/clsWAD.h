@@ -39,7 +39,14 @@
 //   "clsWAD.ID"         "Invalid ID, only IWAD or PWAD supported" (ID unchanged)
 //   "clsWAD.LumpInsert" "Cannot insert lump, index out of bounds" (nothing changed)
 //   "clsWAD.WadOpen"    "File does not exist" (an earlier file stays open)
-//   "clsWAD.WadOpen"    "File is not a valid WAD file." (object closed and empty)
+//   "clsWAD.WadOpen"    "File is not a valid WAD file." (its first four bytes
+//                       are neither "IWAD" nor "PWAD"), or a message naming
+//                       the fault and its numbers: "File has a negative lump
+//                       count (-1).", "File claims 99 lumps, but its 60 bytes
+//                       hold at most 3 directory entries.", "File has lump B
+//                       of a negative size (-5).", "File has lump A of 1073741824
+//                       bytes, larger than the file (60 bytes)." (the run puts
+//                       the file's name before it; object closed and empty)
 //   "clsWAD.WadOpen"    "File is not a regular file." (an earlier file stays open)
 //   "clsWAD.<member>"   "Lump index out of bounds" for any other position
 //                       outside 0 to NumLumps() - 1

@@ -132,6 +132,7 @@ void clsMergePass::Run() {
         clsResourceList& list = Merged_.List(kind);
         Host_.Log("Loading " + list.TypeName(true) + "...", 1, clsLogKind::Step);
         list.LoadFromWAD(Inputs_.IWAD, true);
+        for (const std::string& warning : list.MarkerWarnings()) Host_.Log(warning, 2, clsLogKind::Decision);
     }
     if (Kinds_.Textures) {
         Host_.Log("Loading textures...", 1, clsLogKind::Step);
@@ -211,6 +212,7 @@ void clsMergePass::MergeResources(ResourceType Kind) {
     ResetChoice(false);
     Host_.Log("Loading " + entries.Plural() + "...", 1, clsLogKind::Step);
     entries.Loaded.LoadFromWAD(Inputs_.PWADs[Current_], false);
+    for (const std::string& warning : entries.Loaded.MarkerWarnings()) Host_.Log(warning, 2, clsLogKind::Decision);
     Host_.Log(std::to_string(entries.Count()) + " " + entries.Plural(), 2, clsLogKind::Step);
     MergeEntries(entries, Merged_.PWADs[Current_].Kinds[static_cast<std::size_t>(Kind)]);
 }

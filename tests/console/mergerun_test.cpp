@@ -284,8 +284,10 @@ TEST(MergeRun, UnreadableInputsAreSkipped) {
     EXPECT_EQ(r.err, "");
     for (const char* line : {
              "Adding folder.wad...\nCannot read WAD: Cannot open folder.wad: Is a directory\n",
-             "Adding neg.wad...\nCannot read WAD: neg.wad has a corrupted or invalid header.\n",
-             "Adding past.wad...\nCannot read WAD: past.wad has a corrupted or invalid header.\n",
+             "Adding neg.wad...\nCannot read WAD: neg.wad has a corrupted or invalid header. Its directory offset is "
+             "negative (-2147483648).\n",
+             "Adding past.wad...\nCannot read WAD: past.wad has a corrupted or invalid header. Its directory offset 13 "
+             "is past the end of the file (12 bytes).\n",
              "Adding lumpoff.wad...\nCannot read WAD: lumpoff.wad has lump X at a negative offset (-16).\n",
              "Adding huge.wad...\nCannot read WAD: huge.wad claims 2147483647 lumps, far more than the file holds.\n",
              "Adding tiny.wad...\nCannot read WAD: tiny.wad is not a valid WAD file.\n",

@@ -48,8 +48,8 @@ TEST(NamespaceList, LaterDifferentLumpWinsInPlaceUnderNormalisedMarkers) {
     Fixture f;
     WAD one = input({{"S_START", {}}, {"TROOA1", A}, {"POSSA1", A}, {"S_END", {}}});
     WAD two = input({{"SS_START", {}}, {"TROOA1", B}, {"POSSA1", A}, {"SS_END", {}}});
-    f.list.addWad(one);
-    f.list.addWad(two);
+    f.list.addWad(one, "in.wad");
+    f.list.addWad(two, "in.wad");
     EXPECT_EQ(f.text.str(), "Overwriting SS:TROOA1\n");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"SS_START", {}}, {"TROOA1", B}, {"POSSA1", A}, {"S_END", {}}}));
     EXPECT_TRUE(one.lumps().at(0)->used()); // markers are claimed
@@ -74,7 +74,7 @@ TEST(NamespaceList, MarkerSpellingsAndNames) {
     for (const auto& c : cases) {
         Fixture f;
         WAD w = input({{c.start, {}}, {"X", A}, {"Q_END", {}}});
-        f.list.addWad(w);
+        f.list.addWad(w, "in.wad");
         EXPECT_TRUE(f.list.namespaces().contains(c.ns)) << c.start;
         EXPECT_EQ(f.write(), (std::vector<Listed>{{c.writtenStart, {}}, {"X", A}, {c.writtenEnd, {}}})) << c.start;
     }
@@ -90,9 +90,10 @@ TEST(NamespaceList, LooseLumpsAndWhatIsIgnored) {
                      {"CLAIMED", A}});
     one.lumps().get("CLAIMED")->setUsed(true);
     WAD two = input({{"PLAYPAL", B}, {"COLORMAP", C}, {"PLAYPAL", C}});
-    f.list.addWad(one);
-    f.list.addWad(two);
-    EXPECT_EQ(f.text.str(), "Overwriting loose lump PLAYPAL\nOverwriting loose lump PLAYPAL\n");
+    f.list.addWad(one, "one.wad");
+    f.list.addWad(two, "two.wad");
+    EXPECT_EQ(f.text.str(), "one.wad has X_END without a start marker before it: the marker closes nothing.\n"
+                            "Overwriting loose lump PLAYPAL\nOverwriting loose lump PLAYPAL\n");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"PLAYPAL", C}, {"F_START", A}, {"COLORMAP", C}}));
     EXPECT_FALSE(two.lumps().at(1)->used()); // loose lumps are not marked
     EXPECT_FALSE(one.lumps().at(0)->used());
@@ -103,8 +104,11 @@ TEST(NamespaceList, MarkersDoNotNestAndOpenNamespacesCloseAtEndOfInput) {
     WAD one = input({{"P_START", {}}, {"P1_START", {}}, {"WALL1", A}, {"P1_END", {}}, {"AFTER", B}, {"P_END", {}},
                      {"FF_START", {}}, {"FLAT1", A}});
     WAD two = input({{"LOOSE", C}});
-    f.list.addWad(one);
-    f.list.addWad(two);
+    f.list.addWad(one, "one.wad");
+    f.list.addWad(two, "two.wad");
+    // P_END follows the P1_END that closed the patches: the outer end of nested
+    // markers, not a stray one.
+    EXPECT_EQ(f.text.str(), "one.wad has FF_START but no FF_END after it: its namespace runs to the end of the file.\n");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"AFTER", B},
                                              {"LOOSE", C},
                                              {"PP_START", {}},
@@ -120,7 +124,7 @@ TEST(NamespaceList, OnlyAnEmptyLumpEndsANamespace) {
     Fixture f;
     // A flat named like an end marker stays a member, and the block goes on after it.
     WAD w = input({{"FF_START", {}}, {"LAVA_END", A}, {"LAVA1", B}, {"FF_END", {}}, {"LOOSE", C}});
-    f.list.addWad(w);
+    f.list.addWad(w, "in.wad");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"LOOSE", C}, {"FF_START", {}}, {"LAVA_END", A}, {"LAVA1", B},
                                              {"F_END", {}}}));
 }
@@ -129,7 +133,7 @@ TEST(NamespaceList, MembersAreTakenEvenWhenClaimedAndEmptyNamespacesAreNotWritte
     Fixture f;
     WAD w = input({{"SS_START", {}}, {"SS_END", {}}, {"PP_START", {}}, {"TAKEN", A}, {"PP_END", {}}});
     w.lumps().get("TAKEN")->setUsed(true);
-    f.list.addWad(w);
+    f.list.addWad(w, "in.wad");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"PP_START", {}}, {"TAKEN", A}, {"PP_END", {}}}));
 }
 
@@ -137,7 +141,7 @@ TEST(NamespaceList, SortsMembersAndNamespacesKeepFirstAppearanceOrder) {
     Fixture f;
     WAD w = input({{"SS_START", {}}, {"b", A}, {"B", A}, {"A", A}, {"S_END", {}}, {"FF_START", {}}, {"Z", A},
                    {"F_END", {}}});
-    f.list.addWad(w);
+    f.list.addWad(w, "in.wad");
     f.list.sortNamespaces();
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"SS_START", {}}, {"A", A}, {"B", A}, {"b", A}, {"S_END", {}},
                                              {"FF_START", {}}, {"Z", A}, {"F_END", {}}}));
@@ -146,14 +150,47 @@ TEST(NamespaceList, SortsMembersAndNamespacesKeepFirstAppearanceOrder) {
 TEST(FilterPatches, KeepsOnlyNamedPatchesCaseSensitively) {
     Fixture f;
     WAD w = input({{"PP_START", {}}, {"WALL1", A}, {"wall2", A}, {"DOOR", A}, {"PP_END", {}}});
-    f.list.addWad(w);
+    f.list.addWad(w, "in.wad");
     std::vector<std::string> names{"WALL1", "WALL2", "DOOR"};
     filterPatches(f.list.namespaces().get("PP"), names, f.console);
     EXPECT_EQ(f.text.str(), "Not adding unused lump PP:wall2\n");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"PP_START", {}}, {"WALL1", A}, {"DOOR", A}, {"PP_END", {}}}));
 
     Fixture g;
-    g.list.addWad(w);
+    g.list.addWad(w, "in.wad");
     filterPatches(g.list.namespaces().get("PP"), std::vector<std::string>{"X"}, g.console);
     EXPECT_TRUE(g.write().empty()); // an emptied namespace writes no markers
+}
+
+TEST(NamespaceList, UnbalancedMarkersAreWarnedOfByFileAndMarker) {
+    struct Row {
+        const char* name;
+        std::vector<MemoryLump> lumps;
+        std::string warning;
+    };
+    const std::string none;
+    for (const Row& row : std::vector<Row>{
+             {"start without end", {{"S_START", {}}, {"TROOA1", A}},
+              "b.wad has S_START but no S_END after it: its namespace runs to the end of the file.\n"},
+             {"end without start", {{"LOOSE", A}, {"S_END", {}}},
+              "b.wad has S_END without a start marker before it: the marker closes nothing.\n"},
+             {"end before its start", {{"FF_END", {}}, {"F_START", {}}, {"FLAT1", A}, {"F_END", {}}},
+              "b.wad has FF_END without a start marker before it: the marker closes nothing.\n"},
+             {"a second end of another namespace", {{"P_START", {}}, {"WALL1", A}, {"S_END", {}}, {"S_END", {}}},
+              "b.wad has S_END without a start marker before it: the marker closes nothing.\n"},
+             {"both", {{"X_END", {}}, {"FF_START", {}}, {"FLAT1", A}},
+              "b.wad has X_END without a start marker before it: the marker closes nothing.\n"
+              "b.wad has FF_START but no FF_END after it: its namespace runs to the end of the file.\n"},
+             {"mixed spellings", {{"SS_START", {}}, {"TROOA1", A}, {"S_END", {}}}, none},
+             {"nested as in an IWAD",
+              {{"F_START", {}}, {"F1_START", {}}, {"FLAT1", A}, {"F1_END", {}}, {"F2_START", {}}, {"FLAT2", B},
+               {"F2_END", {}}, {"F_END", {}}},
+              none},
+         }) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        WAD w = input(row.lumps);
+        f.list.addWad(w, "b.wad");
+        EXPECT_EQ(f.text.str(), row.warning);
+    }
 }

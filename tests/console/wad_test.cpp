@@ -73,8 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadWad{"lower case", header("pwad", 0, 12), "in.wad is not a valid WAD file."},
         BadWad{"WAD2", header("WAD2", 0, 12), "in.wad is not a valid WAD file."},
         BadWad{"header cut short", {'I', 'W', 'A', 'D', 0, 0, 0}, "in.wad ends inside its 12-byte header."},
-        BadWad{"directory one past the end", header("PWAD", 0, 13), "in.wad has a corrupted or invalid header."},
-        BadWad{"negative directory offset", header("PWAD", 0, INT32_MIN), "in.wad has a corrupted or invalid header."},
+        BadWad{"directory one past the end", header("PWAD", 0, 13),
+               "in.wad has a corrupted or invalid header. Its directory offset 13 is past the end of the file (12 "
+               "bytes)."},
+        BadWad{"negative directory offset", header("PWAD", 0, INT32_MIN),
+               "in.wad has a corrupted or invalid header. Its directory offset is negative (-2147483648)."},
         BadWad{"negative lump count", header("PWAD", -1, 12), "in.wad has a negative lump count (-1)."},
         BadWad{"huge lump count", header("PWAD", INT32_MAX, 12),
                "in.wad claims 2147483647 lumps, far more than the file holds."},

@@ -374,6 +374,9 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
     std::string b = dir.Write("b.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).marker("P_END").bytes());
     std::string bad = dir.Write("bad.wad", textBytes("not a wad at all"));
+    ByteString negative = WadBuilder().bytes();
+    PutS32(negative, 4, -1);
+    std::string negativeCount = dir.Write("count.wad", negative);
     ByteString before = textBytes("an earlier destination");
     dir.Write("out.wad", before);
     std::filesystem::create_directory(dir.File("folder.wad"));
@@ -387,6 +390,7 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     } cases[] = {
         {dir.File("gone.wad"), dest, "gone.wad: File does not exist"},
         {bad, dest, "bad.wad: File is not a valid WAD file."},
+        {negativeCount, dest, "count.wad: File has a negative lump count (-1)."},
         // A named pipe would block the run for good at its first read.
         {fifo, dest, "fifo.wad: File is not a regular file."},
         {a, dir.File("nofolder/out.wad"), "Cannot write " + dir.File("nofolder/out.wad") + ": No such file or directory"},
@@ -412,8 +416,8 @@ TEST_F(MergeRun, InputsAreCheckedBeforeAnythingIsLoggedOrAsked) {
     EXPECT_EQ(readFile(dest), before);
     EXPECT_EQ(readFile(iwad), iwadBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.wad")));
-    // iwad.wad, a, b, bad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 9);
+    // iwad.wad, a, b, bad, count.wad, out, folder.wad, link.wad, hard.wad, fifo.wad: no temporary file is left.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 10);
 }
 
 TEST_F(MergeRun, AStopWhileWritingRemovesTheTemporary) {
@@ -704,4 +708,31 @@ TEST_F(MergeRun, ADestinationThatBecameAPipeIsRefused) {
     EXPECT_EQ(h.Run(iwad, dest, {a, b}), clsMergeRun::Stopped);
     EXPECT_EQ(h.Errors, std::vector<std::string>{dest + " is not a regular file. Choose a destination WAD file."});
     EXPECT_EQ(std::filesystem::status(dest).type(), std::filesystem::file_type::fifo);
+}
+
+// Markers out of balance are logged for the "Decisions only" view, and the
+// merge goes on; an impossible TEXTURE1 count stops the run, as it stops the
+// console's merge, before anything is written.
+TEST_F(MergeRun, UnbalancedMarkersAreLoggedAndImpossibleTextureCountsStop) {
+    const std::string b = dir.Write("b.wad", WadBuilder().marker("S_START").lump("NEWSA0", filled(8, 1)).bytes());
+    RunHarness h;
+    h.Settings({"AutoPilot", "MergeSprites"});
+    ASSERT_EQ(h.Run(iwad, dest, {b}), clsMergeRun::Finished);
+    const std::string warning = "    b.wad has S_START but no S_END after it: its sprites run to the end of the file.";
+    auto at = std::find(h.Log.begin(), h.Log.end(), warning);
+    ASSERT_NE(at, h.Log.end());
+    EXPECT_EQ(h.Kinds[static_cast<std::size_t>(at - h.Log.begin())], clsLogKind::Decision);
+    EXPECT_EQ(*(at - 1), "  Loading sprites...");
+    EXPECT_EQ(Find(ReadLumps(dest), "NEWSA0").Data, filled(8, 1));
+
+    ByteString texture1 = textureLump({{"NEWTEX", 64, 128, {{0, 0, 0}}}});
+    PutS32(texture1, 0, 1000);
+    const std::string c = dir.Write("c.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", texture1).bytes());
+    const ByteString before = readFile(dest);
+    RunHarness t;
+    t.Settings({"AutoPilot", "MergeTextures"});
+    EXPECT_EQ(t.Run(iwad, dest, {c}), clsMergeRun::Stopped);
+    EXPECT_EQ(t.Errors, std::vector<std::string>{"TEXTURE1 of " + c +
+                                                 " counts 1000 textures, but its 40 bytes hold only 9 offsets"});
+    EXPECT_EQ(readFile(dest), before);
 }

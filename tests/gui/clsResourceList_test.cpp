@@ -30,38 +30,52 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
         ResourceType type;
         WadBuilder wad;
         std::vector<std::string> collected;
+        // What the load warns of the markers: a block left open, an end that closes nothing.
+        std::vector<std::string> warnings;
     };
     std::vector<Row> rows = {
-        {"double markers", PatchType, WadBuilder().marker("PP_START").lump("A", Data('a')).lump("B", Data('b')).marker("PP_END"), {"A", "B"}},
+        {"double markers", PatchType, WadBuilder().marker("PP_START").lump("A", Data('a')).lump("B", Data('b')).marker("PP_END"), {"A", "B"}, {}},
         {"single markers, sub-markers skipped", PatchType,
          WadBuilder().marker("P_START").marker("P1_START").lump("A", Data('a')).marker("P1_END").marker("P_END").lump("X", Data('x')),
-         {"A"}},
+         {"A"}, {}},
         {"P_START closed by PP_END", PatchType,
-         WadBuilder().marker("P_START").lump("A", Data('a')).marker("PP_END").lump("B", Data('b')), {"A"}},
+         WadBuilder().marker("P_START").lump("A", Data('a')).marker("PP_END").lump("B", Data('b')), {"A"}, {}},
         {"PP_START closed by P_END", PatchType,
-         WadBuilder().marker("PP_START").lump("A", Data('a')).marker("P_END").lump("B", Data('b')), {"A"}},
+         WadBuilder().marker("PP_START").lump("A", Data('a')).marker("P_END").lump("B", Data('b')), {"A"}, {}},
         {"a start inside a block goes on with it", FlatType,
          WadBuilder().marker("F_START").lump("F0", Data('0')).marker("FF_START").lump("F1", Data('1'))
              .marker("FF_START").lump("F2", Data('2')).marker("F_END"),
-         {"F0", "F1", "F2"}},
+         {"F0", "F1", "F2"}, {}},
         {"every block, in file order (WADs joined end to end)", PatchType,
          WadBuilder().marker("P_START").lump("A", Data('1')).lump("B", Data('b')).marker("P_END").lump("X", Data('x'))
              .marker("PP_START").lump("A", Data('2')).marker("PP_END"),
-         {"A", "B", "A"}},
-        {"F_START alone", FlatType, WadBuilder().marker("F_START").lump("F1", Data('1')).marker("FF_END"), {"F1"}},
+         {"A", "B", "A"}, {}},
+        {"F_START alone", FlatType, WadBuilder().marker("F_START").lump("F1", Data('1')).marker("FF_END"), {"F1"}, {}},
         {"S_START without end runs to the end of the file", SpriteType,
          WadBuilder().lump("X", Data('x')).marker("S_START").lump("S1", Data('1')).marker("P_END").lump("S2", Data('2')),
-         {"S1", "S2"}},
-        {"SS markers", SpriteType, WadBuilder().marker("SS_START").lump("S1", Data('1')).marker("SS_END"), {"S1"}},
+         {"S1", "S2"}, {"in.wad has S_START but no S_END after it: its sprites run to the end of the file."}},
+        {"SS markers", SpriteType, WadBuilder().marker("SS_START").lump("S1", Data('1')).marker("SS_END"), {"S1"}, {}},
         {"empty lump between markers", PatchType,
-         WadBuilder().marker("PP_START").marker("EMPTY").lump("A", Data('a')).marker("PP_END"), {"A"}},
+         WadBuilder().marker("PP_START").marker("EMPTY").lump("A", Data('a')).marker("PP_END"), {"A"}, {}},
         {"duplicates in one file both kept", PatchType,
-         WadBuilder().marker("P_START").lump("A", Data('1')).lump("A", Data('2')).marker("P_END"), {"A", "A"}},
+         WadBuilder().marker("P_START").lump("A", Data('1')).lump("A", Data('2')).marker("P_END"), {"A", "A"}, {}},
         {"lower-case stored marker is not found", PatchType,
-         WadBuilder().marker("p_start").lump("A", Data('a')).marker("p_end"), {}},
+         WadBuilder().marker("p_start").lump("A", Data('a')).marker("p_end"), {}, {}},
         {"name kept as stored, trimmed", PatchType,
-         WadBuilder().marker("P_START").lump("wall\0x"s, Data('w')).marker("P_END"), {"wall x"}},
-        {"no markers", FlatType, WadBuilder().lump("A", Data('a')), {}},
+         WadBuilder().marker("P_START").lump("wall\0x"s, Data('w')).marker("P_END"), {"wall x"}, {}},
+        {"no markers", FlatType, WadBuilder().lump("A", Data('a')), {}, {}},
+        {"the first of two open starts is named", FlatType,
+         WadBuilder().marker("FF_START").lump("F1", Data('1')).marker("F_START").lump("F2", Data('2')), {"F1", "F2"},
+         {"in.wad has FF_START but no FF_END after it: its flats run to the end of the file."}},
+        {"end without start", PatchType, WadBuilder().lump("A", Data('a')).marker("PP_END"), {},
+         {"in.wad has PP_END without a start marker before it: the marker closes nothing."}},
+        {"stray end, then a block left open", PatchType, WadBuilder().marker("P_END").marker("P_START").lump("A", Data('a')),
+         {"A"},
+         {"in.wad has P_END without a start marker before it: the marker closes nothing.",
+          "in.wad has P_START but no P_END after it: its patches run to the end of the file."}},
+        {"a second end after a block", PatchType,
+         WadBuilder().marker("P_START").lump("A", Data('a')).marker("P_END").marker("PP_END"), {"A"}, {}},
+        {"another kind's markers", SpriteType, WadBuilder().marker("P_START").lump("A", Data('a')), {}, {}},
     };
     TempDir dir;
     for (const Row& row : rows) {
@@ -70,11 +84,24 @@ TEST(clsResourceList, GathersBetweenEveryMarkerSpelling) {
         list.SetResourceType(row.type);
         list.LoadFromWAD(Open(dir, "in.wad", row.wad), false);
         EXPECT_EQ(Names(list), row.collected);
+        EXPECT_EQ(list.MarkerWarnings(), row.warnings);
         for (std::int32_t i = 0; i < list.nLumps(); ++i) {
             EXPECT_FALSE(list.GetLump(i)->IWAD);
             EXPECT_TRUE(list.GetLump(i)->Hash.empty());  // digests only when asked
         }
     }
+}
+
+TEST(clsResourceList, EachLoadWarnsOfItsOwnFile) {
+    TempDir dir;
+    clsResourceList list;
+    list.SetResourceType(SpriteType);
+    list.LoadFromWAD(Open(dir, "b.wad", WadBuilder().marker("S_START").lump("S1", Data('1'))), false);
+    EXPECT_EQ(list.MarkerWarnings(),
+              std::vector<std::string>{"b.wad has S_START but no S_END after it: its sprites run to the end of the file."});
+    list.LoadFromWAD(Open(dir, "c.wad", WadBuilder().marker("S_START").lump("S2", Data('2')).marker("S_END")), false);
+    EXPECT_TRUE(list.MarkerWarnings().empty());
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"S1", "S2"}));
 }
 
 TEST(clsResourceList, KindsNameTheirMarkersAndWords) {

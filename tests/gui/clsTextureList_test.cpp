@@ -85,7 +85,20 @@ TEST(clsTextureList, FilesWithoutTheLumpsContributeNothing) {
     EXPECT_EQ(list.nPatchNames(), 0);
 }
 
-TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
+// The description of the model's error LoadFromWAD raises for WAD.
+static std::string LoadError(clsTextureList& List, clsWAD& WAD) {
+    try {
+        List.LoadFromWAD(WAD, false);
+    } catch (const clsError& error) {
+        EXPECT_EQ(error.Number, -1);
+        EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
+        return error.Description;
+    }
+    ADD_FAILURE() << "no error";
+    return std::string();
+}
+
+TEST(clsTextureList, ImpossibleCountsAndBadRecordsAreReported) {
     ByteString good = textureLump({{"A", 8, 8, {{0, 0, 0}}}});
     ByteString negative = good, huge = good, farOffset = good, cutRecord = good, negativePatches = good;
     PutS32(negative, 0, -1);
@@ -93,25 +106,45 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
     PutS32(farOffset, 4, 5000);
     cutRecord.resize(cutRecord.size() - 3);
     negativePatches[8 + 20] = 0xff, negativePatches[8 + 21] = 0xff;
+    ByteString manyNames = pnamesLump({"P"}), negativeNames = pnamesLump({"P"});
+    PutS32(manyNames, 0, 99);
+    PutS32(negativeNames, 0, -3);
 
     TempDir dir;
-    struct CountRow { std::string name; ByteString pnames, texture1; std::int32_t names, textures; };
+    // A count the lump cannot hold names the lump, the file and both numbers,
+    // and leaves the list as it was, its patch names included.
+    struct CountRow { std::string name; ByteString pnames, texture1; std::string message; };
     for (const CountRow& row : std::vector<CountRow>{
-             {"negative texture count", pnamesLump({"P"}), negative, 1, 0},
-             {"texture count beyond the lump", pnamesLump({"P"}), huge, 1, 0},
-             {"short TEXTURE1", pnamesLump({"P"}), textBytes("\x01"), 1, 0},
-             {"PNAMES count beyond the lump", [] { ByteString p = pnamesLump({"P"}); PutS32(p, 0, 99); return p; }(), good, 0, 1},
-             {"negative PNAMES count", [] { ByteString p = pnamesLump({"P"}); PutS32(p, 0, -3); return p; }(), good, 0, 1}}) {
+             {"negative texture count", pnamesLump({"P"}), negative, "TEXTURE1 of @ has a negative count (-1)"},
+             {"texture count beyond the lump", pnamesLump({"P"}), huge,
+              "TEXTURE1 of @ counts 1000000 textures, but its 40 bytes hold only 9 offsets"},
+             {"PNAMES count beyond the lump", manyNames, good, "PNAMES of @ counts 99 names, but its 12 bytes hold only 1"},
+             {"negative PNAMES count", negativeNames, good, "PNAMES of @ has a negative count (-3)"}}) {
         SCOPED_TRACE(row.name);
         clsTextureList list;
-        list.AddTexture();
-        list.LoadFromWAD(*Open(dir, "c.wad", WadBuilder().lump("PNAMES", row.pnames).lump("TEXTURE1", row.texture1)), false);
-        EXPECT_EQ(list.nPatchNames(), row.names);
-        EXPECT_EQ(list.nTextures(), row.textures);
-        list.RemapPatchNames();  // a number outside the table gives an empty name
-        if (row.textures == 1) {
-            EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
-        }
+        list.AddTexture()->SetName("KEPT");
+        std::string path = dir.Write("c.wad", WadBuilder().lump("PNAMES", row.pnames).lump("TEXTURE1", row.texture1).bytes());
+        clsWAD wad;
+        wad.WadOpen(path);
+        std::string message = row.message;
+        message.replace(message.find('@'), 1, path);
+        EXPECT_EQ(LoadError(list, wad), message);
+        ASSERT_EQ(list.nTextures(), 1);
+        EXPECT_EQ(list.NumForName("KEPT"), 0);
+        EXPECT_EQ(list.nPatchNames(), 0);
+    }
+    {
+        // Too short for any count: no textures, and the names still load.
+        clsTextureList list;
+        list.LoadFromWAD(*Open(dir, "s.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", textBytes("\x01"))),
+                         false);
+        EXPECT_EQ(list.nPatchNames(), 1);
+        EXPECT_EQ(list.nTextures(), 0);
+        // A patch number outside the file's PNAMES names no patch.
+        list.LoadFromWAD(*Open(dir, "n.wad", WadBuilder().lump("PNAMES", pnamesLump({})).lump("TEXTURE1", good)), false);
+        ASSERT_EQ(list.nTextures(), 1);
+        list.RemapPatchNames();
+        EXPECT_EQ(list.GetTexture(0)->GetPatch(0)->PatchName, "");
     }
     // B's record starts inside A's ten placements.
     ByteString overlapping = textureLump({{"A", 8, 8, std::vector<PatchSpec>(10, PatchSpec{0, 0, 0})}, {"B", 8, 8, {}}});
@@ -128,14 +161,8 @@ TEST(clsTextureList, ImpossibleCountsLoadNothingAndBadRecordsAreReported) {
         std::string path = dir.Write("bad.wad", WadBuilder().lump("PNAMES", pnamesLump({"P"})).lump("TEXTURE1", lump).bytes());
         clsWAD wad;
         wad.WadOpen(path);
-        try {
-            list.LoadFromWAD(wad, false);
-            ADD_FAILURE() << "no error";
-        } catch (const clsError& error) {
-            EXPECT_EQ(error.Number, -1);
-            EXPECT_EQ(error.Source, "clsTextureList.LoadFromWAD");
-            EXPECT_EQ(error.Description.rfind("TEXTURE1 of " + path + ": " + texture, 0), 0u) << error.Description;
-        }
+        const std::string error = LoadError(list, wad);
+        EXPECT_EQ(error.rfind("TEXTURE1 of " + path + ": " + texture, 0), 0u) << error;
         ASSERT_EQ(list.nTextures(), 1);
         EXPECT_EQ(list.NumForName("KEPT"), 0);
     }

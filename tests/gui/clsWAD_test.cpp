@@ -255,24 +255,28 @@ TEST(clsWAD, WadOpenOfMissingPathKeepsEarlierFileOpen) {
 }
 
 TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
-    ByteString good = WadBuilder().lump("A", "abcd").lump("B", "ef").bytes();
-    struct Row { std::string name; ByteString bytes; };
+    ByteString good = WadBuilder().lump("A", textBytes("abcd")).lump("B", textBytes("ef")).bytes();
+    ASSERT_EQ(good.size(), 50u);
+    struct Row { std::string name; ByteString bytes; std::string message; };
     std::vector<Row> rows;
-    rows.push_back({"lower-case id", WadBuilder("pwad").lump("A", "x").bytes()});
-    rows.push_back({"shorter than a header", textBytes("PWA")});
-    rows.push_back({"empty file", {}});
+    const std::string notAWad = "File is not a valid WAD file.";
+    rows.push_back({"lower-case id", WadBuilder("pwad").lump("A", textBytes("x")).bytes(), notAWad});
+    rows.push_back({"shorter than a header", textBytes("PWA"), notAWad});
+    rows.push_back({"empty file", {}, notAWad});
     ByteString negativeCount = good;
     PutS32(negativeCount, 4, -1);
-    rows.push_back({"negative lump count", negativeCount});
+    rows.push_back({"negative lump count", negativeCount, "File has a negative lump count (-1)."});
     ByteString hugeCount = good;
     PutS32(hugeCount, 4, 0x7fffffff);
-    rows.push_back({"count the file cannot hold", hugeCount});
+    rows.push_back({"count the file cannot hold", hugeCount,
+                    "File claims 2147483647 lumps, but its 50 bytes hold at most 3 directory entries."});
     ByteString negativeSize = good;
     PutS32(negativeSize, GetS32(good, 8) + 16 + 4, -5);
-    rows.push_back({"negative lump size", negativeSize});
+    rows.push_back({"negative lump size", negativeSize, "File has lump B of a negative size (-5)."});
     ByteString hugeSize = good;
     PutS32(hugeSize, GetS32(good, 8) + 4, 1 << 30);
-    rows.push_back({"lump larger than the file", hugeSize});
+    rows.push_back({"lump larger than the file", hugeSize,
+                    "File has lump A of 1073741824 bytes, larger than the file (50 bytes)."});
 
     TempDir dir;
     std::string other = dir.Write("other.wad", good);
@@ -280,8 +284,7 @@ TEST(clsWAD, WadOpenRejectsWhatIsNotAWad) {
         SCOPED_TRACE(row.name);
         clsWAD wad;
         wad.WadOpen(other);
-        EXPECT_THROW_ERROR(wad.WadOpen(dir.Write("bad.wad", row.bytes)), clsError, "clsWAD.WadOpen", -1,
-                    "File is not a valid WAD file.");
+        EXPECT_THROW_ERROR(wad.WadOpen(dir.Write("bad.wad", row.bytes)), clsError, "clsWAD.WadOpen", -1, row.message);
         EXPECT_FALSE(wad.IsOpen());
         EXPECT_EQ(wad.NumLumps(), 0);
         EXPECT_EQ(wad.ID(), "");
