@@ -16,6 +16,21 @@ std::string normalizeNamespace(const std::string& prefix) {
     return prefix;
 }
 
+namespace {
+
+std::string markedNamespace(const Lump& lump, const char* suffix) {
+    if (lump.size() != 0)
+        return {};
+    const size_t at = lump.name().find(suffix);
+    return at == std::string::npos || at == 0 ? std::string() : normalizeNamespace(lump.name().substr(0, at));
+}
+
+} // namespace
+
+std::string namespaceStartedBy(const Lump& lump) { return markedNamespace(lump, "_START"); }
+
+std::string namespaceEndedBy(const Lump& lump) { return markedNamespace(lump, "_END"); }
+
 std::string startMarkerName(const std::string& ns) { return ns == "SS" ? "SS_START" : ns == "FF" ? "FF_START" : ns + "_START"; }
 
 std::string endMarkerName(const std::string& ns) { return ns == "SS" ? "S_END" : ns == "FF" ? "F_END" : ns + "_END"; }
@@ -30,13 +45,13 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
         bool empty = lump->size() == 0;
         if (!open) {
             if (empty) {
-                size_t at = name.find("_START");
-                if (at == std::string::npos || at == 0) {
+                const std::string ns = namespaceStartedBy(*lump);
+                if (ns.empty()) {
                     // An end marker of a namespace this input never opened closes nothing. One
                     // of a namespace it did open is the outer end of nested markers
                     // (F_START F1_START ... F1_END F_END), which the inner end closed already.
-                    size_t end = name.find("_END");
-                    if (end != std::string::npos && end > 0 && !opened.contains(normalizeNamespace(name.substr(0, end))))
+                    const std::string ended = namespaceEndedBy(*lump);
+                    if (!ended.empty() && !opened.contains(ended))
                         console_.warn("%s has %s without a start marker before it: the marker closes nothing.",
                                       {path, name});
                     // An empty lump outside any namespace goes nowhere.
@@ -44,7 +59,6 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
                         dropped(*lump, DropReason::emptyOutsideNamespace);
                     return;
                 }
-                std::string ns = normalizeNamespace(name.substr(0, at));
                 if (!namespaces_.contains(ns))
                     namespaces_.append(ns, Namespace{ns, std::make_shared<LumpMap>()});
                 open = &namespaces_.get(ns);
@@ -57,8 +71,7 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
             }
             return;
         }
-        size_t end = empty ? name.find("_END") : std::string::npos;
-        if (end != std::string::npos && end > 0) {
+        if (!namespaceEndedBy(*lump).empty()) {
             // Any end marker closes whatever is open: markers do not nest.
             lump->setUsed(true);
             dropped(*lump, DropReason::inputMarker);

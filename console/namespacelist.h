@@ -99,6 +99,12 @@ private:
 // "PP"; anything else stands as it is.
 std::string normalizeNamespace(const std::string& prefix);
 
+// The marker rule: an empty lump whose name holds "_START" after at least one character
+// starts the namespace its prefix names, one that holds "_END" so ends one. Each gives
+// the namespace (normalized), or empty when the lump is no such marker.
+std::string namespaceStartedBy(const Lump& lump);
+std::string namespaceEndedBy(const Lump& lump);
+
 std::string startMarkerName(const std::string& ns);
 std::string endMarkerName(const std::string& ns);
 

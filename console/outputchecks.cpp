@@ -121,17 +121,12 @@ SpriteFrames spritesOfInputs(const std::vector<const WAD*>& inputs,
         const Directory& lumps = input->lumps();
         for (Directory::Position i = 0; i < lumps.length(); ++i) {
             LumpRef lump = lumps.at(i);
-            const std::string& name = lump->name();
-            const bool empty = lump->size() == 0;
             if (open.empty()) {
-                const size_t at = empty ? name.find("_START") : std::string::npos;
-                if (at != std::string::npos && at > 0)
-                    open = normalizeNamespace(name.substr(0, at));
-            } else if (const size_t end = empty ? name.find("_END") : std::string::npos;
-                       end != std::string::npos && end > 0) {
+                open = namespaceStartedBy(*lump);
+            } else if (!namespaceEndedBy(*lump).empty()) {
                 open.clear();
             } else if (open == "SS") {
-                for (const SpriteRotation& covered : spriteRotations(name)) {
+                for (const SpriteRotation& covered : spriteRotations(lump->name())) {
                     auto bits = wanted.find(covered.frame);
                     if (bits != wanted.end() && (bits->second >> covered.rotation & 1))
                         frames[covered.frame].rotations[static_cast<size_t>(covered.rotation)].push_back(lump);
