@@ -394,7 +394,9 @@ TEST(SignalSafety, AnyInputChangedBeforeTheCommitIsReported) {
         writeInputs(run);
         fs::copy_file(run / "a.wad", run / "c.wad");
         bool saving;
-        auto result = interruptSave(run, whileStopped([&] { change(run); }), saving, {"a.wad", "c.wad", "big.wad"});
+        // clang 14 cannot capture a structured binding in a lambda; a named reference it can.
+        const std::function<void(const TorvanelFolder&)>& changeIt = change;
+        auto result = interruptSave(run, whileStopped([&] { changeIt(run); }), saving, {"a.wad", "c.wad", "big.wad"});
         ASSERT_TRUE(saving);
         EXPECT_EQ(result.status, 1) << result.out;
         EXPECT_EQ(result.err, std::string("Error: ") + changed + " changed while it was being read.\n");
