@@ -93,9 +93,9 @@ void cutTexturePackAndMaps(const TempDir& dir, const ReadWad& iwad) {
 std::vector<std::vector<std::string>> patchesOf(const Bytes& texture, const Bytes& pnames) {
     const std::vector<std::string> names = parsePnames(pnames);
     std::vector<std::vector<std::string>> all;
-    for (const TextureSpec& spec : parseTextureLump(texture, Layout::doom)) {
+    for (const TextureSpec& definition : parseTextureLump(texture, Layout::doom)) {
         std::vector<std::string> patches;
-        for (const PatchSpec& patch : spec.patches)
+        for (const PatchSpec& patch : definition.patches)
             patches.push_back(patch.patch >= 0 && static_cast<size_t>(patch.patch) < names.size()
                                   ? names[static_cast<size_t>(patch.patch)]
                                   : "(outside PNAMES)");
