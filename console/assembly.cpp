@@ -51,11 +51,11 @@ void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console
     firstByWritten.reserve(textures.textures().length());
     textures.textures().forEachAt([&](const TextureDef& texture, uint32_t position) {
         auto [at, added] = firstByWritten.emplace(writtenKey(texture.name), position);
-        const std::string& first = textures.textures().at(at).name;
+        const LumpName first = textures.textures().at(at).name;
         if (!added && first != texture.name)
             console.warn("Textures %s (%s) and %s (%s) in TEXTURE1 are both written as %s.",
-                         {first, textures.originOf(first), texture.name, textures.originOf(texture.name),
-                          writtenName(texture.name)});
+                         {first.str(), textures.originOf(first), texture.name.str(), textures.originOf(texture.name),
+                          writtenName(texture.name.str())});
     });
 }
 

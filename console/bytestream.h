@@ -48,6 +48,16 @@ public:
     // Copies up to `count` bytes into `out` and returns how many were there; never fails.
     size_t readBlock(uint8_t* out, size_t count);
 
+    // The next `count` bytes where they are, the stream moved past them; nullptr, and
+    // the stream left where it was, when fewer are left.
+    const uint8_t* take(size_t count) {
+        if (count > data_.size() - pos_)
+            return nullptr;
+        const uint8_t* at = data_.data() + pos_;
+        pos_ += count;
+        return at;
+    }
+
     // Positions the stream at an absolute offset; beyond the end leaves nothing to read.
     void seek(size_t offset) { pos_ = offset < data_.size() ? offset : data_.size(); }
     size_t position() const { return pos_; }

@@ -56,7 +56,8 @@ void Console::writeColored(Color color, std::string_view text) {
     if (paint)
         out_ << kReset;
     out_ << '\n';
-    out_.flush();
+    if (flushEachLine_)
+        out_.flush();
 }
 
 void Console::writeColored(Color color, std::string_view fmt, Args args) {
@@ -154,7 +155,13 @@ Console initConsole() {
         startCodePage = 0;
     std::atexit(restoreConsole);
 #endif
-    return Console(std::cout, standardOutputWantsColor());
+    Console console(std::cout, standardOutputWantsColor());
+#if defined(__unix__) || defined(__APPLE__)
+    console.setFlushEachLine(::isatty(STDOUT_FILENO) == 1);
+#elif defined(_WIN32)
+    console.setFlushEachLine(::_isatty(::_fileno(stdout)) != 0);
+#endif
+    return console;
 }
 
 } // namespace torvanel

@@ -49,6 +49,11 @@ public:
     bool colors() const { return colors_; }
     bool quiet() const { return quiet_; }
     void setQuiet(bool quiet) { quiet_ = quiet; }
+    // Whether each line is flushed as soon as it is written (the default). A file or a
+    // pipe can take the lines in large writes instead: the standard error and input are
+    // tied to the standard output, so an error or a question still follows every line
+    // written before it.
+    void setFlushEachLine(bool flush) { flushEachLine_ = flush; }
     // For uncoloured text that is not one line, such as the help text.
     std::ostream& out() { return out_; }
 
@@ -65,7 +70,7 @@ public:
             writeColored(Color::none, fmt, args);
     }
 
-    // Writes the text and a newline, flushed, in the colour. The text is written as it
+    // Writes the text and a newline in the colour, flushed unless told otherwise. The text is written as it
     // is given: it must be the program's own.
     void writeColored(Color color, std::string_view text);
     // Writes the formatted line, each argument through `printable`.
@@ -75,6 +80,7 @@ private:
     std::ostream& out_;
     bool colors_;
     bool quiet_ = false;
+    bool flushEachLine_ = true;
 };
 
 // Whether colour sequences belong on the standard output: it is a terminal, the
@@ -86,7 +92,10 @@ bool standardOutputWantsColor();
 // only to ask; anything that cannot be opened is no terminal.
 bool isTerminal(const std::string& path);
 
-// The console of the program: the standard output, coloured when it wants colour.
+// The console of the program: the standard output, coloured when it wants colour, and
+// flushed line by line only when it is a terminal, where someone watches the lines come:
+// a run that warns of thousands of textures would otherwise spend most of its time
+// handing the system one line at a time.
 Console initConsole();
 
 } // namespace torvanel

@@ -283,13 +283,16 @@ std::optional<bool> askOverwrite(std::istream& in) {
     return line.size() == 1 && std::tolower(static_cast<unsigned char>(line[0])) == 'y';
 }
 
-void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console, MergeRecord* record) {
-    // The same exact, case-sensitive membership as findName, without scanning up to
-    // 32768 names for every lump of the namespace.
-    const std::unordered_set<std::string> inUse(patchNames.begin(), patchNames.end());
+void filterPatches(Namespace& ns, std::span<const LumpName> patchNames, Console& console, MergeRecord* record) {
+    // Exact, case-sensitive membership, without scanning up to 32768 names for every
+    // lump of the namespace.
+    NameIndex<LumpName> inUse;
+    inUse.reserve(patchNames.size());
+    for (const LumpName name : patchNames)
+        inUse.emplace(name, 0);
     LumpMap kept;
     ns.lumps->forEach([&](const LumpRef& lump) {
-        if (inUse.contains(lump->name()))
+        if (inUse.contains(lump->key()))
             kept.append(lump->name(), lump);
         else {
             console.notice("Not adding unused lump %s:%s", {ns.name, lump->name()});

@@ -44,7 +44,7 @@ std::optional<bool> askOverwrite(std::istream& in);
 
 // Keeps in the namespace only the lumps whose names occur in `patchNames`.
 // Each lump left out is noted in `record`, when given.
-void filterPatches(Namespace& ns, std::span<const std::string> patchNames, Console& console,
+void filterPatches(Namespace& ns, std::span<const LumpName> patchNames, Console& console,
                    MergeRecord* record = nullptr);
 
 } // namespace torvanel

@@ -342,18 +342,26 @@ std::string listed(size_t count, const std::function<std::string(size_t)>& item)
 void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& inputs,
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
-    std::vector<std::string> textureNames;
+    std::vector<LumpName> textureNames;
     // Texture numbers run through TEXTURE1 and then TEXTURE2.
     for (const TextureList::Textures* list : {out.textures, out.texture2})
         if (list)
             list->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
-    // The first entry of each name that starts or ends an animation.
-    std::unordered_map<std::string, long> flatAt, textureAt;
+    // The first entry of each name that starts or ends an animation. Textures are looked
+    // up by their 8-byte keys, as TEXTURE1 holds tens of thousands of them; a longer name
+    // in the table names none.
+    std::unordered_map<std::string, long> flatAt;
+    NameIndex<LumpName> wantedTexture;
+    std::vector<long> textureAt;
     for (const AnimateDef& animation : animations)
-        for (const std::string* name : {&animation.startName, &animation.endName})
-            (animation.kind == 0 ? flatAt : textureAt).emplace(*name, -1);
+        for (const std::string* name : {&animation.startName, &animation.endName}) {
+            if (animation.kind == 0)
+                flatAt.emplace(*name, -1);
+            else if (name->size() <= LumpName::width && wantedTexture.emplace(*name, textureAt.size()).second)
+                textureAt.push_back(-1);
+        }
     NameHashes flatNames;
     for (size_t i = 0; i < flats.size(); ++i) {
         auto wanted = flatAt.find(flats[i]->name());
@@ -362,9 +370,9 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
         flatNames.add(flats[i]->name());
     }
     for (size_t i = 0; i < textureNames.size(); ++i) {
-        auto wanted = textureAt.find(textureNames[i]);
-        if (wanted != textureAt.end() && wanted->second < 0)
-            wanted->second = static_cast<long>(i);
+        const uint32_t wanted = wantedTexture.find(textureNames[i]);
+        if (wanted != wantedTexture.none && textureAt[wanted] < 0)
+            textureAt[wanted] = static_cast<long>(i);
     }
     std::unordered_map<const InputFile*, const WAD*> inputOf;
     for (const WAD* wad : inputs)
@@ -376,16 +384,19 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                                         {isFlat ? "flat" : "texture", animation.startName, animation.endName});
         const std::string listName = isFlat ? "the output's flats" : "the output's TEXTURE1";
         auto position = [&](const std::string& name) -> long {
-            const auto& at = isFlat ? flatAt : textureAt;
-            auto it = at.find(name);
-            return it == at.end() ? -1 : it->second;
+            if (!isFlat) {
+                const uint32_t at = name.size() <= LumpName::width ? wantedTexture.find(name) : wantedTexture.none;
+                return at == wantedTexture.none ? -1 : textureAt[at];
+            }
+            auto it = flatAt.find(name);
+            return it == flatAt.end() ? -1 : it->second;
         };
         const long first = position(animation.startName);
         const long last = position(animation.endName);
         if (first < 0 && last < 0)
             continue; // nothing of it in this output
         auto entry = [&](long at) {
-            return isFlat ? describe(*flats[static_cast<size_t>(at)]) : textureNames[static_cast<size_t>(at)];
+            return isFlat ? describe(*flats[static_cast<size_t>(at)]) : textureNames[static_cast<size_t>(at)].str();
         };
         // Sorting is what moves frames apart; without it, the frames must come from one
         // input in their order.
@@ -501,15 +512,16 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
     out.textures->forEach([&](const TextureDef& texture) {
         std::unordered_set<std::string> told;
         for (const PatchDef& patch : texture.patches) {
-            if (lumps.contains(upper(patch.name)) || !told.insert(patch.name).second)
+            const std::string name = patch.name.str();
+            if (lumps.contains(upper(name)) || !told.insert(name).second)
                 continue;
             findings.push_back({CheckKind::missingPatch,
                                 format("texture %s names the patch %s, which neither the output nor %s holds.",
-                                       {texture.name, patch.name, out.iwad->file()->path()}),
+                                       {texture.name.str(), name, out.iwad->file()->path()}),
                                 originsOf(texture1),
                                 format("Add the patch %s to an input between P_START and P_END, or merge with "
                                        "--iwad=PATH of an IWAD that holds it.",
-                                       {patch.name})});
+                                       {name})});
         }
     });
 }
@@ -715,7 +727,7 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     for (const TextureList::Textures* defined : out.texturesWritten ? std::array{out.textures, out.texture2}
                                                                     : std::array{out.iwadTextures, out.iwadTexture2})
         if (defined)
-            defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name)); });
+            defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name.str())); });
     KeySet flats;
     for (const std::string& flat : iwadFlats(*out.iwad))
         flats.insert(upperKey(flat));

@@ -21,6 +21,18 @@ constexpr size_t kStrifeRecordSize = 18;
 
 std::string str(int64_t value) { return std::to_string(value); }
 
+int16_t int16At(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
+
+void putU16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putU32(uint8_t* at, uint32_t value) {
+    putU16(at, static_cast<uint16_t>(value));
+    putU16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
 [[noreturn]] void cutShort(const Lump& lump, const std::string& source) {
     throw TextureError(format("%s of %s is cut short: not enough data in stream", {lump.name(), source}));
 }
@@ -92,7 +104,7 @@ void TextureList::readPatchNames(const Lump& lump, const std::string& source) {
     patchNames_.clear();
     patchNames_.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
-        patchNames_.push_back(readName(stream, kNameSize));
+        patchNames_.push_back(readName(stream));
 }
 
 void TextureList::readTextureLump(const Lump& lump, const std::string& source, Textures& into) {
@@ -109,8 +121,6 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
     // can hold: offsets that all name one record make one entry.
     const size_t records = std::min(offsets.size(), stream.remaining() / kStrifeRecordSize + 1);
     into.reserve(into.length() + records);
-    originIndex_.reserve(originIndex_.size() + records);
-    origins_.reserve(origins_.size() + records);
     // Several offsets may point at one record, and each record is read once. An offset
     // that comes back to a record stands for its texture again, as if the record were
     // repeated there; that changes nothing when the newest texture of its name is
@@ -148,13 +158,15 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
             if (&into.get(again.name) == &again)
                 continue;
             need(again.patches.size());
-            const std::string name = again.name;
-            readAt.set(key(), into.append(name, again));
+            const LumpName name = again.name;
+            TextureDef copy = again;
+            copy.origin = TextureOrigin{&source, lump.key(), static_cast<uint32_t>(entry)};
+            readAt.set(key(), into.append(name, std::move(copy)));
             continue;
         }
         stream.seek(offsets[entry]);
         TextureDef texture;
-        texture.name = readName(stream, kNameSize);
+        texture.name = readName(stream);
         try {
             stream.readU32(); // flags
             texture.width = stream.readI16();
@@ -175,53 +187,42 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
             if (patchCount >= maxPatchNames || patchCount * entrySize > stream.remaining())
                 throw StreamError("not enough data in stream");
             need(patchCount);
-            texture.patches.reserve(patchCount);
+            // The entries are all there (checked above): each is read in place. A Doom
+            // entry's last four bytes (step direction and colour map) are not kept.
+            const uint8_t* entries = stream.take(patchCount * entrySize);
+            texture.patches.resize(patchCount);
             for (uint16_t k = 0; k < patchCount; ++k) {
-                PatchDef patch;
-                patch.originX = stream.readI16();
-                patch.originY = stream.readI16();
-                patch.patchIndex = stream.readI16();
-                if (!strife_)
-                    stream.readU32(); // step direction and colour map
+                const uint8_t* placed = entries + k * entrySize;
+                PatchDef& patch = texture.patches[k];
+                patch.originX = int16At(placed);
+                patch.originY = int16At(placed + 2);
+                patch.patchIndex = int16At(placed + 4);
                 if (patch.patchIndex < 0 || static_cast<size_t>(patch.patchIndex) >= patchNames_.size())
                     throw TextureError(format("PNAMES of %s has %s entries, but texture %s in %s uses entry %s",
                                               {source, str(static_cast<int64_t>(patchNames_.size())),
-                                               printable(texture.name), lump.name(), str(patch.patchIndex)}));
+                                               printable(texture.name.str()), lump.name(), str(patch.patchIndex)}));
                 patch.name = patchNames_[static_cast<size_t>(patch.patchIndex)];
-                texture.patches.push_back(std::move(patch));
             }
         } catch (const StreamError&) {
             throw TextureError(format("%s of %s is cut short in texture %s: not enough data in stream",
-                                      {lump.name(), source, printable(texture.name)}));
+                                      {lump.name(), source, printable(texture.name.str())}));
         }
         // Duplicates within one input stay side by side; merging settles them. A record
         // that switched the flag on reads the same with it on, so it is kept under the
         // flag's value after the reading.
         const LumpName name = texture.name;
-        setOrigin(name, Origin{&source, lump.key(), static_cast<uint32_t>(entry)});
+        texture.origin = TextureOrigin{&source, lump.key(), static_cast<uint32_t>(entry)};
         readAt.emplace(key(), into.append(name, std::move(texture)));
         last = key();
     }
 }
 
-void TextureList::setOrigin(LumpName name, const Origin& origin) {
-    auto [at, added] = originIndex_.emplace(name, static_cast<uint32_t>(origins_.size()));
-    if (added)
-        origins_.push_back(origin);
-    else
-        origins_[at] = origin;
-}
-
-const TextureList::Origin* TextureList::findOrigin(LumpName name) const {
-    const uint32_t at = originIndex_.find(name);
-    return at == originIndex_.none ? nullptr : &origins_[at];
-}
-
-std::string TextureList::originOf(const std::string& name) const {
-    const Origin* origin = findOrigin(name);
-    if (!origin || !origin->source)
+std::string TextureList::originOf(LumpName name) const {
+    const Textures::Position at = textures_.find(name);
+    if (at == Textures::none || !textures_.at(at).origin.source)
         return {};
-    return format("%s, %s entry %s", {*origin->source, origin->lump.str(), str(origin->entry)});
+    const TextureOrigin& origin = textures_.at(at).origin;
+    return format("%s, %s entry %s", {*origin.source, origin.lump.str(), str(origin.entry)});
 }
 
 void TextureList::mergeBase(const TextureList& iwad) {
@@ -229,11 +230,8 @@ void TextureList::mergeBase(const TextureList& iwad) {
     hasBase_ = true;
     sourceNames_.insert(sourceNames_.end(), iwad.sourceNames_.begin(), iwad.sourceNames_.end());
     iwad.textures_.forEach([&](const TextureDef& texture) {
-        if (!textures_.contains(texture.name)) {
+        if (!textures_.contains(texture.name))
             textures_.append(texture.name, texture);
-            if (const Origin* origin = iwad.findOrigin(texture.name))
-                setOrigin(texture.name, *origin);
-        }
     });
     iwad.texture2_.forEach([&](const TextureDef& texture) { texture2_.append(texture.name, texture); });
 }
@@ -250,7 +248,6 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
     if (!other.sources_.empty() && !other.readTexture2_ && other.patchNames_.size() >= keptPatchNames_.size())
         keptPatchNames_ = other.patchNames_;
     textures_.reserve(textures_.length() + other.textures_.length());
-    originIndex_.reserve(originIndex_.size() + other.textures_.length());
     other.textures_.forEach([&](auto& texture) {
         auto take = [&]() -> TextureDef {
             if constexpr (std::is_lvalue_reference_v<Other>)
@@ -259,7 +256,6 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
                 return std::move(texture);
         };
         const LumpName name = texture.name;
-        const Origin* origin = other.findOrigin(name);
         const Textures::Position held = textures_.find(name);
         if (held == Textures::none) {
             // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
@@ -267,17 +263,13 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
             if (const Textures::Position base = texture2_.find(name); base != Textures::none) {
                 if (sameTexture(texture2_.at(base), texture))
                     return;
-                console.warn("Overwriting texture %s", {texture.name});
+                console.warn("Overwriting texture %s", {name.str()});
             }
             textures_.append(name, take());
         } else if (!sameTexture(textures_.at(held), texture)) {
-            console.warn("Overwriting texture %s", {texture.name});
+            console.warn("Overwriting texture %s", {name.str()});
             textures_.at(held) = take();
-        } else {
-            return;
         }
-        if (origin)
-            setOrigin(name, *origin);
     });
 }
 
@@ -300,7 +292,7 @@ void TextureList::rebuildPatchNames() {
         const size_t kept = std::min(keptPatchNames_.size(), maxPatchNames);
         patchNames_.assign(keptPatchNames_.begin(), keptPatchNames_.begin() + static_cast<std::ptrdiff_t>(kept));
         for (size_t i = 0; i < kept; ++i)
-            numbers.emplace(LumpName(patchNames_[i]), static_cast<uint32_t>(i)); // a repeated name keeps its first number
+            numbers.emplace(patchNames_[i], static_cast<uint32_t>(i)); // a repeated name keeps its first number
     }
     auto renumber = [&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
@@ -310,7 +302,7 @@ void TextureList::rebuildPatchNames() {
                 if (patchNames_.size() == maxPatchNames)
                     throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
                                               "number %s, but 16-bit patch numbers reach only %s names",
-                                              {printable(patch.name), printable(texture.name),
+                                              {printable(patch.name.str()), printable(texture.name.str()),
                                                str(static_cast<int64_t>(maxPatchNames + 1)),
                                                str(static_cast<int64_t>(maxPatchNames))}));
                 number = static_cast<uint32_t>(patchNames_.size());
@@ -342,43 +334,42 @@ void TextureList::sortByName(Console& console) {
 Bytes TextureList::textureLumpData(const Textures& textures) const {
     const size_t recordSize = strife_ ? kStrifeRecordSize : kDoomRecordSize;
     const size_t patchSize = strife_ ? kStrifePatchSize : kDoomPatchSize;
-    WriteStream lump;
-    lump.reserve(4 + textures.length() * (4 + recordSize + 2 * patchSize));
-    lump.writeI32(static_cast<int32_t>(textures.length()));
-    uint32_t offset = 4 + 4 * textures.length();
+    // The lump is sized first and filled in place; what is not written (flags, the
+    // column directory, a placement's step direction and colour map) stays zero.
+    size_t size = 4 + 4 * static_cast<size_t>(textures.length());
+    textures.forEach([&](const TextureDef& texture) { size += recordSize + patchSize * texture.patches.size(); });
+    Bytes lump(size, 0);
+    putU32(lump.data(), textures.length());
+    uint8_t* offsets = lump.data() + 4;
+    uint8_t* record = offsets + 4 * static_cast<size_t>(textures.length());
     textures.forEach([&](const TextureDef& texture) {
-        lump.writeU32(offset);
-        offset += static_cast<uint32_t>(recordSize + patchSize * texture.patches.size());
-    });
-    textures.forEach([&](const TextureDef& texture) {
-        writeName(lump, texture.name, kNameSize);
-        lump.writeU32(0); // flags
-        lump.writeI16(texture.width);
-        lump.writeI16(texture.height);
-        if (!strife_)
-            lump.writeU32(0); // column directory
-        lump.writeU16(static_cast<uint16_t>(texture.patches.size()));
+        putU32(offsets, static_cast<uint32_t>(record - lump.data()));
+        offsets += 4;
+        putName(record, texture.name);
+        putU16(record + 12, static_cast<uint16_t>(texture.width));
+        putU16(record + 14, static_cast<uint16_t>(texture.height));
+        putU16(record + recordSize - 2, static_cast<uint16_t>(texture.patches.size()));
+        record += recordSize;
         for (const PatchDef& patch : texture.patches) {
-            lump.writeI16(patch.originX);
-            lump.writeI16(patch.originY);
-            lump.writeI16(patch.patchIndex);
-            if (!strife_)
-                lump.writeU32(0); // step direction and colour map
+            putU16(record, static_cast<uint16_t>(patch.originX));
+            putU16(record + 2, static_cast<uint16_t>(patch.originY));
+            putU16(record + 4, static_cast<uint16_t>(patch.patchIndex));
+            record += patchSize;
         }
     });
-    return lump.take();
+    return lump;
 }
 
 void TextureList::writeTextures(WAD& output) const {
     if (textures_.length() == 0)
         return;
-    WriteStream pnames;
-    pnames.writeI32(static_cast<int32_t>(patchNames_.size()));
-    for (const std::string& name : patchNames_)
-        writeName(pnames, name, kNameSize);
+    Bytes pnames(4 + kNameSize * patchNames_.size());
+    putU32(pnames.data(), static_cast<uint32_t>(patchNames_.size()));
+    for (size_t i = 0; i < patchNames_.size(); ++i)
+        putName(pnames.data() + 4 + kNameSize * i, patchNames_[i]);
 
     LumpRef textureLump = output.addLump(std::make_shared<Lump>("TEXTURE1", textureLumpData(textures_)));
-    LumpRef namesLump = output.addLump(std::make_shared<Lump>("PNAMES", pnames.take()));
+    LumpRef namesLump = output.addLump(std::make_shared<Lump>("PNAMES", std::move(pnames)));
     for (const LumpRef& source : sources_) {
         textureLump->addOrigin(*source);
         if (source->name() == "PNAMES")

@@ -48,20 +48,33 @@ struct TextureError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Names are held as the 8-byte keys they are in the lumps: a list of tens of thousands
+// of textures reads, compares and writes them without a string in between.
 struct PatchDef {
-    std::string name;        // resolved from the patch number when read
+    LumpName name;           // resolved from the patch number when read
     int16_t patchIndex = 0;  // into the list's own patch table
     int16_t originX = 0;
     int16_t originY = 0;
     bool operator==(const PatchDef&) const = default;
 };
 
+// Where a definition came from: entry `entry` of lump `lump` of the input `source`
+// names, put into words only when a message asks for it.
+struct TextureOrigin {
+    const std::string* source = nullptr;
+    LumpName lump;
+    uint32_t entry = 0;
+};
+
 struct TextureDef {
-    std::string name;
+    LumpName name;
     int16_t width = 0;
     int16_t height = 0;
     std::vector<PatchDef> patches;
-    bool operator==(const TextureDef&) const = default;
+    TextureOrigin origin; // for messages; not part of what the definition is
+    bool operator==(const TextureDef& other) const {
+        return name == other.name && width == other.width && height == other.height && patches == other.patches;
+    }
 };
 
 // Patch numbers are signed 16-bit, so a table can hold at most this many names.
@@ -112,45 +125,34 @@ public:
     const Textures& textures() const { return textures_; }
     // The IWAD's TEXTURE2 textures, written as the output's TEXTURE2; empty without one.
     const Textures& texture2() const { return texture2_; }
-    const std::vector<std::string>& patchNames() const { return patchNames_; }
+    const std::vector<LumpName>& patchNames() const { return patchNames_; }
     // The input lumps read into this list (PNAMES, TEXTURE1, TEXTURE2), merged ones
     // included: the output's TEXTURE1 and PNAMES are made of them.
     const std::vector<LumpRef>& sources() const { return sources_; }
     // Where the texture of that name came from, for messages: "b.wad, TEXTURE1 entry 3".
-    std::string originOf(const std::string& name) const;
+    std::string originOf(LumpName name) const;
     bool strife() const { return strife_; }
     void setStrife(bool strife) { strife_ = strife; }
 
 private:
-    // Where a definition came from: entry `entry` of lump `lump` of the input `source`
-    // names, put into words only when a message asks for it.
-    struct Origin {
-        const std::string* source = nullptr;
-        LumpName lump;
-        uint32_t entry = 0;
-    };
 
     void readPatchNames(const Lump& lump, const std::string& source);
     void readTextureLump(const Lump& lump, const std::string& source, Textures& into);
     Bytes textureLumpData(const Textures& textures) const;
     template <typename Other>
     void mergeFrom(Other&& other, Console& console);
-    void setOrigin(LumpName name, const Origin& origin);
-    const Origin* findOrigin(LumpName name) const;
 
     Textures textures_;
     Textures texture2_;
-    std::vector<std::string> patchNames_;
+    std::vector<LumpName> patchNames_;
     // The input PNAMES whose positions the rebuilt one keeps, and whether an IWAD base
     // makes that needless.
-    std::vector<std::string> keptPatchNames_;
+    std::vector<LumpName> keptPatchNames_;
     bool hasBase_ = false;
     bool readTexture2_ = false;
     std::vector<LumpRef> sources_;
-    // By name, of the definition kept; the input names the origins point to are shared
-    // by every list that holds one of them.
-    NameIndex<LumpName> originIndex_;
-    std::vector<Origin> origins_;
+    // The input names that the definitions' origins point to, shared by every list that
+    // holds one of them.
     std::vector<std::shared_ptr<const std::string>> sourceNames_;
     bool strife_ = false;
 };

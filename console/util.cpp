@@ -1,5 +1,6 @@
 #include "util.h"
 
+#include <bit>
 #include <cctype>
 
 #include <cstring>
@@ -58,6 +59,31 @@ void writeName(WriteStream& stream, const std::string& name, size_t width) {
         field[i] = c >= 128 ? '?' : c;
     }
     stream.writeBlock(field, width);
+}
+
+LumpName readName(ReadStream& stream) {
+    if (const uint8_t* whole = stream.take(LumpName::width))
+        return LumpName::fromField(whole);
+    uint8_t field[LumpName::width] = {};
+    stream.readBlock(field, LumpName::width);
+    return LumpName::fromField(field);
+}
+
+void putName(uint8_t* field, LumpName name) {
+    uint64_t key = name.key();
+    // Bytes of 128 and above become '?', all eight at once: 0xFF in each byte whose top
+    // bit is set selects it.
+    const uint64_t high = ((key & 0x8080808080808080ull) >> 7) * 0xFF;
+    key = (key & ~high) | (high & 0x3F3F3F3F3F3F3F3Full);
+    if constexpr (std::endian::native == std::endian::little)
+        key = __builtin_bswap64(key); // the first byte is the key's highest
+    std::memcpy(field, &key, LumpName::width);
+}
+
+void writeName(WriteStream& stream, LumpName name) {
+    uint8_t field[LumpName::width];
+    putName(field, name);
+    stream.writeBlock(field, LumpName::width);
 }
 
 int findName(std::span<const std::string> list, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bytestream.h"
+#include "lumpname.h"
 
 namespace torvanel {
 
@@ -18,6 +19,12 @@ std::string readName(ReadStream& stream, size_t width);
 // Writes exactly `width` bytes: the name's bytes as `writtenName` gives them, cut at the
 // width, then zero bytes up to it.
 void writeName(WriteStream& stream, const std::string& name, size_t width);
+
+// The same for an 8-byte field, with the name as the key the lists hold.
+LumpName readName(ReadStream& stream);
+void writeName(WriteStream& stream, LumpName name);
+// The name's 8-byte field, written at `field` as `writeName` writes it.
+void putName(uint8_t* field, LumpName name);
 
 // The name as it is written: bytes of 128 and above become '?'.
 std::string writtenName(const std::string& name);

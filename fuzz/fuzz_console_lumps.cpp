@@ -90,19 +90,19 @@ void checkTextures(const fuzzsupport::Span* parts, uint8_t flags, Console& conso
     check(back.strife() == merged.strife(), "the layout reads back as written");
     check(back.patchNames().size() == merged.patchNames().size(), "PNAMES reads back whole");
     for (size_t i = 0; i < merged.patchNames().size(); ++i)
-        check(back.patchNames()[i] == fuzzsupport::writtenName(merged.patchNames()[i]), "patch names read back");
+        check(back.patchNames()[i] == fuzzsupport::writtenName(merged.patchNames()[i].str()), "patch names read back");
     check(back.textures().length() == merged.textures().length(), "every texture reads back");
     for (uint32_t i = 0; i < merged.textures().length(); ++i) {
         const TextureDef& want = merged.textures().at(i);
         const TextureDef& got = back.textures().at(i);
-        check(got.name == fuzzsupport::writtenName(want.name) && got.width == want.width && got.height == want.height &&
+        check(got.name == fuzzsupport::writtenName(want.name.str()) && got.width == want.width && got.height == want.height &&
                   got.patches.size() == want.patches.size(),
               "a texture reads back with its name and size");
         for (size_t k = 0; k < want.patches.size(); ++k)
             check(got.patches[k].originX == want.patches[k].originX &&
                       got.patches[k].originY == want.patches[k].originY &&
                       got.patches[k].patchIndex == want.patches[k].patchIndex &&
-                      got.patches[k].name == fuzzsupport::writtenName(want.patches[k].name),
+                      got.patches[k].name == fuzzsupport::writtenName(want.patches[k].name.str()),
                   "a placement reads back");
     }
 }

@@ -151,14 +151,14 @@ TEST(FilterPatches, KeepsOnlyNamedPatchesCaseSensitively) {
     Fixture f;
     WAD w = input({{"PP_START", {}}, {"WALL1", A}, {"wall2", A}, {"DOOR", A}, {"PP_END", {}}});
     f.list.addWad(w, "in.wad");
-    std::vector<std::string> names{"WALL1", "WALL2", "DOOR"};
+    std::vector<LumpName> names{"WALL1", "WALL2", "DOOR"};
     filterPatches(f.list.namespaces().get("PP"), names, f.console);
     EXPECT_EQ(f.text.str(), "Not adding unused lump PP:wall2\n");
     EXPECT_EQ(f.write(), (std::vector<Listed>{{"PP_START", {}}, {"WALL1", A}, {"DOOR", A}, {"PP_END", {}}}));
 
     Fixture g;
     g.list.addWad(w, "in.wad");
-    filterPatches(g.list.namespaces().get("PP"), std::vector<std::string>{"X"}, g.console);
+    filterPatches(g.list.namespaces().get("PP"), std::vector<LumpName>{"X"}, g.console);
     EXPECT_TRUE(g.write().empty()); // an emptied namespace writes no markers
 }
 

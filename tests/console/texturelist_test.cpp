@@ -20,6 +20,11 @@
 #include "wadbuilder.h"
 
 using namespace torvanel;
+
+// A name prints as its text when a comparison fails.
+namespace torvanel {
+void PrintTo(LumpName name, std::ostream* os) { *os << '"' << name.str() << '"'; }
+} // namespace torvanel
 using testwad::Layout;
 using testwad::pnamesLump;
 using testwad::TextureSpec;
@@ -47,12 +52,12 @@ std::vector<TextureDef> texturesOf(const TextureList& list) {
 std::vector<std::string> namesOf(const TextureList& list) {
     std::vector<std::string> out;
     for (const auto& t : texturesOf(list))
-        out.push_back(t.name);
+        out.push_back(t.name.str());
     return out;
 }
 
 TextureDef tex(std::string name, int16_t w, int16_t h, std::vector<PatchDef> patches) {
-    return TextureDef{std::move(name), w, h, std::move(patches)};
+    return TextureDef{std::move(name), w, h, std::move(patches), {}};
 }
 
 PatchDef patch(std::string name, int16_t x, int16_t y, int16_t index = 0) { return PatchDef{std::move(name), index, x, y}; }
@@ -88,7 +93,7 @@ TEST(TextureListRead, ReadsDoomLayoutAndMarksLumpsUsed) {
     list.readWad(wad, "b.wad");
 
     EXPECT_FALSE(list.strife());
-    EXPECT_EQ(list.patchNames(), (std::vector<std::string>{"P1", "P2", "P3"}));
+    EXPECT_EQ(list.patchNames(), (std::vector<LumpName>{"P1", "P2", "P3"}));
     EXPECT_EQ(texturesOf(list),
               (std::vector<TextureDef>{tex("DOOR1", 64, 128, {patch("P3", 0, 0, 2)}),
                                        tex("WALL", 128, 72, {patch("P1", -4, 8, 0), patch("P2", 64, 0, 1)}),
@@ -130,7 +135,7 @@ TEST(TextureListRead, LastLumpOfANameCountsAndDuplicateTexturesStaySideBySide) {
     TextureList list = readList({{"PNAMES", pnamesLump({"OLD"})},
                                  {"TEXTURE1", textureLump({{"A", 1, 1, {{0, 0, 0}}}, {"A", 2, 2, {}}}, Layout::doom)},
                                  {"PNAMES", pnamesLump({"NEW"})}});
-    EXPECT_EQ(list.patchNames(), (std::vector<std::string>{"NEW"}));
+    EXPECT_EQ(list.patchNames(), (std::vector<LumpName>{"NEW"}));
     EXPECT_EQ(texturesOf(list), (std::vector<TextureDef>{tex("A", 1, 1, {patch("NEW", 0, 0, 0)}), tex("A", 2, 2, {})}));
 }
 
@@ -138,7 +143,7 @@ TEST(TextureListRead, LastPatchNameCutShortReadsAsFarAsItGoes) {
     auto pnames = pnamesLump({"P1", "LONGNAME"});
     pnames.resize(pnames.size() - 4);
     TextureList list = readList({{"PNAMES", pnames}, {"TEXTURE1", textureLump({}, Layout::doom)}});
-    EXPECT_EQ(list.patchNames(), (std::vector<std::string>{"P1", "LONG"}));
+    EXPECT_EQ(list.patchNames(), (std::vector<LumpName>{"P1", "LONG"}));
 }
 
 TEST(TextureListRead, WadMissingPnamesOrTexture1IsLeftAlone) {
@@ -362,7 +367,7 @@ TEST(TextureListMerge, SameTextureThroughDifferentPnamesOrderIsSilent) {
     EXPECT_EQ(out.str(), "");
     // The last PNAMES keeps its names where they were, unused X included.
     EXPECT_EQ(texturesOf(merged), (std::vector<TextureDef>{tex("T", 8, 8, {patch("P1", 0, 0, 2), patch("P2", 4, 0, 0)})}));
-    EXPECT_EQ(merged.patchNames(), (std::vector<std::string>{"P2", "X", "P1"}));
+    EXPECT_EQ(merged.patchNames(), (std::vector<LumpName>{"P2", "X", "P1"}));
 }
 
 TEST(TextureListMerge, DifferentDefinitionReplacesInPlaceWithWarning) {
@@ -392,7 +397,7 @@ TEST(TextureListMerge, RebuiltPatchTableHoldsExactlyThePatchesInUse) {
                                  tex("B", 8, 8, {patch("STEP", 0, 0, 1), patch("WALL", 1, 0, 9)}),
                                  tex("C", 8, 8, {})});
     merged.rebuildPatchNames();
-    EXPECT_EQ(merged.patchNames(), (std::vector<std::string>{"WALL", "wall", "STEP"}));
+    EXPECT_EQ(merged.patchNames(), (std::vector<LumpName>{"WALL", "wall", "STEP"}));
     std::vector<int16_t> numbers;
     for (const auto& t : texturesOf(merged))
         for (const auto& p : t.patches)
