@@ -13,10 +13,21 @@
 
 #include "wildcards.h"
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
 int run(std::vector<std::string> args) {
+#ifdef __GLIBC__
+    // Memory the system hands out for the first time costs far more than the work done
+    // in it (on a virtual machine, about a millisecond a megabyte). Large blocks freed
+    // while the lists grow are kept for the next ones instead of going back to the
+    // system and being handed out, and cleared, again; the process is short-lived.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most it takes
+    ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
     torvanel::installSignalHandlers();
     torvanel::Console console = torvanel::initConsole();
     return torvanel::runMerge(std::move(args), console, std::cerr, std::cin, torvanel::AfterRun::endsProcess);
