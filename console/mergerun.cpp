@@ -384,8 +384,11 @@ int runMerge(std::vector<std::string> args, Console& console, std::ostream& err,
         return 1;
     }
     // Only a file is replaced: a device or a pipe is written into, and asks nothing; nor
-    // does a dry run, which replaces nothing.
-    if (target.kind == FileKind::regular) {
+    // does a dry run, which replaces nothing. Nor does an empty file that is the standard
+    // output (-o /dev/stdout > m.wad): the shell has just made it for this output, and it
+    // holds nothing to keep. One that holds bytes (>> m.wad) is asked about as any other.
+    const bool madeForThisOutput = outputIsStandardOutput && target.size == 0;
+    if (target.kind == FileKind::regular && !madeForThisOutput) {
         if (options.overwrite) {
             progress.notice("Overwriting %s.", {options.output});
         } else if (!options.dryRun) {

@@ -215,6 +215,34 @@ TEST(OutputSafety, DevicesAndPipesAreWrittenInto) {
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_TRUE(temporaries(run.dir.path()).empty());
 }
+
+// The standard output sent to a file by the shell: a file the shell has just made empty
+// takes the WAD without a question, even with nothing on the standard input to answer
+// it; one that already holds bytes (appended to) is asked about, and kept.
+TEST(OutputSafety, TheStandardOutputSentToAFileByTheShell) {
+    TorvanelFolder run;
+    writeInputs(run);
+    ASSERT_EQ(run({"a.wad", "b.wad", "-o", "file.wad"}).status, 0);
+    const Bytes expected = readFile(run / "file.wad");
+    auto shell = [&](const std::string& redirect) {
+        testproc::Run launch = run.launch({});
+        launch.args = {"/bin/sh", "-c", "\"$0\" a.wad b.wad -o /dev/stdout " + redirect, TORVANEL_EXE};
+        return testproc::run(launch);
+    };
+
+    auto made = shell("> m.wad");
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.err.find("Overwrite?"), std::string::npos) << made.err;
+    EXPECT_EQ(readFile(run / "m.wad"), expected);
+
+    writeFile(run / "kept.wad", textBytes("old bytes"));
+    auto appended = shell(">> kept.wad");
+    EXPECT_EQ(appended.status, 1);
+    EXPECT_NE(appended.err.find("The output file /dev/stdout already exists. Overwrite? (Y/N) "), std::string::npos)
+        << appended.err;
+    EXPECT_EQ(readFile(run / "kept.wad"), textBytes("old bytes"));
+    EXPECT_TRUE(temporaries(run.dir.path()).empty());
+}
 #endif
 
 // Output paths that cannot take a file get a message naming the path as given, before
