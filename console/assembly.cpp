@@ -8,6 +8,10 @@ namespace torvanel {
 
 namespace {
 
+// Whether the name is written otherwise than it is held: it has a byte of 128 or
+// above. Two names can only come out the same when one of them is.
+bool writtenOtherwise(LumpName name) { return (name.key() & 0x8080808080808080ull) != 0; }
+
 // The name as it is written (bytes of 128 and above as "?"), as a key.
 LumpName writtenKey(LumpName name) {
     uint64_t key = name.key();
@@ -29,6 +33,11 @@ std::string origin(const Lump& lump) {
 // within one part of the output is pointed out.
 void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directory::Position to,
                             const std::string& part, Console& console) {
+    bool any = false;
+    for (Directory::Position i = from; i < to && !any; ++i)
+        any = writtenOtherwise(output.lumps().lump(i).key());
+    if (!any)
+        return;
     NameIndex<LumpName> firstByWritten;
     firstByWritten.reserve(to - from);
     for (Directory::Position i = from; i < to; ++i) {
@@ -43,10 +52,13 @@ void warnOfSameWrittenNames(const WAD& output, Directory::Position from, Directo
     }
 }
 
-// The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
-// and PNAMES, maps, namespaces; each entry's part noted for the report.
 // The same for the textures of TEXTURE1, whose names are written the same way.
 void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console) {
+    const bool any = textures.textures().forEach([](const TextureDef& texture) {
+        return writtenOtherwise(texture.name) ? 1 : 0;
+    }) != 0;
+    if (!any)
+        return;
     NameIndex<LumpName> firstByWritten;
     firstByWritten.reserve(textures.textures().length());
     textures.textures().forEachAt([&](const TextureDef& texture, uint32_t position) {
@@ -61,6 +73,8 @@ void warnOfSameWrittenTextureNames(const TextureList& textures, Console& console
 
 } // namespace
 
+// The output in its fixed order: loose lumps, text lumps, ANIMATED, SWITCHES, TEXTURE1
+// and PNAMES, maps, namespaces; each entry's part noted for the report.
 void assemble(const Options& options, Merge& merge, Console& console) {
     WAD& output = merge.output;
     auto noteUpTo = [&](Directory::Position end, Section section, const std::string& group = {},
