@@ -71,8 +71,15 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
             }
             return;
         }
-        if (!namespaceEndedBy(*lump).empty()) {
-            // Any end marker closes whatever is open: markers do not nest.
+        if (const std::string ended = namespaceEndedBy(*lump); !ended.empty()) {
+            // Any end marker closes whatever is open: markers do not nest. The end of
+            // another of the sprite, flat and patch namespaces is most likely a slip, and a
+            // port reads the open one on to its own end marker: the lumps that follow are
+            // no longer where that input had them for the port.
+            if (ended != open->name && (ended == "SS" || ended == "FF" || ended == "PP"))
+                console_.warn("%s has %s after %s: it closes that namespace all the same, and the lumps after it "
+                              "are not in it.",
+                              {path, name, openedBy});
             lump->setUsed(true);
             dropped(*lump, DropReason::inputMarker);
             open = nullptr;

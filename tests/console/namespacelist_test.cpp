@@ -176,8 +176,14 @@ TEST(NamespaceList, UnbalancedMarkersAreWarnedOfByFileAndMarker) {
               "b.wad has S_END without a start marker before it: the marker closes nothing.\n"},
              {"end before its start", {{"FF_END", {}}, {"F_START", {}}, {"FLAT1", A}, {"F_END", {}}},
               "b.wad has FF_END without a start marker before it: the marker closes nothing.\n"},
-             {"a second end of another namespace", {{"P_START", {}}, {"WALL1", A}, {"S_END", {}}, {"S_END", {}}},
+             {"the end of another namespace, twice", {{"P_START", {}}, {"WALL1", A}, {"S_END", {}}, {"S_END", {}}},
+              "b.wad has S_END after P_START: it closes that namespace all the same, and the lumps after it are not "
+              "in it.\n"
               "b.wad has S_END without a start marker before it: the marker closes nothing.\n"},
+             {"the end of another namespace inside one", {{"S_START", {}}, {"TROOA1", A}, {"F_END", {}}, {"TROOB1", B},
+                                                          {"S_END", {}}},
+              "b.wad has F_END after S_START: it closes that namespace all the same, and the lumps after it are not "
+              "in it.\n"},
              {"both", {{"X_END", {}}, {"FF_START", {}}, {"FLAT1", A}},
               "b.wad has X_END without a start marker before it: the marker closes nothing.\n"
               "b.wad has FF_START but no FF_END after it: its namespace runs to the end of the file.\n"},
