@@ -37,10 +37,9 @@
 #include <QTabWidget>
 #include <QPlainTextEdit>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
+
+#include "files.h"
 
 namespace {
 
@@ -520,12 +519,19 @@ void frmMain::cmdSaveLog_Click() {
     Used("FolderLog", path);
     FlushLog();
     const QByteArray text = rtfLog->toPlainText().toUtf8();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(text.constData(), text.size());
-    out.close();
-    if (!out)
-        Platform_.Message(this, "Cannot write the log to " + path + ": " + std::strerror(errno),
-                          MessageKind::Critical);
+    // Written beside the file and put in its place whole, as a destination is: a save
+    // that fails half-way leaves the log that was there.
+    try {
+        torvanel::OutputFile out(path);
+        out.write(torvanel::ByteView(reinterpret_cast<const uint8_t*>(text.constData()),
+                                     static_cast<std::size_t>(text.size())));
+        out.commit();
+    } catch (const torvanel::SaveError& error) {
+        std::string message = error.what();
+        const std::string plain = "Cannot write " + path;
+        if (message.starts_with(plain)) message.replace(0, plain.size(), "Cannot write the log to " + path);
+        Platform_.Message(this, message, MessageKind::Critical);
+    }
 }
 
 clsDuplicateAnswer frmMain::AskDuplicate(const clsDuplicateQuestion& Question) {

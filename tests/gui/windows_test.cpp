@@ -233,6 +233,14 @@ TEST(MainWindow, SaveLogWritesTheLogsText) {
     EXPECT_EQ(proposed, (std::vector<std::string>{"torvanel-log.txt", p.dir.File("torvanel-log.txt")}));
     EXPECT_EQ(Text(readFile(p.dir.File("run.log"))), p.main->rtfLog->toPlainText().toStdString());
     EXPECT_TRUE(Text(readFile(p.dir.File("run.log"))).ends_with("\n  a line with a path: /tmp/\xc3\xa9.wad\n"));
+    // A log saved over another is put in its place whole: the old file is not cut short
+    // and rewritten, so another name of it still holds the old text.
+    std::filesystem::create_hard_link(p.dir.File("run.log"), p.dir.File("earlier.log"));
+    const std::string earlier = Text(readFile(p.dir.File("earlier.log")));
+    p.main->WriteLog("one line more", 1);
+    p.main->cmdSaveLog->click();
+    EXPECT_EQ(Text(readFile(p.dir.File("earlier.log"))), earlier);
+    EXPECT_TRUE(Text(readFile(p.dir.File("run.log"))).ends_with("one line more\n"));
     p.saveAnswer = p.dir.File("no/such/folder/run.log");
     p.main->cmdSaveLog->click();
     ASSERT_EQ(p.messages.size(), 1u);
