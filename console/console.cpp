@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -24,6 +26,12 @@ constexpr std::string_view kReset = "\x1b[0m";
 
 std::string printable(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    auto plain = [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte >= 32 && byte != 127;
+    };
+    if (std::all_of(text.begin(), text.end(), plain))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -61,6 +69,21 @@ void Console::writeColored(Color color, std::string_view text) {
 }
 
 void Console::writeColored(Color color, std::string_view fmt, Args args) {
+    // A message has a few arguments: they are escaped on the stack, not on the heap, as a
+    // run may print thousands of lines.
+    constexpr size_t kOnStack = 8;
+    if (args.size() <= kOnStack) {
+        std::array<std::string, kOnStack> escaped;
+        std::array<std::string_view, kOnStack> views;
+        size_t n = 0;
+        for (std::string_view arg : args) {
+            escaped[n] = printable(arg);
+            views[n] = escaped[n];
+            ++n;
+        }
+        writeColored(color, format(fmt, std::span<const std::string_view>(views.data(), n)));
+        return;
+    }
     std::vector<std::string> escaped;
     escaped.reserve(args.size());
     for (std::string_view arg : args)
