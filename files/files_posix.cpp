@@ -41,6 +41,12 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kBatchSize = 1 << 22;
 constexpr size_t kMaxPieces = 4 * IOV_MAX;
 constexpr size_t kBounceSize = 1 << 16;
+// Mappings at least this large are dropped on a thread of their own while the output is
+// put in place; a smaller one costs the exit less to undo than a call of its own.
+constexpr uintptr_t kReleaseFrom = 1 << 20;
+// Runs of an input at least this long are mapped in one call before they are written;
+// a shorter one costs no more faults than the call would cost.
+constexpr size_t kPopulateFrom = 1 << 17;
 constexpr int kLinkDepth = 40;
 
 FileInfo infoOf(const struct stat& st) {
@@ -115,16 +121,16 @@ void populate(ByteView bytes) {
 #endif
 }
 
-// Drops the process's mappings of the pages of every input; the bytes stay readable, a
-// page read again being mapped again from its file (or, past the end of a file cut
-// short, from zeros again).
+// Drops the process's mappings of the pages of every large input; the bytes stay
+// readable, a page read again being mapped again from its file (or, past the end of a
+// file cut short, from zeros again).
 void releaseInputPages() {
     auto& all = guards();
     const size_t count = guardCount.load();
     for (size_t i = 0; i < count; ++i) {
         const uintptr_t begin = all[i].begin.load();
         const uintptr_t end = all[i].end.load();
-        if (begin != end)
+        if (end - begin >= kReleaseFrom)
             ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     }
 }
@@ -568,7 +574,8 @@ void OutputFile::copy(const InputFile&, ByteView bytes) {
     // The write reads every page of them from the mapping: mapped in one go they cost
     // less than a fault for every few (and no more memory: once written from, the
     // mapping holds them all the same).
-    populate(bytes);
+    if (bytes.size() >= kPopulateFrom)
+        populate(bytes);
     System& out = *system_;
     out.queue(bytes);
     if (out.pendingBytes >= kBatchSize || out.pending.size() >= kMaxPieces)

@@ -527,9 +527,10 @@ TEST(SignalSafety, InputsStayReadableAfterACommitThatReleasesThem) {
         {
             torvanel::installSignalHandlers();
             TempDir dir;
-            const Bytes whole = filled(1 << 20, 3);
+            // Large enough to be dropped rather than left to the exit.
+            const Bytes whole = filled(2 << 20, 3);
             writeFile(dir / "whole.wad", whole);
-            writeFile(dir / "cut.wad", filled(1 << 20, 7));
+            writeFile(dir / "cut.wad", filled(2 << 20, 7));
             writeFile(dir / "out.wad", Bytes{1, 2, 3});
             auto kept = torvanel::InputFile::open((dir / "whole.wad").string());
             auto cut = torvanel::InputFile::open((dir / "cut.wad").string());
@@ -547,7 +548,7 @@ TEST(SignalSafety, InputsStayReadableAfterACommitThatReleasesThem) {
                 return total;
             };
             const Bytes out = readFile(dir / "out.wad");
-            const bool outputRight = out.size() == 2u << 20 && std::equal(whole.begin(), whole.end(), out.begin()) &&
+            const bool outputRight = out.size() == 4u << 20 && std::equal(whole.begin(), whole.end(), out.begin()) &&
                                      sum(torvanel::ByteView(out.data() + whole.size(), whole.size())) == 7u * 4096;
             const bool inputsRight = std::equal(whole.begin(), whole.end(), kept->bytes().begin()) && !kept->changed() &&
                                      sum(cut->bytes()) == 7u * 4096 && cut->cutShort();
