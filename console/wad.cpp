@@ -370,7 +370,7 @@ void WAD::save(const std::string& path, const std::function<void()>& beforeCommi
     checkSources(lumps_);
     if (beforeCommit)
         beforeCommit();
-    out.commit();
+    out.commitReleasingInputs();
 }
 
 } // namespace torvanel

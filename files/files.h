@@ -156,6 +156,13 @@ public:
     void complete();
     // Writes what is left, closes the file and puts it in place of the target.
     void commit();
+    // The same, for a program that reads little of its inputs once the output is in
+    // place. Where the system can, another thread drops the process's mappings of the
+    // inputs' pages while the output is put in place (which waits for the system to free
+    // the blocks of the file it replaces), so that the program's exit has none left to
+    // undo. Every input stays whole and readable: a page read again is mapped again
+    // from its file.
+    void commitReleasingInputs();
 
 private:
     // The open file and what waits to be written into it, as the system keeps them;

@@ -14,6 +14,8 @@
 #include <vector>
 #include <new>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -39,6 +41,12 @@ constexpr size_t kBufferSize = 1 << 20;
 constexpr size_t kBatchSize = 1 << 22;
 constexpr size_t kMaxPieces = 4 * IOV_MAX;
 constexpr size_t kBounceSize = 1 << 16;
+// Mappings at least this large are dropped on a thread of their own while the output is
+// put in place; a smaller one costs the exit less to undo than a call of its own.
+constexpr uintptr_t kReleaseFrom = 1 << 20;
+// Runs of an input at least this long are mapped in one call before they are written;
+// a shorter one costs no more faults than the call would cost.
+constexpr size_t kPopulateFrom = 1 << 17;
 constexpr int kLinkDepth = 40;
 
 FileInfo infoOf(const struct stat& st) {
@@ -97,6 +105,34 @@ std::atomic<size_t> guardCount{0};
 std::vector<size_t>& freeGuards() {
     static auto* free = new std::vector<size_t>; // never destroyed: inputs may outlive statics
     return *free;
+}
+
+// Maps the pages of these bytes of a mapping in one call, where the system has one:
+// cheaper than a fault for each few of them as a read meets them. Pages past the end of
+// a file cut short are left alone: a read of them still marks the input.
+void populate(ByteView bytes) {
+#ifdef MADV_POPULATE_READ
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(bytes.data()) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(bytes.end());
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+#else
+    (void)bytes;
+#endif
+}
+
+// Drops the process's mappings of the pages of every large input; the bytes stay
+// readable, a page read again being mapped again from its file (or, past the end of a
+// file cut short, from zeros again).
+void releaseInputPages() {
+    auto& all = guards();
+    const size_t count = guardCount.load();
+    for (size_t i = 0; i < count; ++i) {
+        const uintptr_t begin = all[i].begin.load();
+        const uintptr_t end = all[i].end.load();
+        if (end - begin >= kReleaseFrom)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    }
 }
 
 size_t addGuard(const void* at, size_t size) {
@@ -400,6 +436,7 @@ struct OutputFile::System {
     const std::string& path; // the owner's, as given, for messages
     int fd = -1;
     int slot = -1;
+    bool releasesInputs = false; // the owner's commit drops the inputs' pages meanwhile
     Bytes buffer;                  // what `write` was given, kept until the next flush
     std::vector<ByteView> pending; // what the next flush sends, in order
     size_t pendingBytes = 0;
@@ -534,6 +571,11 @@ void OutputFile::write(ByteView bytes) {
 void OutputFile::copy(const InputFile&, ByteView bytes) {
     if (bytes.empty())
         return;
+    // The write reads every page of them from the mapping: mapped in one go they cost
+    // less than a fault for every few (and no more memory: once written from, the
+    // mapping holds them all the same).
+    if (bytes.size() >= kPopulateFrom)
+        populate(bytes);
     System& out = *system_;
     out.queue(bytes);
     if (out.pendingBytes >= kBatchSize || out.pending.size() >= kMaxPieces)
@@ -561,8 +603,24 @@ void OutputFile::commit() {
     complete();
     if (temporary_.empty())
         return;
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        int error = errno;
+    // The rename waits for the system to free the blocks of the file it replaces: time
+    // in which another thread can drop the inputs' pages, which the exit would otherwise
+    // drop one by one. That thread holds off every signal, so that an ending signal
+    // meets this one, which removes the temporary.
+    std::thread releaser;
+    if (system_->releasesInputs) {
+        SignalBlock block;
+        try {
+            releaser = std::thread(releaseInputPages);
+        } catch (const std::system_error&) {
+            // No thread to spare: the exit drops them.
+        }
+    }
+    const int renamed = ::rename(temporary_.c_str(), target_.c_str());
+    const int error = errno;
+    if (releaser.joinable())
+        releaser.join();
+    if (renamed != 0) {
         if (error == EISDIR || error == ENOTEMPTY || error == EEXIST)
             failFolder(path_);
         system_->fail(error);
@@ -570,6 +628,11 @@ void OutputFile::commit() {
     SignalBlock block;
     unregisterTemporary(system_->slot);
     temporary_.clear();
+}
+
+void OutputFile::commitReleasingInputs() {
+    system_->releasesInputs = true;
+    commit();
 }
 
 void installSignalHandlers() {

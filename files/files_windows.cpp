@@ -713,6 +713,9 @@ void OutputFile::commit() {
     temporary_.clear();
 }
 
+// Windows drops an exiting program's mappings quickly enough: nothing to do meanwhile.
+void OutputFile::commitReleasingInputs() { commit(); }
+
 void installSignalHandlers() {
     // A drive without its medium fails the call instead of asking in a message box that
     // would stop a batch run.

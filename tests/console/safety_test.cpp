@@ -546,6 +546,44 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A commit that drops the inputs' pages while it renames leaves every input readable as
+// it was: a whole one reads its bytes again, one cut short before still reads as zeros
+// past the cut and still says so; the output holds what was copied from both.
+TEST(SignalSafety, InputsStayReadableAfterACommitThatReleasesThem) {
+    EXPECT_EXIT(
+        {
+            torvanel::installSignalHandlers();
+            TempDir dir;
+            // Large enough to be dropped rather than left to the exit.
+            const Bytes whole = filled(2 << 20, 3);
+            writeFile(dir / "whole.wad", whole);
+            writeFile(dir / "cut.wad", filled(2 << 20, 7));
+            writeFile(dir / "out.wad", Bytes{1, 2, 3});
+            auto kept = torvanel::InputFile::open((dir / "whole.wad").string());
+            auto cut = torvanel::InputFile::open((dir / "cut.wad").string());
+            fs::resize_file(dir / "cut.wad", 4096);
+            {
+                torvanel::OutputFile out((dir / "out.wad").string());
+                out.copy(*kept, kept->bytes());
+                out.copy(*cut, cut->bytes());
+                out.commitReleasingInputs();
+            }
+            const auto sum = [](torvanel::ByteView bytes) {
+                uint64_t total = 0;
+                for (uint8_t b : bytes)
+                    total += b;
+                return total;
+            };
+            const Bytes out = readFile(dir / "out.wad");
+            const bool outputRight = out.size() == 4u << 20 && std::equal(whole.begin(), whole.end(), out.begin()) &&
+                                     sum(torvanel::ByteView(out.data() + whole.size(), whole.size())) == 7u * 4096;
+            const bool inputsRight = std::equal(whole.begin(), whole.end(), kept->bytes().begin()) && !kept->changed() &&
+                                     sum(cut->bytes()) == 7u * 4096 && cut->cutShort();
+            std::_Exit(outputRight && inputsRight && temporaries(dir.path()).empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 #endif
 
 // Name bytes of 128 and above are written as "?": two names that differ only there would
