@@ -309,7 +309,7 @@ TEST(InputSafety, ManyMoreInputsThanOpenFiles) {
     std::vector<std::string> args;
     for (int i = 0; i < 300; ++i) {
         const std::string name = "in" + std::to_string(i) + ".wad";
-        // Lumps of 4 KiB and more are copied from file to file, which opens an input again.
+        // Large lumps, so that the save writes them from the inputs' mappings.
         WadBuilder().lump("L" + std::to_string(i), filled(8192, static_cast<uint8_t>(i))).write(run / name);
         args.push_back(name);
     }
