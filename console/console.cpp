@@ -64,7 +64,7 @@ void Console::writeColored(Color color, std::string_view text) {
     if (paint)
         out_ << kReset;
     out_ << '\n';
-    if (flushEachLine_)
+    if (flushEachLine_ || color == Color::none)
         out_.flush();
 }
 

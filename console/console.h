@@ -50,9 +50,10 @@ public:
     bool quiet() const { return quiet_; }
     void setQuiet(bool quiet) { quiet_ = quiet; }
     // Whether each line is flushed as soon as it is written (the default). A file or a
-    // pipe can take the lines in large writes instead: the standard error and input are
-    // tied to the standard output, so an error or a question still follows every line
-    // written before it.
+    // pipe can take the warnings and notices in large writes instead; a progress line
+    // still flushes them and itself, so a run ended by a signal has written all but the
+    // lines of its last step. The standard error and input are tied to the standard
+    // output, so an error or a question still follows every line written before it.
     void setFlushEachLine(bool flush) { flushEachLine_ = flush; }
     // For uncoloured text that is not one line, such as the help text.
     std::ostream& out() { return out_; }
