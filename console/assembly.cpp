@@ -12,14 +12,6 @@ namespace {
 // above. Two names can only come out the same when one of them is.
 bool writtenOtherwise(LumpName name) { return (name.key() & 0x8080808080808080ull) != 0; }
 
-// The name as it is written (bytes of 128 and above as "?"), as a key.
-LumpName writtenKey(LumpName name) {
-    uint64_t key = name.key();
-    for (int shift = 0; shift < 64; shift += 8)
-        if ((key >> shift & 0xFF) >= 0x80)
-            key = (key & ~(uint64_t{0xFF} << shift)) | uint64_t{'?'} << shift;
-    return LumpName::fromKey(key);
-}
 
 // Where a lump came from, for messages: "b.wad, lump 3", or "made by the merge".
 std::string origin(const Lump& lump) {

@@ -70,26 +70,25 @@ void Console::writeColored(Color color, std::string_view text) {
 
 void Console::writeColored(Color color, std::string_view fmt, Args args) {
     // A message has a few arguments: they are escaped on the stack, not on the heap, as a
-    // run may print thousands of lines.
+    // run may print thousands of lines; only a longer list takes the heap.
     constexpr size_t kOnStack = 8;
-    if (args.size() <= kOnStack) {
-        std::array<std::string, kOnStack> escaped;
-        std::array<std::string_view, kOnStack> views;
-        size_t n = 0;
-        for (std::string_view arg : args) {
-            escaped[n] = printable(arg);
-            views[n] = escaped[n];
-            ++n;
-        }
-        writeColored(color, format(fmt, std::span<const std::string_view>(views.data(), n)));
-        return;
+    std::array<std::string, kOnStack> escapedOnStack;
+    std::array<std::string_view, kOnStack> viewsOnStack;
+    std::vector<std::string> escapedOnHeap;
+    std::vector<std::string_view> viewsOnHeap;
+    if (args.size() > kOnStack) {
+        escapedOnHeap.resize(args.size());
+        viewsOnHeap.resize(args.size());
     }
-    std::vector<std::string> escaped;
-    escaped.reserve(args.size());
-    for (std::string_view arg : args)
-        escaped.push_back(printable(arg));
-    const std::vector<std::string_view> views(escaped.begin(), escaped.end());
-    writeColored(color, format(fmt, views));
+    std::string* escaped = args.size() > kOnStack ? escapedOnHeap.data() : escapedOnStack.data();
+    std::string_view* views = args.size() > kOnStack ? viewsOnHeap.data() : viewsOnStack.data();
+    size_t n = 0;
+    for (std::string_view arg : args) {
+        escaped[n] = printable(arg);
+        views[n] = escaped[n];
+        ++n;
+    }
+    writeColored(color, format(fmt, std::span<const std::string_view>(views, n)));
 }
 
 bool standardOutputWantsColor() {

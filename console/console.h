@@ -71,8 +71,8 @@ public:
             writeColored(Color::none, fmt, args);
     }
 
-    // Writes the text and a newline in the colour, flushed unless told otherwise. The text is written as it
-    // is given: it must be the program's own.
+    // Writes the text and a newline in the colour, flushed unless told otherwise. The
+    // text is written as it is given: it must be the program's own.
     void writeColored(Color color, std::string_view text);
     // Writes the formatted line, each argument through `printable`.
     void writeColored(Color color, std::string_view fmt, Args args);

@@ -69,21 +69,18 @@ LumpName readName(ReadStream& stream) {
     return LumpName::fromField(field);
 }
 
-void putName(uint8_t* field, LumpName name) {
-    uint64_t key = name.key();
-    // Bytes of 128 and above become '?', all eight at once: 0xFF in each byte whose top
-    // bit is set selects it.
+LumpName writtenKey(LumpName name) {
+    const uint64_t key = name.key();
+    // All eight bytes at once: 0xFF in each byte whose top bit is set selects it.
     const uint64_t high = ((key & 0x8080808080808080ull) >> 7) * 0xFF;
-    key = (key & ~high) | (high & 0x3F3F3F3F3F3F3F3Full);
+    return LumpName::fromKey((key & ~high) | (high & 0x3F3F3F3F3F3F3F3Full));
+}
+
+void putName(uint8_t* field, LumpName name) {
+    uint64_t key = writtenKey(name).key();
     if constexpr (std::endian::native == std::endian::little)
         key = __builtin_bswap64(key); // the first byte is the key's highest
     std::memcpy(field, &key, LumpName::width);
-}
-
-void writeName(WriteStream& stream, LumpName name) {
-    uint8_t field[LumpName::width];
-    putName(field, name);
-    stream.writeBlock(field, LumpName::width);
 }
 
 int findName(std::span<const std::string> list, const std::string& name) {

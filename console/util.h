@@ -22,9 +22,11 @@ void writeName(WriteStream& stream, const std::string& name, size_t width);
 
 // The same for an 8-byte field, with the name as the key the lists hold.
 LumpName readName(ReadStream& stream);
-void writeName(WriteStream& stream, LumpName name);
-// The name's 8-byte field, written at `field` as `writeName` writes it.
+// The name's 8-byte field, written at `field` as `writeName` writes it: the bytes of
+// `writtenKey`, then zero bytes.
 void putName(uint8_t* field, LumpName name);
+// The name as it is written (bytes of 128 and above as '?'), as a key.
+LumpName writtenKey(LumpName name);
 
 // The name as it is written: bytes of 128 and above become '?'.
 std::string writtenName(const std::string& name);
