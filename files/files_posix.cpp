@@ -432,11 +432,21 @@ struct OutputFile::System {
     void queue(ByteView bytes);
     // Sends what is queued from `first` on through a buffer of the process's own.
     void writeThroughMemory(size_t first);
+    // Starts writing out to the disk what was written since the last start.
+    void startWriteback();
 
     const std::string& path; // the owner's, as given, for messages
     int fd = -1;
     int slot = -1;
     bool releasesInputs = false; // the owner's commit drops the inputs' pages meanwhile
+    // Set when the temporary will be renamed over an existing file. The common Linux file
+    // systems then start writing the whole new file out inside the rename (so that a
+    // crash cannot leave the old name holding an empty file), and the rename waits for
+    // that start. Each batch is started as soon as it is written instead: the disk works
+    // while the rest is written, and the rename has little left to start.
+    bool startsWriteback = false;
+    uint64_t written = 0;      // bytes of the file written so far
+    uint64_t handedToDisk = 0; // of those, the ones whose writing out has been started
     Bytes buffer;                  // what `write` was given, kept until the next flush
     std::vector<ByteView> pending; // what the next flush sends, in order
     size_t pendingBytes = 0;
@@ -465,6 +475,8 @@ OutputFile::OutputFile(const std::string& path) : path_(path), system_(std::make
             continue;
         }
         system_->fd = fd;
+        struct stat old;
+        system_->startsWriteback = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
         temporary_ = std::move(name);
         system_->slot = registerTemporary(temporary_.c_str());
         return;
@@ -509,6 +521,7 @@ void OutputFile::System::flush() {
         }
         if (n <= 0)
             fail(n == 0 ? EIO : errno);
+        written += static_cast<uint64_t>(n);
         for (size_t done = static_cast<size_t>(n); done > 0;) {
             const size_t step = std::min(done, pending[first].size() - skip);
             skip += step;
@@ -522,6 +535,19 @@ void OutputFile::System::flush() {
     pending.clear();
     pendingBytes = 0;
     buffer.clear();
+    startWriteback();
+}
+
+void OutputFile::System::startWriteback() {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (!startsWriteback || written == handedToDisk)
+        return;
+    // Only a start, which waits for nothing: a failure to write out shows at the rename
+    // or later, as it would without it, so its result tells nothing to act on.
+    (void)::sync_file_range(fd, static_cast<off_t>(handedToDisk), static_cast<off_t>(written - handedToDisk),
+                            SYNC_FILE_RANGE_WRITE);
+    handedToDisk = written;
+#endif
 }
 
 void OutputFile::System::writeThroughMemory(size_t first) {
@@ -533,6 +559,7 @@ void OutputFile::System::writeThroughMemory(size_t first) {
             bounce.assign(at, at + step);
             if (!writeAll(fd, bounce.data(), bounce.size()))
                 fail(errno);
+            written += step;
             at += step;
             left -= step;
         }
@@ -558,6 +585,8 @@ void OutputFile::write(ByteView bytes) {
     if (bytes.size() > kBufferSize) {
         if (!writeAll(out.fd, bytes.data(), bytes.size()))
             out.fail(errno);
+        out.written += bytes.size();
+        out.startWriteback();
         return;
     }
     // Never past the capacity reserved above: the pieces queued so far point into it.
