@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Times commands side by side in rounds: each round runs every command once, in turn,
-each after a sync, so that a machine that speeds up or slows down during the bench
-weighs on all of them alike (a run of one command's times after another's does not).
+"""Times commands side by side in rounds: each round runs every command once, each after
+a sync, so that a machine that speeds up or slows down during the bench weighs on all of
+them alike (a run of one command's times after another's does not). The order within a
+round is shuffled, the same on every run of the bench, so that no command always follows
+the one whose writing out slows the next.
 
     rounds.py WARMUP RUNS JSON -n NAME 'COMMAND' [-n NAME 'COMMAND' ...]
 
@@ -11,6 +13,7 @@ shell's start-up is timed. Writes JSON as hyperfine's --export-json does (result
 with command, median and times, in seconds); prints nothing."""
 import json
 import os
+import random
 import shlex
 import statistics
 import subprocess
@@ -47,8 +50,9 @@ def run(words, target):
 def main():
     warmup, runs, out, commands = parse(sys.argv[1:])
     times = {name: [] for name, _, _ in commands}
+    order = random.Random(0)
     for round_ in range(warmup + runs):
-        for name, words, target in commands:
+        for name, words, target in order.sample(commands, len(commands)):
             took = run(words, target)
             if round_ >= warmup:
                 times[name].append(took)
