@@ -22,6 +22,9 @@
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 #include "files_shared.h"
 #include "format.h"
@@ -48,6 +51,24 @@ constexpr uintptr_t kReleaseFrom = 1 << 20;
 // a shorter one costs no more faults than the call would cost.
 constexpr size_t kPopulateFrom = 1 << 17;
 constexpr int kLinkDepth = 40;
+
+// Whether a rename of this new file over the target makes the file system start writing
+// the new file out: the target is a file, and the folder is on ext2/3/4 or btrfs.
+bool writtenOutAtRename(int fd, const std::string& target) {
+#ifdef __linux__
+    constexpr long kExtMagic = 0xEF53;
+    constexpr long kBtrfsMagic = 0x9123683E;
+    struct stat old;
+    struct statfs system;
+    if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode) || ::fstatfs(fd, &system) != 0)
+        return false;
+    return static_cast<long>(system.f_type) == kExtMagic || static_cast<long>(system.f_type) == kBtrfsMagic;
+#else
+    (void)fd;
+    (void)target;
+    return false;
+#endif
+}
 
 FileInfo infoOf(const struct stat& st) {
     FileInfo info;
@@ -439,11 +460,13 @@ struct OutputFile::System {
     int fd = -1;
     int slot = -1;
     bool releasesInputs = false; // the owner's commit drops the inputs' pages meanwhile
-    // Set when the temporary will be renamed over an existing file. The common Linux file
-    // systems then start writing the whole new file out inside the rename (so that a
-    // crash cannot leave the old name holding an empty file), and the rename waits for
-    // that start. Each batch is started as soon as it is written instead: the disk works
-    // while the rest is written, and the rename has little left to start.
+    // Set when the temporary will be renamed over an existing file on ext2/3/4 or btrfs.
+    // Those start writing the whole new file out inside such a rename (so that a crash
+    // cannot leave the old name holding an empty file), and the rename waits for that
+    // start. Each batch is started as soon as it is written instead: the disk works while
+    // the rest is written, and the rename has little left to start. Elsewhere (a FAT
+    // stick, say) nothing would be written out that early, and a start would only make
+    // the run wait for a slow disk.
     bool startsWriteback = false;
     uint64_t written = 0;      // bytes of the file written so far
     uint64_t handedToDisk = 0; // of those, the ones whose writing out has been started
@@ -475,8 +498,7 @@ OutputFile::OutputFile(const std::string& path) : path_(path), system_(std::make
             continue;
         }
         system_->fd = fd;
-        struct stat old;
-        system_->startsWriteback = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        system_->startsWriteback = writtenOutAtRename(fd, target_);
         temporary_ = std::move(name);
         system_->slot = registerTemporary(temporary_.c_str());
         return;
