@@ -16,17 +16,55 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#endif
 
 namespace {
 
+#if defined(__GLIBC__) && defined(__linux__)
+// The heap grows by this much address space at a time, and its first stretch this long
+// is asked to be held in huge pages.
+constexpr size_t kHeapStep = 64 << 20;
+
+// Memory the system hands out for the first time costs far more than the work done in
+// it: each 4 KiB page is a fault of its own (on a virtual machine, about a millisecond a
+// megabyte). A 2 MiB huge page is one fault, which took a twentieth of the time of the
+// 512 small ones it stands for. Where the system gives huge pages only to memory that
+// asks for them, the heap's first stretch asks; where it gives none, or has none free,
+// the request changes nothing. The heap's last huge page in use may hold up to 2 MiB
+// that the run never uses.
+void askForHugePages() {
+    ::mallopt(M_TOP_PAD, kHeapStep);
+    // Any block the heap cannot hold yet makes it grow by the step now (one below the
+    // threshold above, which would be mapped apart); freed, it stays in the heap for the
+    // lists to take.
+    void* block = std::malloc(1 << 20);
+    if (!block)
+        return;
+    const uintptr_t huge = uintptr_t{2} << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + huge - 1) & ~(huge - 1);
+    const uintptr_t to = reinterpret_cast<uintptr_t>(::sbrk(0)) & ~(huge - 1);
+    std::free(block);
+    if (to > from)
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+#endif
+
 int run(std::vector<std::string> args) {
 #ifdef __GLIBC__
-    // Memory the system hands out for the first time costs far more than the work done
-    // in it (on a virtual machine, about a millisecond a megabyte). Large blocks freed
-    // while the lists grow are kept for the next ones instead of going back to the
-    // system and being handed out, and cleared, again; the process is short-lived.
+    // Large blocks freed while the lists grow are kept for the next ones instead of
+    // going back to the system and being handed out, and cleared, again; the process is
+    // short-lived.
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20); // the most it takes
     ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+#endif
+#if defined(__GLIBC__) && defined(__linux__)
+    askForHugePages();
 #endif
     torvanel::installSignalHandlers();
     torvanel::Console console = torvanel::initConsole();
