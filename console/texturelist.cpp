@@ -277,6 +277,39 @@ void TextureList::merge(const TextureList& other, Console& console) { mergeFrom(
 
 void TextureList::merge(TextureList&& other, Console& console) { mergeFrom(std::move(other), console); }
 
+namespace {
+
+// The numbers of the names of a PNAMES being built: a slot holds a number plus one (zero
+// for none), and the names themselves stay in the table being built. At most 32,768
+// names make 64 Ki slots of 4 bytes, which stay in a core's own cache with the names;
+// slots holding the names too (16 bytes) did not, and every look-up went further out.
+class PatchNumbers {
+public:
+    PatchNumbers(const std::vector<LumpName>& names, size_t most) : names_(names) {
+        size_t capacity = 16;
+        while (capacity * 2 < most * 3) // at most two thirds full
+            capacity *= 2;
+        slots_.assign(capacity, 0);
+    }
+    // The number of the name, or `none` with the slot the name would take.
+    static constexpr uint32_t none = UINT32_MAX;
+    uint32_t find(LumpName name, size_t& slot) const {
+        const size_t mask = slots_.size() - 1;
+        for (slot = LumpNameHash{}(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
+            if (names_[slots_[slot] - 1] == name)
+                return slots_[slot] - 1;
+        return none;
+    }
+    // Gives the name at `number` of the names the slot that `find` left.
+    void add(size_t slot, uint32_t number) { slots_[slot] = number + 1; }
+
+private:
+    const std::vector<LumpName>& names_;
+    std::vector<uint32_t> slots_;
+};
+
+} // namespace
+
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
     size_t placements = 0;
@@ -285,19 +318,19 @@ void TextureList::rebuildPatchNames() {
     texture2_.forEach(count);
     const size_t most = std::min(maxPatchNames, placements + keptPatchNames_.size());
     patchNames_.reserve(most);
-    NameIndex<LumpName> numbers;
-    numbers.reserve(most);
+    PatchNumbers numbers(patchNames_, most);
+    size_t slot = 0;
     if (!hasBase_ && textures_.length() > 0) {
         // Names past what 16-bit patch numbers reach cannot be read through it anyway.
         const size_t kept = std::min(keptPatchNames_.size(), maxPatchNames);
         patchNames_.assign(keptPatchNames_.begin(), keptPatchNames_.begin() + static_cast<std::ptrdiff_t>(kept));
         for (size_t i = 0; i < kept; ++i)
-            numbers.emplace(patchNames_[i], static_cast<uint32_t>(i)); // a repeated name keeps its first number
+            if (numbers.find(patchNames_[i], slot) == numbers.none)
+                numbers.add(slot, static_cast<uint32_t>(i)); // a repeated name keeps its first number
     }
     auto renumber = [&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
-            const LumpName name = patch.name;
-            uint32_t number = numbers.find(name);
+            uint32_t number = numbers.find(patch.name, slot);
             if (number == numbers.none) {
                 if (patchNames_.size() == maxPatchNames)
                     throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
@@ -306,8 +339,8 @@ void TextureList::rebuildPatchNames() {
                                                str(static_cast<int64_t>(maxPatchNames + 1)),
                                                str(static_cast<int64_t>(maxPatchNames))}));
                 number = static_cast<uint32_t>(patchNames_.size());
-                numbers.set(name, number);
                 patchNames_.push_back(patch.name);
+                numbers.add(slot, number);
             }
             patch.patchIndex = static_cast<int16_t>(number);
         }
