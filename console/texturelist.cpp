@@ -152,7 +152,10 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
         auto key = [&] { return uint64_t{offsets[entry]} << 1 | (strife_ ? 1u : 0u); };
         if (key() == last)
             continue;
-        if (const Textures::Position seen = readAt.find(key()); seen != readAt.none) {
+        // A new record will be appended at the list's end: one look-up finds a record
+        // read before or holds that place for this one.
+        const uint64_t heldUnder = key();
+        if (const auto [seen, isNew] = readAt.emplace(heldUnder, into.length()); !isNew) {
             last = key();
             const TextureDef& again = into.at(seen);
             if (&into.get(again.name) == &again)
@@ -209,10 +212,13 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
         }
         // Duplicates within one input stay side by side; merging settles them. A record
         // that switched the flag on reads the same with it on, so it is kept under the
-        // flag's value after the reading.
+        // flag's value after the reading too (the flag never goes off again, so the place
+        // held under the old value is never looked up).
         const LumpName name = texture.name;
         texture.origin = TextureOrigin{&source, lump.key(), static_cast<uint32_t>(entry)};
-        readAt.emplace(key(), into.append(name, std::move(texture)));
+        const Textures::Position at = into.append(name, std::move(texture)); // at the place held
+        if (key() != heldUnder)
+            readAt.emplace(key(), at);
         last = key();
     }
 }
