@@ -100,6 +100,9 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         }
         WAD& wad = *merge.wads.back();
         merge.inputs.push_back(ReportInput{path, &wad, {}});
+        // The pages that the namespaces will compare are mapped meanwhile, while the
+        // other lists read the input.
+        const PagePrefetch ahead(merge.namespaces.likelyCompared(wad));
         TextureList inputTextures;
         inputTextures.readWad(wad, path);
         if (inputTextures.strife() && !merge.textures.strife()) {

@@ -134,6 +134,17 @@ LumpName Directory::nameAt(Position position) const {
     return LumpName::fromField(entries_.data() + static_cast<size_t>(position) * kEntrySize + 8);
 }
 
+ByteView Directory::bytesAt(Position position) const {
+    if (position >= fileCount_)
+        return {};
+    if (const LumpRef& kept = kept_[position])
+        return kept->viewsFile() ? kept->data() : ByteView();
+    const Entry entry = decodeEntry(entries_, position);
+    const ByteView bytes = file_->bytes();
+    const uint64_t offset = static_cast<uint64_t>(entry.offset); // never negative: the reader refused those
+    return inside(bytes, offset, entry.size) ? ByteView(bytes.data() + offset, entry.size) : ByteView();
+}
+
 LumpRef Directory::at(Position position) const {
     LumpRef lump = lumpAt(position);
     // Whoever asks by position holds on to the lump.

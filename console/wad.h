@@ -128,6 +128,9 @@ public:
     // The name of the entry at a position, read from the directory's bytes: a walk that
     // looks for names makes lump objects only for the entries it takes.
     LumpName nameAt(Position position) const;
+    // The bytes of a file entry as they lie in the file, read from the directory's bytes
+    // without a lump object; empty for an entry past the file's end or not from the file.
+    ByteView bytesAt(Position position) const;
     bool contains(LumpName name) const { return lastByName_.contains(name); }
     LumpRef get(LumpName name) const { return at(lastByName_.find(name)); }
     LumpRef get(LumpName name, LumpRef fallback) const;

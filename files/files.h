@@ -124,6 +124,25 @@ private:
     Bytes read_;       // the bytes, when the file could not be mapped
 };
 
+// Maps the pages of byte ranges of inputs' mappings, in the order given, on a thread of
+// its own, while the run goes on to read them: reads that meet mapped pages cost no
+// faults. Destroying it stops the thread between steps and waits for it, so the ranges
+// must stay mapped until then. For less than a megabyte, where the system cannot map
+// pages ahead, or with no thread to spare, it does nothing and the reads map the pages
+// as before.
+class PagePrefetch {
+public:
+    explicit PagePrefetch(std::vector<ByteView> ranges);
+    PagePrefetch(const PagePrefetch&) = delete;
+    PagePrefetch& operator=(const PagePrefetch&) = delete;
+    ~PagePrefetch();
+
+    struct System; // each system's file defines it
+
+private:
+    std::unique_ptr<System> system_;
+};
+
 // Checks, before anything is read, that the path can take the output. Throws SaveError
 // with a message that names the path as given.
 void checkOutputPath(const std::string& path);

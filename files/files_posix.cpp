@@ -405,6 +405,63 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     return file;
 }
 
+// A step maps at most this many bytes: the thread is told to stop between steps.
+constexpr size_t kPrefetchStep = 1 << 18;
+// Fewer bytes than this cost less to meet unmapped than a thread costs to start.
+constexpr size_t kPrefetchFrom = 1 << 20;
+
+struct PagePrefetch::System {
+    std::vector<ByteView> ranges;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+
+    void run() const {
+#ifdef MADV_POPULATE_READ
+        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        for (const ByteView& range : ranges) {
+            uintptr_t at = reinterpret_cast<uintptr_t>(range.data()) & ~(page - 1);
+            const uintptr_t end = reinterpret_cast<uintptr_t>(range.end());
+            for (; at < end; at += kPrefetchStep) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                // A file cut short under the mapping fails the call past its end and maps
+                // nothing there: a read of those pages still marks the input.
+                ::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kPrefetchStep, end - at),
+                          MADV_POPULATE_READ);
+            }
+        }
+#endif
+    }
+};
+
+PagePrefetch::PagePrefetch(std::vector<ByteView> ranges) {
+#ifdef MADV_POPULATE_READ
+    size_t total = 0;
+    for (const ByteView& range : ranges)
+        total += range.size();
+    if (total < kPrefetchFrom)
+        return;
+    system_ = std::make_unique<System>();
+    system_->ranges = std::move(ranges);
+    // The thread holds off every signal: the run's own thread takes them.
+    SignalBlock block;
+    try {
+        system_->thread = std::thread([system = system_.get()] { system->run(); });
+    } catch (const std::system_error&) {
+        system_.reset(); // no thread to spare
+    }
+#else
+    (void)ranges;
+#endif
+}
+
+PagePrefetch::~PagePrefetch() {
+    if (!system_)
+        return;
+    system_->stop = true;
+    system_->thread.join();
+}
+
 InputFile::~InputFile() {
     if (!mapped_)
         return;

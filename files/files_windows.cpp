@@ -542,6 +542,13 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
     return file;
 }
 
+// Pages are mapped as the reads meet them.
+struct PagePrefetch::System {};
+
+PagePrefetch::PagePrefetch(std::vector<ByteView>) {}
+
+PagePrefetch::~PagePrefetch() = default;
+
 InputFile::~InputFile() {
     if (!mapped_)
         return;

@@ -547,6 +547,34 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Mapping an input's pages ahead on another thread neither ends the process nor marks
+// the input when the file was cut short meanwhile: only a read past the cut does, and it
+// reads zeros. Destroyed, the prefetch stops and waits for its thread, however much of
+// its ranges it had left.
+TEST(SignalSafety, PagesMappedAheadOfAFileCutShortAreLeftForTheReads) {
+    EXPECT_EXIT(
+        {
+            torvanel::installSignalHandlers();
+            TempDir dir;
+            writeFile(dir / "in.wad", filled(4 << 20, 7));
+            writeFile(dir / "big.wad", filled(64 << 20, 1));
+            auto file = torvanel::InputFile::open((dir / "in.wad").string());
+            auto big = torvanel::InputFile::open((dir / "big.wad").string());
+            fs::resize_file(dir / "in.wad", 4096);
+            { torvanel::PagePrefetch whole({file->bytes()}); }
+            const bool markedByThePrefetch = file->cutShort();
+            {
+                // Destroyed at once: it stops between steps and returns.
+                torvanel::PagePrefetch many(std::vector<torvanel::ByteView>(16, big->bytes()));
+            }
+            uint64_t sum = 0;
+            for (uint8_t b : file->bytes())
+                sum += b;
+            std::_Exit(!markedByThePrefetch && file->cutShort() && sum == 7u * 4096 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A commit that drops the inputs' pages while it renames leaves every input readable as
 // it was: a whole one reads its bytes again, one cut short before still reads as zeros
 // past the cut and still says so; the output holds what was copied from both.
