@@ -51,6 +51,9 @@ struct Merge {
     // Every input in order, the unread ones (no WAD) with the reason.
     std::vector<ReportInput> inputs;
     std::vector<std::unique_ptr<WAD>> wads;
+    // Maps the inputs' pages ahead of the lists' reads; after `wads`, so that it stops
+    // before their mappings go.
+    PagePrefetcher prefetcher;
     WAD output{WADType::pwad};
     std::vector<ReportPart> parts; // the part of the output each entry belongs to
     std::vector<CheckFinding> findings;

@@ -1,5 +1,6 @@
 #include "mergerun.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -69,6 +70,42 @@ void printRenamedMaps(const Merge& merge, Console& console) {
                          {renaming.to, renaming.from, renaming.input});
 }
 
+// The bytes of an input that the lists will read, most of them, in the order they lie in
+// the directory: every lump but those of maps. A later input's map of the same name
+// replaces a map whole, unread: the maps are read ahead once the inputs are all read
+// (`bytesOfMaps`).
+std::vector<PageRange> bytesToReadAhead(const WAD& wad) {
+    std::vector<PageRange> ranges;
+    if (!wad.file())
+        return ranges;
+    const Directory& lumps = wad.lumps();
+    const ByteView whole = wad.file()->bytes();
+    for (Directory::Position pos = 0; pos < lumps.length(); ++pos) {
+        const ByteView bytes = lumps.bytesAt(pos);
+        if (bytes.empty())
+            continue;
+        const std::string name = lumps.nameAt(pos).str();
+        if (std::find(mapLumpNames.begin(), mapLumpNames.end(), name) == mapLumpNames.end())
+            ranges.push_back({bytes, whole});
+    }
+    return ranges;
+}
+
+// The bytes of the maps the output will hold, as they lie in their inputs: read when the
+// output is written.
+std::vector<PageRange> bytesOfMaps(const MapList& maps) {
+    std::vector<PageRange> ranges;
+    maps.maps().forEach([&](const MapMarker& map) {
+        if (!map.wad || !map.wad->file())
+            return;
+        const ByteView whole = map.wad->file()->bytes();
+        for (Directory::Position pos = map.start; pos < map.end; ++pos)
+            if (const ByteView bytes = map.wad->lumps().bytesAt(pos); !bytes.empty())
+                ranges.push_back({bytes, whole});
+    });
+    return ranges;
+}
+
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
 // their lumps in a fixed order: textures, ANIMATED and SWITCHES, maps, text lumps,
 // UMAPINFO, DEHACKED. The
@@ -100,9 +137,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         }
         WAD& wad = *merge.wads.back();
         merge.inputs.push_back(ReportInput{path, &wad, {}});
-        // The pages that the namespaces will compare are mapped meanwhile, while the
-        // other lists read the input.
-        const PagePrefetch ahead(merge.namespaces.likelyCompared(wad));
+        merge.prefetcher.add(bytesToReadAhead(wad));
         TextureList inputTextures;
         inputTextures.readWad(wad, path);
         if (inputTextures.strife() && !merge.textures.strife()) {
@@ -119,6 +154,7 @@ void readInputs(const std::vector<std::string>& paths, const Options& options, M
         merge.dehacked.addWad(wad, options.mergeDehacked);
         merge.namespaces.addWad(wad, path);
     }
+    merge.prefetcher.add(bytesOfMaps(merge.maps));
 }
 
 // An input that could not be read was skipped; if the output is that very file, saving

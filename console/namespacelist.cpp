@@ -18,13 +18,11 @@ std::string normalizeNamespace(const std::string& prefix) {
 
 namespace {
 
-std::string markedNamespace(const std::string& name, const char* suffix) {
-    const size_t at = name.find(suffix);
-    return at == std::string::npos || at == 0 ? std::string() : normalizeNamespace(name.substr(0, at));
-}
-
 std::string markedNamespace(const Lump& lump, const char* suffix) {
-    return lump.size() != 0 ? std::string() : markedNamespace(lump.name(), suffix);
+    if (lump.size() != 0)
+        return {};
+    const size_t at = lump.name().find(suffix);
+    return at == std::string::npos || at == 0 ? std::string() : normalizeNamespace(lump.name().substr(0, at));
 }
 
 } // namespace
@@ -96,75 +94,6 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
                       {path, openedBy, openedBy.substr(0, openedBy.size() - 6)});
     if (!markedSprites_.empty() && namespaces_.contains("SS"))
         dropMarkedSprites(namespaces_.get("SS"));
-}
-
-namespace {
-
-// Bytes gathered into runs: a range that starts at most this far past the end of the
-// run of its file joins it, and mapping the bytes between costs less than a call more.
-constexpr size_t kRunGap = 1 << 16;
-
-class Runs {
-public:
-    void add(ByteView bytes) {
-        for (ByteView& run : open_)
-            if (bytes.data() >= run.data() && bytes.data() <= run.end() + kRunGap) {
-                if (bytes.end() > run.end())
-                    run = ByteView(run.data(), static_cast<size_t>(bytes.end() - run.data()));
-                return;
-            }
-        // A run of another file, or far from every open one: the oldest open run is done.
-        if (open_.size() == kOpen) {
-            done_.push_back(open_.front());
-            open_.erase(open_.begin());
-        }
-        open_.push_back(bytes);
-    }
-    std::vector<ByteView> finish() {
-        done_.insert(done_.end(), open_.begin(), open_.end());
-        return std::move(done_);
-    }
-
-private:
-    static constexpr size_t kOpen = 4; // the input's own, and a few earlier inputs'
-    std::vector<ByteView> open_;
-    std::vector<ByteView> done_;
-};
-
-} // namespace
-
-std::vector<ByteView> NamespaceList::likelyCompared(const WAD& wad) const {
-    // Read from the directory's bytes, as `addWad` will file them: no lump objects.
-    Runs runs;
-    const Directory& lumps = wad.lumps();
-    const LumpMap* open = nullptr; // the open namespace's members, when it has any yet
-    bool inNamespace = false;
-    for (Directory::Position pos = 0; pos < lumps.length(); ++pos) {
-        const LumpName name = lumps.nameAt(pos);
-        const ByteView bytes = lumps.bytesAt(pos);
-        if (bytes.empty()) {
-            // Markers are empty; so are lumps with nothing to compare.
-            if (!inNamespace) {
-                if (const std::string ns = markedNamespace(name.str(), "_START"); !ns.empty()) {
-                    inNamespace = true;
-                    open = namespaces_.contains(ns) ? namespaces_.get(ns).lumps.get() : nullptr;
-                }
-            } else if (!markedNamespace(name.str(), "_END").empty()) {
-                inNamespace = false;
-            }
-            continue;
-        }
-        const LumpMap* among = inNamespace ? open : &loose_;
-        const LumpMap::Position held = among ? among->find(name) : LumpMap::none;
-        if (held == LumpMap::none)
-            continue;
-        const Lump& current = *among->at(held);
-        if (current.size() != bytes.size() || !current.viewsFile())
-            continue;
-        runs.add(current.data());
-        runs.add(bytes);
-    }
-    return runs.finish();
 }
 
 void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,

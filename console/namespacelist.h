@@ -42,11 +42,6 @@ public:
     // without an end marker after it, or an end marker of a namespace the input never
     // opened, is warned of, naming the file and the marker.
     void addWad(WAD& wad, const std::string& path);
-    // The bytes that `addWad` is likely to compare for this input, before it runs: each
-    // lump that has an earlier one of its name and size where it would be filed, and
-    // that earlier one, as runs of nearby bytes of each file, in the order met. A guess
-    // only, to map their pages ahead: the lists that see the input first may claim some.
-    std::vector<ByteView> likelyCompared(const WAD& wad) const;
     void sortNamespaces();
     void writeLoose(WAD& output) const;
     // Writes each namespace that has members between its markers; `written`, when given,

@@ -124,18 +124,30 @@ private:
     Bytes read_;       // the bytes, when the file could not be mapped
 };
 
-// Maps the pages of byte ranges of inputs' mappings, in the order given, on a thread of
-// its own, while the run goes on to read them: reads that meet mapped pages cost no
-// faults. Destroying it stops the thread between steps and waits for it, so the ranges
-// must stay mapped until then. For less than a megabyte, where the system cannot map
-// pages ahead, or with no thread to spare, it does nothing and the reads map the pages
-// as before.
-class PagePrefetch {
+// Bytes of an input's mapping, and the whole of that mapping.
+struct PageRange {
+    ByteView bytes;
+    ByteView within;
+};
+
+// Maps the pages of inputs' mappings ahead of the run's reads, on threads of its own (one
+// for the ranges of each `add`, in their order): a read that meets a mapped page costs
+// no fault. Each step maps a stretch from the first page not yet mapped on, never past
+// the end of the mapping, so nearby ranges cost one step. Destroying it stops the
+// threads between steps and waits for them, so every mapping must stay until then.
+// Ranges added together that hold less than a megabyte are left to the reads, which cost
+// less than a thread would; where the system cannot map pages ahead, or has no thread to
+// spare, nothing is done and the reads map the pages as before.
+class PagePrefetcher {
 public:
-    explicit PagePrefetch(std::vector<ByteView> ranges);
-    PagePrefetch(const PagePrefetch&) = delete;
-    PagePrefetch& operator=(const PagePrefetch&) = delete;
-    ~PagePrefetch();
+    PagePrefetcher();
+    PagePrefetcher(const PagePrefetcher&) = delete;
+    PagePrefetcher& operator=(const PagePrefetcher&) = delete;
+    ~PagePrefetcher();
+
+    void add(std::vector<PageRange> ranges);
+    // Waits until every range added so far is mapped.
+    void finish();
 
     struct System; // each system's file defines it
 

@@ -410,56 +410,112 @@ constexpr size_t kPrefetchStep = 1 << 18;
 // Fewer bytes than this cost less to meet unmapped than a thread costs to start.
 constexpr size_t kPrefetchFrom = 1 << 20;
 
-struct PagePrefetch::System {
-    std::vector<ByteView> ranges;
-    std::atomic<bool> stop{false};
-    std::thread thread;
+namespace {
 
-    void run() const {
+// Maps the pages of the ranges in order, until told to stop.
+void mapAhead(const std::vector<PageRange>& ranges, const std::atomic<bool>& stop) {
 #ifdef MADV_POPULATE_READ
-        const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-        for (const ByteView& range : ranges) {
-            uintptr_t at = reinterpret_cast<uintptr_t>(range.data()) & ~(page - 1);
-            const uintptr_t end = reinterpret_cast<uintptr_t>(range.end());
-            for (; at < end; at += kPrefetchStep) {
-                if (stop.load(std::memory_order_relaxed))
-                    return;
-                // A file cut short under the mapping fails the call past its end and maps
-                // nothing there: a read of those pages still marks the input.
-                ::madvise(reinterpret_cast<void*>(at), std::min<uintptr_t>(kPrefetchStep, end - at),
-                          MADV_POPULATE_READ);
+    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    // The stretches mapped last, one for each of the few files the ranges take turns in;
+    // a range inside one costs nothing, one right after it extends it.
+    struct Stretch {
+        uintptr_t from = 0, to = 0;
+    };
+    std::array<Stretch, 4> mapped{};
+    size_t oldest = 0;
+    for (const PageRange& range : ranges) {
+        uintptr_t at = reinterpret_cast<uintptr_t>(range.bytes.data()) & ~(page - 1);
+        const uintptr_t end = reinterpret_cast<uintptr_t>(range.bytes.end());
+        const uintptr_t fileEnd = reinterpret_cast<uintptr_t>(range.within.end());
+        while (at < end) {
+            Stretch* holding = nullptr;
+            for (Stretch& s : mapped)
+                if (at >= s.from && at <= s.to)
+                    holding = &s;
+            if (holding && at < holding->to) {
+                at = holding->to;
+                continue;
             }
+            if (stop.load(std::memory_order_relaxed))
+                return;
+            // A file cut short under the mapping fails the call past its end and maps
+            // nothing there: a read of those pages still marks the input.
+            const uintptr_t step = std::min<uintptr_t>(kPrefetchStep, fileEnd - at);
+            ::madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_READ);
+            if (!holding) {
+                holding = &mapped[oldest];
+                oldest = (oldest + 1) % mapped.size();
+                holding->from = at;
+            }
+            holding->to = at + step;
+            at = holding->to;
         }
+    }
+#else
+    (void)ranges;
+    (void)stop;
 #endif
+}
+
+} // namespace
+
+// One thread for each `add`, so that an input's pages are mapped while the run goes on
+// to the next one, and the next one's alongside.
+struct PagePrefetcher::System {
+    struct Worker {
+        std::vector<PageRange> ranges;
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+    std::atomic<bool> stop{false};
+    std::vector<std::unique_ptr<Worker>> workers;
+
+    void joinAll() {
+        for (auto& worker : workers)
+            worker->thread.join();
+        workers.clear();
     }
 };
 
-PagePrefetch::PagePrefetch(std::vector<ByteView> ranges) {
+PagePrefetcher::PagePrefetcher() : system_(std::make_unique<System>()) {}
+
+void PagePrefetcher::add(std::vector<PageRange> ranges) {
 #ifdef MADV_POPULATE_READ
     size_t total = 0;
-    for (const ByteView& range : ranges)
-        total += range.size();
+    for (const PageRange& range : ranges)
+        total += range.bytes.size();
     if (total < kPrefetchFrom)
         return;
-    system_ = std::make_unique<System>();
-    system_->ranges = std::move(ranges);
+    // Those that are done give their threads back.
+    auto& workers = system_->workers;
+    for (auto& worker : workers)
+        if (worker->done)
+            worker->thread.join();
+    workers.erase(std::remove_if(workers.begin(), workers.end(), [](const auto& w) { return !w->thread.joinable(); }),
+                  workers.end());
+    auto worker = std::make_unique<System::Worker>();
+    worker->ranges = std::move(ranges);
     // The thread holds off every signal: the run's own thread takes them.
     SignalBlock block;
     try {
-        system_->thread = std::thread([system = system_.get()] { system->run(); });
+        worker->thread = std::thread([w = worker.get(), stop = &system_->stop] {
+            mapAhead(w->ranges, *stop);
+            w->done = true;
+        });
     } catch (const std::system_error&) {
-        system_.reset(); // no thread to spare
+        return; // no thread to spare: the reads map the pages
     }
+    workers.push_back(std::move(worker));
 #else
     (void)ranges;
 #endif
 }
 
-PagePrefetch::~PagePrefetch() {
-    if (!system_)
-        return;
+void PagePrefetcher::finish() { system_->joinAll(); }
+
+PagePrefetcher::~PagePrefetcher() {
     system_->stop = true;
-    system_->thread.join();
+    system_->joinAll();
 }
 
 InputFile::~InputFile() {

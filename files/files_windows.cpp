@@ -543,11 +543,15 @@ std::shared_ptr<const InputFile> InputFile::open(const std::string& path) {
 }
 
 // Pages are mapped as the reads meet them.
-struct PagePrefetch::System {};
+struct PagePrefetcher::System {};
 
-PagePrefetch::PagePrefetch(std::vector<ByteView>) {}
+PagePrefetcher::PagePrefetcher() = default;
 
-PagePrefetch::~PagePrefetch() = default;
+PagePrefetcher::~PagePrefetcher() = default;
+
+void PagePrefetcher::add(std::vector<PageRange>) {}
+
+void PagePrefetcher::finish() {}
 
 InputFile::~InputFile() {
     if (!mapped_)

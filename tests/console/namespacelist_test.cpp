@@ -6,8 +6,6 @@
 
 #include "memorywad.h"
 #include "mergerun.h"
-#include "tempdir.h"
-#include "wadbuilder.h"
 
 using namespace torvanel;
 
@@ -200,40 +198,5 @@ TEST(NamespaceList, UnbalancedMarkersAreWarnedOfByFileAndMarker) {
         WAD w = input(row.lumps);
         f.list.addWad(w, "b.wad");
         EXPECT_EQ(f.text.str(), row.warning);
-    }
-}
-
-// Before an input is filed, the bytes it is likely to be compared with are known from its
-// directory: each lump that an earlier lump of its name and size is filed under (in the
-// same namespace, or both loose), with that earlier lump, in the order met. Lumps of
-// another size, or of a name the namespace or the loose lumps do not hold yet, are not
-// compared. (Fillers keep the runs apart: nearby bytes of one file make one run.)
-TEST(NamespaceList, LikelyComparedBytesAreThoseOfEarlierLumpsOfTheSameNameAndSize) {
-    testwad::TempDir dir;
-    const Bytes filler(80 << 10, 9);
-    testwad::WadBuilder()
-        .marker("S_START").lump("TROOA1", Bytes(8, 1)).lump("FILL1", filler).lump("POSSA1", Bytes(8, 2)).marker("S_END")
-        .lump("FILL2", filler).lump("LOOSE", Bytes(4, 3)).lump("FILL3", filler)
-        .write(dir / "a.wad");
-    testwad::WadBuilder()
-        .marker("SS_START").lump("TROOA1", Bytes(8, 5)).lump("FILL4", filler)
-        .lump("POSSA1", Bytes(9, 2))             // another size
-        .lump("LOOSE", Bytes(4, 3)).marker("S_END") // not a sprite of a.wad
-        .marker("FF_START").lump("TROOA1", Bytes(8, 1)).marker("F_END") // no flats yet
-        .lump("FILL5", filler).lump("LOOSE", Bytes(4, 6)).lump("NEW", Bytes(4, 7)).lump("FILL6", filler)
-        .write(dir / "b.wad");
-    Fixture f;
-    WAD a((dir / "a.wad").string());
-    WAD b((dir / "b.wad").string());
-    EXPECT_TRUE(f.list.likelyCompared(a).empty());
-    f.list.addWad(a, "a.wad");
-
-    const auto bytesOf = [](const WAD& wad, Directory::Position pos) { return wad.lumps().at(pos)->data(); };
-    const std::vector<ByteView> expected = {bytesOf(a, 1), bytesOf(b, 1), bytesOf(a, 6), bytesOf(b, 10)};
-    const std::vector<ByteView> runs = f.list.likelyCompared(b);
-    ASSERT_EQ(runs.size(), expected.size());
-    for (size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_EQ(runs[i].data(), expected[i].data()) << i;
-        EXPECT_EQ(runs[i].size(), expected[i].size()) << i;
     }
 }

@@ -549,8 +549,8 @@ TEST(SignalSafety, ReadingPastAShrunkMappingGivesZeros) {
 
 // Mapping an input's pages ahead on another thread neither ends the process nor marks
 // the input when the file was cut short meanwhile: only a read past the cut does, and it
-// reads zeros. Destroyed, the prefetch stops and waits for its thread, however much of
-// its ranges it had left.
+// reads zeros. Destroyed, the prefetcher stops and waits for its thread, however much it
+// had left to map.
 TEST(SignalSafety, PagesMappedAheadOfAFileCutShortAreLeftForTheReads) {
     EXPECT_EXIT(
         {
@@ -561,16 +561,17 @@ TEST(SignalSafety, PagesMappedAheadOfAFileCutShortAreLeftForTheReads) {
             auto file = torvanel::InputFile::open((dir / "in.wad").string());
             auto big = torvanel::InputFile::open((dir / "big.wad").string());
             fs::resize_file(dir / "in.wad", 4096);
-            { torvanel::PagePrefetch whole({file->bytes()}); }
-            const bool markedByThePrefetch = file->cutShort();
             {
-                // Destroyed at once: it stops between steps and returns.
-                torvanel::PagePrefetch many(std::vector<torvanel::ByteView>(16, big->bytes()));
+                torvanel::PagePrefetcher ahead;
+                ahead.add({{file->bytes(), file->bytes()}});
+                ahead.finish();
+                ahead.add(std::vector<torvanel::PageRange>(16, {big->bytes(), big->bytes()}));
             }
+            const bool markedAhead = file->cutShort();
             uint64_t sum = 0;
             for (uint8_t b : file->bytes())
                 sum += b;
-            std::_Exit(!markedByThePrefetch && file->cutShort() && sum == 7u * 4096 ? 0 : 1);
+            std::_Exit(!markedAhead && file->cutShort() && sum == 7u * 4096 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
