@@ -70,40 +70,65 @@ void printRenamedMaps(const Merge& merge, Console& console) {
                          {renaming.to, renaming.from, renaming.input});
 }
 
+// Byte ranges to read ahead, a lump that starts within the last one's bytes or right
+// after them joining it (lumps mostly lie back to back). Over a million lumps are an
+// input made to be hostile, not one whose pages are worth reading ahead: past that many,
+// nothing is.
+class ReadAhead {
+public:
+    bool full() const { return given_ > kMostRanges; }
+    void add(ByteView bytes, ByteView within) {
+        if (bytes.empty() || full())
+            return;
+        ++given_;
+        if (!ranges_.empty()) {
+            PageRange& last = ranges_.back();
+            if (last.within.data() == within.data() && bytes.data() >= last.bytes.data() &&
+                bytes.data() <= last.bytes.end()) {
+                if (bytes.end() > last.bytes.end())
+                    last.bytes = ByteView(last.bytes.data(), static_cast<size_t>(bytes.end() - last.bytes.data()));
+                return;
+            }
+        }
+        ranges_.push_back({bytes, within});
+    }
+    std::vector<PageRange> take() { return full() ? std::vector<PageRange>() : std::move(ranges_); }
+
+private:
+    static constexpr size_t kMostRanges = 1 << 20;
+    size_t given_ = 0;
+    std::vector<PageRange> ranges_;
+};
+
 // The bytes of an input that the lists will read, most of them, in the order they lie in
 // the directory: every lump but those of maps. A later input's map of the same name
 // replaces a map whole, unread: the maps are read ahead once the inputs are all read
 // (`bytesOfMaps`).
 std::vector<PageRange> bytesToReadAhead(const WAD& wad) {
-    std::vector<PageRange> ranges;
+    ReadAhead ahead;
     if (!wad.file())
-        return ranges;
+        return ahead.take();
+    static const std::vector<LumpName> mapLumps(mapLumpNames.begin(), mapLumpNames.end());
     const Directory& lumps = wad.lumps();
     const ByteView whole = wad.file()->bytes();
-    for (Directory::Position pos = 0; pos < lumps.length(); ++pos) {
-        const ByteView bytes = lumps.bytesAt(pos);
-        if (bytes.empty())
-            continue;
-        const std::string name = lumps.nameAt(pos).str();
-        if (std::find(mapLumpNames.begin(), mapLumpNames.end(), name) == mapLumpNames.end())
-            ranges.push_back({bytes, whole});
-    }
-    return ranges;
+    for (Directory::Position pos = 0; pos < lumps.length() && !ahead.full(); ++pos)
+        if (std::find(mapLumps.begin(), mapLumps.end(), lumps.nameAt(pos)) == mapLumps.end())
+            ahead.add(lumps.bytesAt(pos), whole);
+    return ahead.take();
 }
 
 // The bytes of the maps the output will hold, as they lie in their inputs: read when the
 // output is written.
 std::vector<PageRange> bytesOfMaps(const MapList& maps) {
-    std::vector<PageRange> ranges;
+    ReadAhead ahead;
     maps.maps().forEach([&](const MapMarker& map) {
         if (!map.wad || !map.wad->file())
             return;
         const ByteView whole = map.wad->file()->bytes();
-        for (Directory::Position pos = map.start; pos < map.end; ++pos)
-            if (const ByteView bytes = map.wad->lumps().bytesAt(pos); !bytes.empty())
-                ranges.push_back({bytes, whole});
+        for (Directory::Position pos = map.start; pos < map.end && !ahead.full(); ++pos)
+            ahead.add(map.wad->lumps().bytesAt(pos), whole);
     });
-    return ranges;
+    return ahead.take();
 }
 
 // Reads the inputs one at a time, in order, and hands each to the lists. The lists claim
