@@ -286,10 +286,14 @@ void TextureList::merge(TextureList&& other, Console& console) { mergeFrom(std::
 namespace {
 
 // The numbers of the names of a PNAMES being built: a slot holds a number plus one (zero
-// for none), and the names themselves stay in the table being built. At most 32,768
-// names make 64 Ki slots of 4 bytes, which stay in a core's own cache with the names;
-// slots holding the names too (16 bytes) did not, and every look-up went further out.
+// for none) in its low half and 16 bits of the name's hash in its high half, and the
+// names themselves stay in the table being built. At most 32,768 names make 64 Ki slots
+// of 4 bytes, which stay in a core's own cache with the names; slots holding the names
+// too (16 bytes) did not, and every look-up went further out. The hash bits spare a
+// look at the name for nearly every slot of another name on the way.
 class PatchNumbers {
+    static_assert(maxPatchNames < 0xFFFF, "a number plus one fits in a slot's low half");
+
 public:
     PatchNumbers(const std::vector<LumpName>& names, size_t most) : names_(names) {
         size_t capacity = 16;
@@ -299,19 +303,23 @@ public:
     }
     // The number of the name, or `none` with the slot the name would take.
     static constexpr uint32_t none = UINT32_MAX;
-    uint32_t find(LumpName name, size_t& slot) const {
+    uint32_t find(LumpName name, size_t& slot) {
         const size_t mask = slots_.size() - 1;
-        for (slot = LumpNameHash{}(name) & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
-            if (names_[slots_[slot] - 1] == name)
-                return slots_[slot] - 1;
+        const size_t hash = LumpNameHash{}(name);
+        tag_ = static_cast<uint32_t>(hash >> 48) << 16;
+        for (slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
+            if ((slots_[slot] & 0xFFFF0000u) == tag_ && names_[(slots_[slot] & 0xFFFFu) - 1] == name)
+                return (slots_[slot] & 0xFFFFu) - 1;
         return none;
     }
-    // Gives the name at `number` of the names the slot that `find` left.
-    void add(size_t slot, uint32_t number) { slots_[slot] = number + 1; }
+    // Gives the name at `number` of the names the slot that `find` left (`find` was
+    // called last for it).
+    void add(size_t slot, uint32_t number) { slots_[slot] = tag_ | (number + 1); }
 
 private:
     const std::vector<LumpName>& names_;
     std::vector<uint32_t> slots_;
+    uint32_t tag_ = 0; // of the name `find` looked up last
 };
 
 } // namespace
