@@ -262,6 +262,18 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
                 return std::move(texture);
         };
         const LumpName name = texture.name;
+        if constexpr (!std::is_lvalue_reference_v<Other>) {
+            // Without an IWAD's TEXTURE2 to look at first, a new name is one look-up.
+            if (texture2_.length() == 0) {
+                TextureDef moved = take();
+                const auto [held, added] = textures_.appendNew(name, moved);
+                if (!added && !sameTexture(textures_.at(held), moved)) {
+                    console.warn("Overwriting texture %s", {name.str()});
+                    textures_.at(held) = std::move(moved);
+                }
+                return;
+            }
+        }
         const Textures::Position held = textures_.find(name);
         if (held == Textures::none) {
             // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
