@@ -426,7 +426,7 @@ void mapAhead(const std::vector<PageRange>& ranges, const std::atomic<bool>& sto
     for (const PageRange& range : ranges) {
         uintptr_t at = reinterpret_cast<uintptr_t>(range.bytes.data()) & ~(page - 1);
         const uintptr_t end = reinterpret_cast<uintptr_t>(range.bytes.end());
-        const uintptr_t fileEnd = reinterpret_cast<uintptr_t>(range.within.end());
+        const uintptr_t fileEnd = std::max(reinterpret_cast<uintptr_t>(range.within.end()), end);
         while (at < end) {
             Stretch* holding = nullptr;
             for (Stretch& s : mapped)
