@@ -758,7 +758,12 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
+            uint64_t last = 0; // the key met last: settled, whatever it was
             forEachMapName(maps[map], k.isFlat, textmaps, [&](const MapName& used, const LumpRef& lump) {
+                // The same name again, as side by side records often give it, is settled.
+                if (used.key && used.key == last)
+                    return;
+                last = used.key;
                 // "-" and an empty name stand for no texture. (Most of a map's sidedef
                 // names are "-": its key's first byte says so.)
                 if (used.key ? (used.key & 0xFF) == '-' : used.name().empty() || used.name()[0] == '-')
