@@ -151,8 +151,9 @@ bool NamespaceList::coversRotation(const std::string& name, uint64_t frame, char
 }
 
 bool NamespaceList::keptSprite(const Namespace& sprites, const LumpRef& lump) const {
-    return !markedSprites_.contains(lump.get()) && sprites.lumps->contains(lump->name()) &&
-           sprites.lumps->get(lump->name()) == lump;
+    // One look-up by key in the namespace's flat table first: the marked set is slower.
+    const LumpMap::Position held = sprites.lumps->find(lump->key());
+    return held != LumpMap::none && sprites.lumps->at(held) == lump && !markedSprites_.contains(lump.get());
 }
 
 void NamespaceList::dropMarkedSprites(Namespace& sprites) {
