@@ -758,12 +758,16 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
             const KeySet* defining = k.defining;
             std::unordered_set<uint64_t> told;
             std::unordered_set<std::string> toldOther; // names no key can stand for
-            uint64_t last = 0; // the key met last: settled, whatever it was
+            // Keys met before, by a few bits of their hash: a name met again is settled,
+            // whatever it was, and a map names the same few dozen over and over.
+            std::array<uint64_t, 256> met{};
             forEachMapName(maps[map], k.isFlat, textmaps, [&](const MapName& used, const LumpRef& lump) {
-                // The same name again, as side by side records often give it, is settled.
-                if (used.key && used.key == last)
-                    return;
-                last = used.key;
+                if (used.key) {
+                    uint64_t& slot = met[(used.key * 0x9E3779B97F4A7C15ull) >> 56];
+                    if (slot == used.key)
+                        return;
+                    slot = used.key;
+                }
                 // "-" and an empty name stand for no texture. (Most of a map's sidedef
                 // names are "-": its key's first byte says so.)
                 if (used.key ? (used.key & 0xFF) == '-' : used.name().empty() || used.name()[0] == '-')
