@@ -338,7 +338,7 @@ void writeData(const Directory& lumps, OutputFile& out) {
             }
             out.copy(*first.source(), run);
         } else {
-            out.write(run);
+            out.writeKept(run); // the lump holds its bytes until the save is over
         }
         i = next;
     }
@@ -375,9 +375,9 @@ void WAD::save(const std::string& path, const std::function<void()>& beforeCommi
     const Bytes directory = encodeDirectory(lumps_, offsets);
 
     OutputFile out(path);
-    out.write(header);
+    out.writeKept(header);
     writeData(lumps_, out);
-    out.write(directory);
+    out.writeKept(directory);
     checkSources(lumps_);
     if (beforeCommit)
         beforeCommit();

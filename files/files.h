@@ -177,6 +177,10 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
 
     void write(ByteView bytes);
+    // Writes bytes that stay where they are until `commit` (lumps the caller made and
+    // keeps): they go out from where they are, with the pieces around them, copied
+    // nowhere first.
+    void writeKept(ByteView bytes);
     // Writes bytes of an input's mapping, which must stay mapped until `commit` (the
     // input outlives its lumps). Where the system has a gathering write they go out from
     // the mapping itself, with the pieces around them, in few large writes; elsewhere

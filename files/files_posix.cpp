@@ -732,6 +732,15 @@ void OutputFile::write(ByteView bytes) {
         out.flush();
 }
 
+void OutputFile::writeKept(ByteView bytes) {
+    if (bytes.empty())
+        return;
+    System& out = *system_;
+    out.queue(bytes);
+    if (out.pendingBytes >= kBatchSize || out.pending.size() >= kMaxPieces)
+        out.flush();
+}
+
 void OutputFile::copy(const InputFile&, ByteView bytes) {
     if (bytes.empty())
         return;

@@ -673,6 +673,8 @@ void OutputFile::write(ByteView bytes) {
 // gathering write for files that go through its cache.
 void OutputFile::copy(const InputFile&, ByteView bytes) { write(bytes); }
 
+void OutputFile::writeKept(ByteView bytes) { write(bytes); }
+
 void OutputFile::complete() {
     if (complete_)
         return;
