@@ -156,6 +156,16 @@ void releaseInputPages() {
     }
 }
 
+// Whether any mapping is large enough for `releaseInputPages` to drop.
+bool anyInputPagesToRelease() {
+    auto& all = guards();
+    const size_t count = guardCount.load();
+    for (size_t i = 0; i < count; ++i)
+        if (all[i].end.load() - all[i].begin.load() >= kReleaseFrom)
+            return true;
+    return false;
+}
+
 size_t addGuard(const void* at, size_t size) {
     auto& all = guards();
     if (!freeGuards().empty()) {
@@ -781,7 +791,7 @@ void OutputFile::commit() {
     // drop one by one. That thread holds off every signal, so that an ending signal
     // meets this one, which removes the temporary.
     std::thread releaser;
-    if (system_->releasesInputs) {
+    if (system_->releasesInputs && anyInputPagesToRelease()) {
         SignalBlock block;
         try {
             releaser = std::thread(releaseInputPages);
