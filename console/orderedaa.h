@@ -41,19 +41,6 @@ public:
         return pos;
     }
 
-    // Appends `value` under a key that is not present yet, in one look-up, and returns its
-    // position and true; for a present key, leaves `value` as it was given and returns
-    // the key's position and false.
-    std::pair<Position, bool> appendNew(const Key& key, Value& value) {
-        values_.push_back(std::move(value));
-        const auto [pos, added] = index_.emplace(key, static_cast<Position>(values_.size() - 1));
-        if (!added) {
-            value = std::move(values_.back());
-            values_.pop_back();
-        }
-        return {pos, added};
-    }
-
     Position set(const Key& key, Value value) {
         const Position pos = index_.find(key);
         if (pos == Index::none)

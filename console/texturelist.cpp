@@ -262,18 +262,6 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
                 return std::move(texture);
         };
         const LumpName name = texture.name;
-        if constexpr (!std::is_lvalue_reference_v<Other>) {
-            // Without an IWAD's TEXTURE2 to look at first, a new name is one look-up.
-            if (texture2_.length() == 0) {
-                TextureDef moved = take();
-                const auto [held, added] = textures_.appendNew(name, moved);
-                if (!added && !sameTexture(textures_.at(held), moved)) {
-                    console.warn("Overwriting texture %s", {name.str()});
-                    textures_.at(held) = std::move(moved);
-                }
-                return;
-            }
-        }
         const Textures::Position held = textures_.find(name);
         if (held == Textures::none) {
             // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
@@ -313,25 +301,23 @@ public:
             capacity *= 2;
         slots_.assign(capacity, 0);
     }
-    // The number of the name, or `none` with the slot the name would take.
-    static constexpr uint32_t none = UINT32_MAX;
-    uint32_t find(LumpName name, size_t& slot) {
+    // The number of the name; a name not there yet is given `next`, which the caller
+    // then makes the number of the name in the table being built.
+    uint32_t numberOf(LumpName name, uint32_t next) {
         const size_t mask = slots_.size() - 1;
         const size_t hash = LumpNameHash{}(name);
-        tag_ = static_cast<uint32_t>(hash >> 48) << 16;
-        for (slot = hash & mask; slots_[slot] != 0; slot = (slot + 1) & mask)
-            if ((slots_[slot] & 0xFFFF0000u) == tag_ && names_[(slots_[slot] & 0xFFFFu) - 1] == name)
+        const uint32_t tag = static_cast<uint32_t>(hash >> 48) << 16;
+        size_t slot = hash & mask;
+        for (; slots_[slot] != 0; slot = (slot + 1) & mask)
+            if ((slots_[slot] & 0xFFFF0000u) == tag && names_[(slots_[slot] & 0xFFFFu) - 1] == name)
                 return (slots_[slot] & 0xFFFFu) - 1;
-        return none;
+        slots_[slot] = tag | (next + 1);
+        return next;
     }
-    // Gives the name at `number` of the names the slot that `find` left (`find` was
-    // called last for it).
-    void add(size_t slot, uint32_t number) { slots_[slot] = tag_ | (number + 1); }
 
 private:
     const std::vector<LumpName>& names_;
     std::vector<uint32_t> slots_;
-    uint32_t tag_ = 0; // of the name `find` looked up last
 };
 
 } // namespace
@@ -345,28 +331,25 @@ void TextureList::rebuildPatchNames() {
     const size_t most = std::min(maxPatchNames, placements + keptPatchNames_.size());
     patchNames_.reserve(most);
     PatchNumbers numbers(patchNames_, most);
-    size_t slot = 0;
     if (!hasBase_ && textures_.length() > 0) {
         // Names past what 16-bit patch numbers reach cannot be read through it anyway.
         const size_t kept = std::min(keptPatchNames_.size(), maxPatchNames);
         patchNames_.assign(keptPatchNames_.begin(), keptPatchNames_.begin() + static_cast<std::ptrdiff_t>(kept));
         for (size_t i = 0; i < kept; ++i)
-            if (numbers.find(patchNames_[i], slot) == numbers.none)
-                numbers.add(slot, static_cast<uint32_t>(i)); // a repeated name keeps its first number
+            numbers.numberOf(patchNames_[i], static_cast<uint32_t>(i)); // a repeated name keeps its first number
     }
     auto renumber = [&](TextureDef& texture) {
         for (PatchDef& patch : texture.patches) {
-            uint32_t number = numbers.find(patch.name, slot);
-            if (number == numbers.none) {
-                if (patchNames_.size() == maxPatchNames)
+            const uint32_t next = static_cast<uint32_t>(patchNames_.size());
+            const uint32_t number = numbers.numberOf(patch.name, next);
+            if (number == next) {
+                if (next == maxPatchNames)
                     throw TextureError(format("The merged PNAMES cannot hold patch %s of texture %s: it would be name "
                                               "number %s, but 16-bit patch numbers reach only %s names",
                                               {printable(patch.name.str()), printable(texture.name.str()),
                                                str(static_cast<int64_t>(maxPatchNames + 1)),
                                                str(static_cast<int64_t>(maxPatchNames))}));
-                number = static_cast<uint32_t>(patchNames_.size());
                 patchNames_.push_back(patch.name);
-                numbers.add(slot, number);
             }
             patch.patchIndex = static_cast<int16_t>(number);
         }

@@ -142,28 +142,32 @@ void populate(ByteView bytes) {
 #endif
 }
 
-// Drops the process's mappings of the pages of every large input; the bytes stay
-// readable, a page read again being mapped again from its file (or, past the end of a
-// file cut short, from zeros again).
-void releaseInputPages() {
+// Calls visit(begin, end) for every input mapping large enough to be dropped.
+template <typename Visit>
+void forEachLargeInput(Visit&& visit) {
     auto& all = guards();
     const size_t count = guardCount.load();
     for (size_t i = 0; i < count; ++i) {
         const uintptr_t begin = all[i].begin.load();
         const uintptr_t end = all[i].end.load();
         if (end - begin >= kReleaseFrom)
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+            visit(begin, end);
     }
 }
 
-// Whether any mapping is large enough for `releaseInputPages` to drop.
+// Drops the process's mappings of the pages of every large input; the bytes stay
+// readable, a page read again being mapped again from its file (or, past the end of a
+// file cut short, from zeros again).
+void releaseInputPages() {
+    forEachLargeInput([](uintptr_t begin, uintptr_t end) {
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    });
+}
+
 bool anyInputPagesToRelease() {
-    auto& all = guards();
-    const size_t count = guardCount.load();
-    for (size_t i = 0; i < count; ++i)
-        if (all[i].end.load() - all[i].begin.load() >= kReleaseFrom)
-            return true;
-    return false;
+    bool any = false;
+    forEachLargeInput([&](uintptr_t, uintptr_t) { any = true; });
+    return any;
 }
 
 size_t addGuard(const void* at, size_t size) {
@@ -424,7 +428,6 @@ namespace {
 
 // Maps the pages of the ranges in order, until told to stop.
 void mapAhead(const std::vector<PageRange>& ranges, const std::atomic<bool>& stop) {
-#ifdef MADV_POPULATE_READ
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     // The stretches mapped last, one for each of the few files the ranges take turns in;
     // a range inside one costs nothing, one right after it extends it.
@@ -448,10 +451,8 @@ void mapAhead(const std::vector<PageRange>& ranges, const std::atomic<bool>& sto
             }
             if (stop.load(std::memory_order_relaxed))
                 return;
-            // A file cut short under the mapping fails the call past its end and maps
-            // nothing there: a read of those pages still marks the input.
             const uintptr_t step = std::min<uintptr_t>(kPrefetchStep, fileEnd - at);
-            ::madvise(reinterpret_cast<void*>(at), step, MADV_POPULATE_READ);
+            populate(ByteView(reinterpret_cast<const uint8_t*>(at), step));
             if (!holding) {
                 holding = &mapped[oldest];
                 oldest = (oldest + 1) % mapped.size();
@@ -461,10 +462,6 @@ void mapAhead(const std::vector<PageRange>& ranges, const std::atomic<bool>& sto
             at = holding->to;
         }
     }
-#else
-    (void)ranges;
-    (void)stop;
-#endif
 }
 
 } // namespace
@@ -752,17 +749,12 @@ void OutputFile::writeKept(ByteView bytes) {
 }
 
 void OutputFile::copy(const InputFile&, ByteView bytes) {
-    if (bytes.empty())
-        return;
     // The write reads every page of them from the mapping: mapped in one go they cost
     // less than a fault for every few (and no more memory: once written from, the
     // mapping holds them all the same).
     if (bytes.size() >= kPopulateFrom)
         populate(bytes);
-    System& out = *system_;
-    out.queue(bytes);
-    if (out.pendingBytes >= kBatchSize || out.pending.size() >= kMaxPieces)
-        out.flush();
+    writeKept(bytes); // the mapping stays until the commit
 }
 
 void OutputFile::complete() {
