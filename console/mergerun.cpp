@@ -227,6 +227,7 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
         read.push_back(wad.get());
     CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
     out.texture2 = &merge.textures.texture2();
+    out.textureList = &merge.textures;
     out.spriteFrames = options.spriteFrames;
     out.sortNs = options.sortNs;
     out.sortTextures = options.sortTextures;

@@ -69,6 +69,9 @@ public:
     const Value& at(Position pos) const { return values_[pos]; }
 
     Position length() const { return static_cast<Position>(values_.size()); }
+    // How many different keys there are: fewer than `length` once a key was appended
+    // again.
+    Position keyCount() const { return static_cast<Position>(index_.size()); }
 
     // Every key once, in the order of the entries they refer to: a sort then meets the
     // keys in the same order on every run.

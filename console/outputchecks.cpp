@@ -500,7 +500,7 @@ std::unordered_set<std::string> iwadFlats(const WAD& iwad) {
 // Every texture of the output names patches that a port finds among the lumps of the
 // output or the IWAD; a port stops at one it cannot find.
 void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
-    if (!out.iwad || !out.texturesWritten || !out.textures)
+    if (!out.iwad || !out.texturesWritten || !out.textures || !out.textureList)
         return;
     std::unordered_set<std::string> lumps;
     for (const WAD* wad : {out.output, out.iwad})
@@ -511,7 +511,7 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
         texture1.push_back(out.output->lumps().get("TEXTURE1"));
     out.textures->forEach([&](const TextureDef& texture) {
         std::unordered_set<std::string> told;
-        for (const PatchDef& patch : texture.patches) {
+        for (const PatchDef& patch : out.textureList->patches(texture)) {
             const std::string name = patch.name.str();
             if (lumps.contains(upper(name)) || !told.insert(name).second)
                 continue;

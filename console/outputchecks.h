@@ -27,6 +27,8 @@ struct CheckedOutput {
     // The output's textures in TEXTURE1 order, and those of its TEXTURE2 (none when null).
     const TextureList::Textures* textures = nullptr;
     const TextureList::Textures* texture2 = nullptr;
+    // The list both belong to, which holds their patches.
+    const TextureList* textureList = nullptr;
     // With an IWAD to play over: it, whether the output carries TEXTURE1 (which then
     // stands for the IWAD's textures too), and the textures the IWAD's TEXTURE1 and
     // TEXTURE2 define.

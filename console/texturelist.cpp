@@ -1,6 +1,7 @@
 #include "texturelist.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -53,12 +54,13 @@ int32_t readCount(ReadStream& stream, const Lump& lump, const std::string& sourc
 
 } // namespace
 
-bool sameTexture(const TextureDef& a, const TextureDef& b) {
-    if (a.name != b.name || a.width != b.width || a.height != b.height || a.patches.size() != b.patches.size())
+bool sameTexture(const TextureDef& a, std::span<const PatchDef> aPatches, const TextureDef& b,
+                 std::span<const PatchDef> bPatches) {
+    if (a.name != b.name || a.width != b.width || a.height != b.height || aPatches.size() != bPatches.size())
         return false;
-    for (size_t k = 0; k < a.patches.size(); ++k) {
-        const PatchDef& p = a.patches[k];
-        const PatchDef& q = b.patches[k];
+    for (size_t k = 0; k < aPatches.size(); ++k) {
+        const PatchDef& p = aPatches[k];
+        const PatchDef& q = bPatches[k];
         if (p.originX != q.originX || p.originY != q.originY || p.name != q.name)
             return false;
     }
@@ -160,7 +162,7 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
             const TextureDef& again = into.at(seen);
             if (&into.get(again.name) == &again)
                 continue;
-            need(again.patches.size());
+            need(again.patchCount);
             const LumpName name = again.name;
             TextureDef copy = again;
             copy.origin = TextureOrigin{&source, lump.key(), static_cast<uint32_t>(entry)};
@@ -193,10 +195,15 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
             // The entries are all there (checked above): each is read in place. A Doom
             // entry's last four bytes (step direction and colour map) are not kept.
             const uint8_t* entries = stream.take(patchCount * entrySize);
-            texture.patches.resize(patchCount);
+            std::vector<PatchDef>& pool = ownPool();
+            texture.pool = 0;
+            texture.firstPatch = static_cast<uint32_t>(pool.size());
+            texture.patchCount = patchCount;
+            pool.resize(pool.size() + patchCount);
+            PatchDef* placements = pool.data() + texture.firstPatch;
             for (uint16_t k = 0; k < patchCount; ++k) {
                 const uint8_t* placed = entries + k * entrySize;
-                PatchDef& patch = texture.patches[k];
+                PatchDef& patch = placements[k];
                 patch.originX = int16At(placed);
                 patch.originY = int16At(placed + 2);
                 patch.patchIndex = int16At(placed + 4);
@@ -235,11 +242,46 @@ void TextureList::mergeBase(const TextureList& iwad) {
     strife_ = strife_ || iwad.strife_;
     hasBase_ = true;
     sourceNames_.insert(sourceNames_.end(), iwad.sourceNames_.begin(), iwad.sourceNames_.end());
-    iwad.textures_.forEach([&](const TextureDef& texture) {
+    const uint32_t pools = adoptPools(iwad);
+    iwad.textures_.forEach([&](TextureDef texture) {
+        texture.pool += pools;
         if (!textures_.contains(texture.name))
             textures_.append(texture.name, texture);
     });
-    iwad.texture2_.forEach([&](const TextureDef& texture) { texture2_.append(texture.name, texture); });
+    iwad.texture2_.forEach([&](TextureDef texture) {
+        texture.pool += pools;
+        texture2_.append(texture.name, texture);
+    });
+}
+
+TextureList::Textures::Position TextureList::append(TextureDef texture, std::span<const PatchDef> patches) {
+    holdPatches(texture, patches);
+    return textures_.append(texture.name, texture);
+}
+
+void TextureList::holdPatches(TextureDef& texture, std::span<const PatchDef> patches) {
+    std::vector<PatchDef>& pool = ownPool();
+    texture.pool = 0;
+    texture.firstPatch = static_cast<uint32_t>(pool.size());
+    texture.patchCount = static_cast<uint16_t>(patches.size());
+    pool.insert(pool.end(), patches.begin(), patches.end());
+}
+
+std::vector<PatchDef>& TextureList::ownPool() {
+    if (pools_.empty())
+        pools_.emplace_back();
+    return pools_.front();
+}
+
+template <typename Other>
+uint32_t TextureList::adoptPools(Other&& other) {
+    ownPool(); // first, whatever comes after it
+    const uint32_t first = static_cast<uint32_t>(pools_.size());
+    if constexpr (std::is_lvalue_reference_v<Other>)
+        pools_.insert(pools_.end(), other.pools_.begin(), other.pools_.end());
+    else
+        std::move(other.pools_.begin(), other.pools_.end(), std::back_inserter(pools_));
+    return first;
 }
 
 // `Other` is a TextureList const& (its textures copied) or TextureList&& (moved).
@@ -253,28 +295,39 @@ void TextureList::mergeFrom(Other&& other, Console& console) {
     // whole, its own names after it.
     if (!other.sources_.empty() && !other.readTexture2_ && other.patchNames_.size() >= keptPatchNames_.size())
         keptPatchNames_ = other.patchNames_;
+    if constexpr (!std::is_lvalue_reference_v<Other>) {
+        // Into an empty list, an input whose names all differ merges as it stands: each
+        // of its textures is new, and none replaces another.
+        if (textures_.length() == 0 && texture2_.length() == 0 &&
+            other.textures_.keyCount() == other.textures_.length()) {
+            textures_ = std::move(other.textures_);
+            pools_ = std::move(other.pools_);
+            return;
+        }
+    }
+    if (other.textures_.length() == 0)
+        return;
+    // The patches stay where they are, in pools this list takes over; the textures
+    // taken refer to them there.
+    const uint32_t pools = adoptPools(std::forward<Other>(other));
     textures_.reserve(textures_.length() + other.textures_.length());
-    other.textures_.forEach([&](auto& texture) {
-        auto take = [&]() -> TextureDef {
-            if constexpr (std::is_lvalue_reference_v<Other>)
-                return texture;
-            else
-                return std::move(texture);
-        };
+    other.textures_.forEach([&](TextureDef texture) {
+        texture.pool += pools;
         const LumpName name = texture.name;
         const Textures::Position held = textures_.find(name);
         if (held == Textures::none) {
             // A texture of the IWAD's TEXTURE2 is replaced by one in TEXTURE1, which ports
             // search first.
             if (const Textures::Position base = texture2_.find(name); base != Textures::none) {
-                if (sameTexture(texture2_.at(base), texture))
+                const TextureDef& old = texture2_.at(base);
+                if (sameTexture(old, patches(old), texture, patches(texture)))
                     return;
                 console.warn("Overwriting texture %s", {name.str()});
             }
-            textures_.append(name, take());
-        } else if (!sameTexture(textures_.at(held), texture)) {
+            textures_.append(name, texture);
+        } else if (TextureDef& old = textures_.at(held); !sameTexture(old, patches(old), texture, patches(texture))) {
             console.warn("Overwriting texture %s", {name.str()});
-            textures_.at(held) = take();
+            old = texture;
         }
     });
 }
@@ -325,7 +378,7 @@ private:
 void TextureList::rebuildPatchNames() {
     patchNames_.clear();
     size_t placements = 0;
-    auto count = [&](const TextureDef& texture) { placements += texture.patches.size(); };
+    auto count = [&](const TextureDef& texture) { placements += texture.patchCount; };
     textures_.forEach(count);
     texture2_.forEach(count);
     const size_t most = std::min(maxPatchNames, placements + keptPatchNames_.size());
@@ -338,8 +391,11 @@ void TextureList::rebuildPatchNames() {
         for (size_t i = 0; i < kept; ++i)
             numbers.numberOf(patchNames_[i], static_cast<uint32_t>(i)); // a repeated name keeps its first number
     }
-    auto renumber = [&](TextureDef& texture) {
-        for (PatchDef& patch : texture.patches) {
+    auto renumber = [&](const TextureDef& texture) {
+        // A run shared by several definitions (offsets at one record) is renumbered
+        // once for each, to the same numbers: a number follows from the name alone.
+        const std::span<PatchDef> patches(pools_[texture.pool].data() + texture.firstPatch, texture.patchCount);
+        for (PatchDef& patch : patches) {
             const uint32_t next = static_cast<uint32_t>(patchNames_.size());
             const uint32_t number = numbers.numberOf(patch.name, next);
             if (number == next) {
@@ -379,7 +435,7 @@ Bytes TextureList::textureLumpData(const Textures& textures) const {
     // The lump is sized first and filled in place; what is not written (flags, the
     // column directory, a placement's step direction and colour map) stays zero.
     size_t size = 4 + 4 * static_cast<size_t>(textures.length());
-    textures.forEach([&](const TextureDef& texture) { size += recordSize + patchSize * texture.patches.size(); });
+    textures.forEach([&](const TextureDef& texture) { size += recordSize + patchSize * texture.patchCount; });
     Bytes lump(size, 0);
     putU32(lump.data(), textures.length());
     uint8_t* offsets = lump.data() + 4;
@@ -390,9 +446,9 @@ Bytes TextureList::textureLumpData(const Textures& textures) const {
         putName(record, texture.name);
         putU16(record + 12, static_cast<uint16_t>(texture.width));
         putU16(record + 14, static_cast<uint16_t>(texture.height));
-        putU16(record + recordSize - 2, static_cast<uint16_t>(texture.patches.size()));
+        putU16(record + recordSize - 2, texture.patchCount);
         record += recordSize;
-        for (const PatchDef& patch : texture.patches) {
+        for (const PatchDef& patch : patches(texture)) {
             putU16(record, static_cast<uint16_t>(patch.originX));
             putU16(record + 2, static_cast<uint16_t>(patch.originY));
             putU16(record + 4, static_cast<uint16_t>(patch.patchIndex));

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -66,15 +67,18 @@ struct TextureOrigin {
     uint32_t entry = 0;
 };
 
+// A texture's patches are not held in the definition itself: they lie in one run of a
+// pool of the list that holds it (TextureList::patches), `patchCount` placements from
+// `firstPatch` of pool `pool`. Tens of thousands of textures thus make no allocation
+// each, and merging moves no placement.
 struct TextureDef {
     LumpName name;
     int16_t width = 0;
     int16_t height = 0;
-    std::vector<PatchDef> patches;
+    uint16_t patchCount = 0;
+    uint32_t pool = 0;
+    uint32_t firstPatch = 0;
     TextureOrigin origin; // for messages; not part of what the definition is
-    bool operator==(const TextureDef& other) const {
-        return name == other.name && width == other.width && height == other.height && patches == other.patches;
-    }
 };
 
 // Patch numbers are signed 16-bit, so a table can hold at most this many names.
@@ -82,7 +86,8 @@ constexpr size_t maxPatchNames = 32768;
 
 // Equal names, sizes and patches (positions and names); patch numbers are not compared,
 // as they refer to each input's own PNAMES.
-bool sameTexture(const TextureDef& a, const TextureDef& b);
+bool sameTexture(const TextureDef& a, std::span<const PatchDef> aPatches, const TextureDef& b,
+                 std::span<const PatchDef> bPatches);
 
 class TextureList {
 public:
@@ -121,7 +126,14 @@ public:
     // there are no textures.
     void writeTextures(WAD& output) const;
 
-    Textures& textures() { return textures_; }
+    // Appends a texture with these patches to TEXTURE1's textures, as the last of its
+    // name.
+    Textures::Position append(TextureDef texture, std::span<const PatchDef> patches);
+    // The patches of a texture that this list holds.
+    std::span<const PatchDef> patches(const TextureDef& texture) const {
+        return {pools_[texture.pool].data() + texture.firstPatch, texture.patchCount};
+    }
+
     const Textures& textures() const { return textures_; }
     // The IWAD's TEXTURE2 textures, written as the output's TEXTURE2; empty without one.
     const Textures& texture2() const { return texture2_; }
@@ -139,11 +151,24 @@ private:
     void readPatchNames(const Lump& lump, const std::string& source);
     void readTextureLump(const Lump& lump, const std::string& source, Textures& into);
     Bytes textureLumpData(const Textures& textures) const;
+    // Places copies of the patches at the end of the list's own pool, for `texture`.
+    void holdPatches(TextureDef& texture, std::span<const PatchDef> patches);
+    // The pool that reading fills: the first.
+    std::vector<PatchDef>& ownPool();
+    // Takes the pools of a list merged into this one after its own, and returns the
+    // number of the first: a definition of that list refers to this list's pool
+    // `pool + that number`.
+    template <typename Other>
+    uint32_t adoptPools(Other&& other);
     template <typename Other>
     void mergeFrom(Other&& other, Console& console);
 
     Textures textures_;
     Textures texture2_;
+    // The patches of both lists' textures: the list's own pool, which its reading fills,
+    // then those of every list merged into it, taken whole. A definition replaced in
+    // place leaves its patches unused: the pools never hold more than the inputs brought.
+    std::vector<std::vector<PatchDef>> pools_;
     std::vector<LumpName> patchNames_;
     // The input PNAMES whose positions the rebuilt one keeps, and whether an IWAD base
     // makes that needless.

@@ -50,7 +50,7 @@ void checkTextures(const fuzzsupport::Span* parts, uint8_t flags, Console& conso
         return;
     }
     read.textures().forEach([&](const TextureDef& texture) {
-        for (const PatchDef& patch : texture.patches)
+        for (const PatchDef& patch : read.patches(texture))
             check(patch.patchIndex >= 0 && static_cast<size_t>(patch.patchIndex) < read.patchNames().size() &&
                       patch.name == read.patchNames()[static_cast<size_t>(patch.patchIndex)],
                   "every placement names an entry of its PNAMES");
@@ -80,7 +80,7 @@ void checkTextures(const fuzzsupport::Span* parts, uint8_t flags, Console& conso
     // zero patch count reads as the first half of a Doom column directory.
     bool emptyStrifeRecord = false;
     merged.textures().forEach([&](const TextureDef& texture) {
-        emptyStrifeRecord = emptyStrifeRecord || (merged.strife() && texture.patches.empty());
+        emptyStrifeRecord = emptyStrifeRecord || (merged.strife() && texture.patchCount == 0);
     });
     if (emptyStrifeRecord)
         return;
@@ -96,13 +96,14 @@ void checkTextures(const fuzzsupport::Span* parts, uint8_t flags, Console& conso
         const TextureDef& want = merged.textures().at(i);
         const TextureDef& got = back.textures().at(i);
         check(got.name == fuzzsupport::writtenName(want.name.str()) && got.width == want.width && got.height == want.height &&
-                  got.patches.size() == want.patches.size(),
+                  got.patchCount == want.patchCount,
               "a texture reads back with its name and size");
-        for (size_t k = 0; k < want.patches.size(); ++k)
-            check(got.patches[k].originX == want.patches[k].originX &&
-                      got.patches[k].originY == want.patches[k].originY &&
-                      got.patches[k].patchIndex == want.patches[k].patchIndex &&
-                      got.patches[k].name == fuzzsupport::writtenName(want.patches[k].name.str()),
+        const auto wantPatches = merged.patches(want);
+        const auto gotPatches = back.patches(got);
+        for (size_t k = 0; k < wantPatches.size(); ++k)
+            check(gotPatches[k].originX == wantPatches[k].originX && gotPatches[k].originY == wantPatches[k].originY &&
+                      gotPatches[k].patchIndex == wantPatches[k].patchIndex &&
+                      gotPatches[k].name == fuzzsupport::writtenName(wantPatches[k].name.str()),
                   "a placement reads back");
     }
 }

@@ -43,9 +43,42 @@ TextureList readList(const std::vector<NamedLump>& lumps) {
     return list;
 }
 
-std::vector<TextureDef> texturesOf(const TextureList& list) {
-    std::vector<TextureDef> out;
-    list.textures().forEach([&](const TextureDef& t) { out.push_back(t); });
+// A texture as the tests state it: the definition with its patches.
+struct Texture {
+    LumpName name;
+    int16_t width = 0;
+    int16_t height = 0;
+    std::vector<PatchDef> patches;
+    bool operator==(const Texture&) const = default;
+    TextureDef definition() const {
+        TextureDef d;
+        d.name = name;
+        d.width = width;
+        d.height = height;
+        return d;
+    }
+};
+
+void PrintTo(const Texture& t, std::ostream* os) {
+    *os << t.name.str() << ' ' << t.width << 'x' << t.height << " {";
+    for (const PatchDef& p : t.patches)
+        *os << ' ' << p.name.str() << " at " << p.originX << ',' << p.originY << " #" << p.patchIndex;
+    *os << " }";
+}
+
+std::vector<PatchDef> patchesOf(const TextureList& list, const TextureDef& texture) {
+    const auto patches = list.patches(texture);
+    return {patches.begin(), patches.end()};
+}
+
+std::vector<PatchDef> patchesOf(const TextureList& list, LumpName name) {
+    return patchesOf(list, list.textures().get(name));
+}
+
+std::vector<Texture> texturesOf(const TextureList& list) {
+    std::vector<Texture> out;
+    list.textures().forEach(
+        [&](const TextureDef& t) { out.push_back({t.name, t.width, t.height, patchesOf(list, t)}); });
     return out;
 }
 
@@ -56,16 +89,16 @@ std::vector<std::string> namesOf(const TextureList& list) {
     return out;
 }
 
-TextureDef tex(std::string name, int16_t w, int16_t h, std::vector<PatchDef> patches) {
-    return TextureDef{std::move(name), w, h, std::move(patches), {}};
+Texture tex(std::string name, int16_t w, int16_t h, std::vector<PatchDef> patches) {
+    return Texture{std::move(name), w, h, std::move(patches)};
 }
 
 PatchDef patch(std::string name, int16_t x, int16_t y, int16_t index = 0) { return PatchDef{std::move(name), index, x, y}; }
 
-TextureList listOf(const std::vector<TextureDef>& textures) {
+TextureList listOf(const std::vector<Texture>& textures) {
     TextureList list;
     for (const auto& t : textures)
-        list.textures().append(t.name, t);
+        list.append(t.definition(), t.patches);
     return list;
 }
 
@@ -95,7 +128,7 @@ TEST(TextureListRead, ReadsDoomLayoutAndMarksLumpsUsed) {
     EXPECT_FALSE(list.strife());
     EXPECT_EQ(list.patchNames(), (std::vector<LumpName>{"P1", "P2", "P3"}));
     EXPECT_EQ(texturesOf(list),
-              (std::vector<TextureDef>{tex("DOOR1", 64, 128, {patch("P3", 0, 0, 2)}),
+              (std::vector<Texture>{tex("DOOR1", 64, 128, {patch("P3", 0, 0, 2)}),
                                        tex("WALL", 128, 72, {patch("P1", -4, 8, 0), patch("P2", 64, 0, 1)}),
                                        tex("EXTRA", 8, 8, {patch("P2", 1, 2, 1)})}));
     wad.lumps().forEach([](const LumpRef& lump) { EXPECT_TRUE(lump->used()) << lump->name(); });
@@ -106,7 +139,7 @@ TEST(TextureListRead, ReadsStrifeLayoutAndSetsStrife) {
                                  {"TEXTURE1", textureLump(twoTextures, Layout::strife)}});
     EXPECT_TRUE(list.strife());
     EXPECT_EQ(texturesOf(list),
-              (std::vector<TextureDef>{tex("DOOR1", 64, 128, {patch("P3", 0, 0, 2)}),
+              (std::vector<Texture>{tex("DOOR1", 64, 128, {patch("P3", 0, 0, 2)}),
                                        tex("WALL", 128, 72, {patch("P1", -4, 8, 0), patch("P2", 64, 0, 1)})}));
 }
 
@@ -117,7 +150,7 @@ TEST(TextureListRead, StrifeRecordWithoutPatchesReadsAsDoom) {
     texture1.insert(texture1.end(), 4, 0);
     TextureList list = readList({{"PNAMES", pnamesLump({"P1"})}, {"TEXTURE1", texture1}});
     EXPECT_FALSE(list.strife());
-    EXPECT_EQ(texturesOf(list), (std::vector<TextureDef>{tex("EMPTY", 16, 16, {})}));
+    EXPECT_EQ(texturesOf(list), (std::vector<Texture>{tex("EMPTY", 16, 16, {})}));
 }
 
 TEST(TextureListRead, StrifeFlagStaysSetForTheRestOfTheInput) {
@@ -127,7 +160,7 @@ TEST(TextureListRead, StrifeFlagStaysSetForTheRestOfTheInput) {
                                  {"TEXTURE1", textureLump({{"S", 8, 8, {{0, 0, 0}}}}, Layout::strife)},
                                  {"TEXTURE2", textureLump({{"D", 8, 8, {{5, 6, 0}, {3, 4, 2}}}}, Layout::doom)}});
     EXPECT_TRUE(list.strife());
-    EXPECT_EQ(list.textures().get("D").patches,
+    EXPECT_EQ(patchesOf(list, "D"),
               (std::vector<PatchDef>{patch("P1", 5, 6, 0), patch("P4", 1, 0, 3)}));
 }
 
@@ -136,7 +169,7 @@ TEST(TextureListRead, LastLumpOfANameCountsAndDuplicateTexturesStaySideBySide) {
                                  {"TEXTURE1", textureLump({{"A", 1, 1, {{0, 0, 0}}}, {"A", 2, 2, {}}}, Layout::doom)},
                                  {"PNAMES", pnamesLump({"NEW"})}});
     EXPECT_EQ(list.patchNames(), (std::vector<LumpName>{"NEW"}));
-    EXPECT_EQ(texturesOf(list), (std::vector<TextureDef>{tex("A", 1, 1, {patch("NEW", 0, 0, 0)}), tex("A", 2, 2, {})}));
+    EXPECT_EQ(texturesOf(list), (std::vector<Texture>{tex("A", 1, 1, {patch("NEW", 0, 0, 0)}), tex("A", 2, 2, {})}));
 }
 
 TEST(TextureListRead, LastPatchNameCutShortReadsAsFarAsItGoes) {
@@ -330,28 +363,31 @@ TEST(TextureListWrite, EmptyListWritesNothing) {
 // ---- Merging ----
 
 TEST(TextureListMerge, SameTextureComparesNamesNotPatchNumbers) {
-    const TextureDef base = tex("DOOR", 64, 128, {patch("P1", 0, 0, 0), patch("P2", 32, 0, 1)});
-    TextureDef renumbered = base;
+    auto same = [](const Texture& a, const Texture& b) {
+        return sameTexture(a.definition(), a.patches, b.definition(), b.patches);
+    };
+    const Texture base = tex("DOOR", 64, 128, {patch("P1", 0, 0, 0), patch("P2", 32, 0, 1)});
+    Texture renumbered = base;
     renumbered.patches[0].patchIndex = 5;
-    EXPECT_TRUE(sameTexture(base, renumbered));
+    EXPECT_TRUE(same(base, renumbered));
 
     struct Change {
         const char* label;
-        void (*apply)(TextureDef&);
+        void (*apply)(Texture&);
     };
     const Change changes[] = {
-        {"name", [](TextureDef& t) { t.name = "door"; }},
-        {"width", [](TextureDef& t) { t.width = 63; }},
-        {"height", [](TextureDef& t) { t.height = 127; }},
-        {"patch count", [](TextureDef& t) { t.patches.pop_back(); }},
-        {"patch name", [](TextureDef& t) { t.patches[1].name = "P3"; }},
-        {"originX", [](TextureDef& t) { t.patches[1].originX = 31; }},
-        {"originY", [](TextureDef& t) { t.patches[1].originY = 1; }},
+        {"name", [](Texture& t) { t.name = "door"; }},
+        {"width", [](Texture& t) { t.width = 63; }},
+        {"height", [](Texture& t) { t.height = 127; }},
+        {"patch count", [](Texture& t) { t.patches.pop_back(); }},
+        {"patch name", [](Texture& t) { t.patches[1].name = "P3"; }},
+        {"originX", [](Texture& t) { t.patches[1].originX = 31; }},
+        {"originY", [](Texture& t) { t.patches[1].originY = 1; }},
     };
     for (const Change& change : changes) {
-        TextureDef other = base;
+        Texture other = base;
         change.apply(other);
-        EXPECT_FALSE(sameTexture(base, other)) << change.label;
+        EXPECT_FALSE(same(base, other)) << change.label;
     }
 }
 
@@ -366,7 +402,7 @@ TEST(TextureListMerge, SameTextureThroughDifferentPnamesOrderIsSilent) {
     merged.rebuildPatchNames();
     EXPECT_EQ(out.str(), "");
     // The last PNAMES keeps its names where they were, unused X included.
-    EXPECT_EQ(texturesOf(merged), (std::vector<TextureDef>{tex("T", 8, 8, {patch("P1", 0, 0, 2), patch("P2", 4, 0, 0)})}));
+    EXPECT_EQ(texturesOf(merged), (std::vector<Texture>{tex("T", 8, 8, {patch("P1", 0, 0, 2), patch("P2", 4, 0, 0)})}));
     EXPECT_EQ(merged.patchNames(), (std::vector<LumpName>{"P2", "X", "P1"}));
 }
 
@@ -378,18 +414,41 @@ TEST(TextureListMerge, DifferentDefinitionReplacesInPlaceWithWarning) {
     merged.merge(listOf({tex("D", 8, 8, {}), tex("B", 8, 8, {patch("P1", 0, 1)})}), console);
     EXPECT_EQ(out.str(), "Overwriting texture B\n");
     EXPECT_EQ(namesOf(merged), (std::vector<std::string>{"A", "B", "C", "D"}));
-    EXPECT_EQ(merged.textures().get("B").patches[0].originY, 1);
+    EXPECT_EQ(patchesOf(merged, "B")[0].originY, 1);
 }
 
 TEST(TextureListMerge, DuplicateWithinOneInputIsSettledByTheLaterOne) {
-    std::ostringstream out;
-    Console console(out, false);
-    TextureList input = readList({{"PNAMES", pnamesLump({"P1"})},
-                                  {"TEXTURE1", textureLump({{"A", 1, 1, {}}, {"Z", 1, 1, {}}, {"A", 2, 2, {}}}, Layout::doom)}});
-    TextureList merged;
-    merged.merge(input, console);
-    EXPECT_EQ(out.str(), "Overwriting texture A\n");
-    EXPECT_EQ(texturesOf(merged), (std::vector<TextureDef>{tex("A", 2, 2, {}), tex("Z", 1, 1, {})}));
+    // Copied or moved in, and first into an empty list too, where an input whose names
+    // all differ is taken whole.
+    for (const bool moved : {false, true}) {
+        std::ostringstream out;
+        Console console(out, false);
+        TextureList input = readList({{"PNAMES", pnamesLump({"P1", "P2"})},
+                                      {"TEXTURE1", textureLump({{"A", 1, 1, {{0, 0, 0}}}, {"Z", 1, 1, {}}, {"A", 2, 2, {{3, 4, 1}}}},
+                                                               Layout::doom)}});
+        TextureList merged;
+        if (moved)
+            merged.merge(std::move(input), console);
+        else
+            merged.merge(input, console);
+        EXPECT_EQ(out.str(), "Overwriting texture A\n") << moved;
+        EXPECT_EQ(texturesOf(merged), (std::vector<Texture>{tex("A", 2, 2, {patch("P2", 3, 4, 1)}), tex("Z", 1, 1, {})}))
+            << moved;
+
+        TextureList distinct = readList({{"PNAMES", pnamesLump({"P1", "P2"})},
+                                         {"TEXTURE1", textureLump({{"B", 1, 1, {{0, 0, 1}}}, {"C", 2, 2, {{5, 6, 0}}}},
+                                                                  Layout::doom)}});
+        TextureList first;
+        if (moved)
+            first.merge(std::move(distinct), console);
+        else
+            first.merge(distinct, console);
+        first.merge(listOf({tex("B", 1, 1, {patch("P2", 0, 0, 1)}), tex("D", 4, 4, {})}), console);
+        EXPECT_EQ(texturesOf(first), (std::vector<Texture>{tex("B", 1, 1, {patch("P2", 0, 0, 1)}),
+                                                           tex("C", 2, 2, {patch("P1", 5, 6, 0)}), tex("D", 4, 4, {})}))
+            << moved;
+        EXPECT_EQ(out.str(), "Overwriting texture A\n") << moved; // B came again the same
+    }
 }
 
 TEST(TextureListMerge, RebuiltPatchTableHoldsExactlyThePatchesInUse) {
@@ -415,7 +474,7 @@ TEST(TextureListMerge, PatchTableReachesAtMost32768Names) {
     TextureList full = listOf({tex("A", 8, 8, manyPatches(32767)), tex("B", 8, 8, {patch("P0", 0, 0), patch("LAST", 0, 0)})});
     full.rebuildPatchNames();
     EXPECT_EQ(full.patchNames().size(), 32768u);
-    EXPECT_EQ(full.textures().get("B").patches[1].patchIndex, 32767);
+    EXPECT_EQ(patchesOf(full, "B")[1].patchIndex, 32767);
 
     TextureList over = listOf({tex("A", 8, 8, manyPatches(32768)), tex("B", 8, 8, {patch("ONEMORE", 0, 0)})});
     EXPECT_THROW_MSG(over.rebuildPatchNames(), TextureError,
@@ -443,7 +502,7 @@ TEST(TextureListSort, NullTextureFirstThenByteOrder) {
         {{"aastinky", "AASTINKZ", "A"}, {"A", "AASTINKZ", "aastinky"}, false},
     };
     for (const Case& c : cases) {
-        std::vector<TextureDef> defs;
+        std::vector<Texture> defs;
         for (const auto& name : c.names)
             defs.push_back(tex(name, 1, 1, {patch(name + "P", 0, 0)}));
         TextureList list = listOf(defs);
@@ -454,7 +513,7 @@ TEST(TextureListSort, NullTextureFirstThenByteOrder) {
         list.sortByName(console);
         EXPECT_EQ(namesOf(list), c.sorted);
         EXPECT_EQ(list.patchNames(), patchNamesBefore);
-        EXPECT_EQ(list.textures().get(c.names[0]).patches[0].patchIndex, 0);
+        EXPECT_EQ(patchesOf(list, c.names[0])[0].patchIndex, 0);
         if (c.warns) {
             EXPECT_GE(count(out.str(), "Multiple NULL texture names found. Please use only one of "), 1u);
             std::istringstream lines(out.str());
@@ -749,7 +808,7 @@ testwad::Bytes sharingLump(const std::vector<TextureSpec>& records, const std::v
 }
 
 struct Merged {
-    std::vector<TextureDef> textures;
+    std::vector<Texture> textures;
     std::string messages;
     size_t read = 0; // textures in the input's own list
 };
