@@ -343,6 +343,7 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<LumpName> textureNames;
+    textureNames.reserve((out.textures ? out.textures->length() : 0) + (out.texture2 ? out.texture2->length() : 0));
     // Texture numbers run through TEXTURE1 and then TEXTURE2.
     for (const TextureList::Textures* list : {out.textures, out.texture2})
         if (list)

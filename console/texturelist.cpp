@@ -133,6 +133,10 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
     // has are refused: a small lump cannot make millions of textures or placements.
     NameIndex<uint64_t> readAt; // by offset and the list's layout flag
     readAt.reserve(records);
+    // Room for the placements of Doom records filling the lump, which the bytes after
+    // the offsets bound; Strife records may need more.
+    std::vector<PatchDef>& pool = ownPool();
+    pool.reserve(pool.size() + stream.remaining() / kDoomPatchSize);
     uint64_t needed = 0;
     auto need = [&](size_t patchCount) {
         needed += kStrifeRecordSize + kStrifePatchSize * patchCount;
@@ -195,23 +199,18 @@ void TextureList::readTextureLump(const Lump& lump, const std::string& source, T
             // The entries are all there (checked above): each is read in place. A Doom
             // entry's last four bytes (step direction and colour map) are not kept.
             const uint8_t* entries = stream.take(patchCount * entrySize);
-            std::vector<PatchDef>& pool = ownPool();
             texture.pool = 0;
             texture.firstPatch = static_cast<uint32_t>(pool.size());
             texture.patchCount = patchCount;
-            pool.resize(pool.size() + patchCount);
-            PatchDef* placements = pool.data() + texture.firstPatch;
             for (uint16_t k = 0; k < patchCount; ++k) {
                 const uint8_t* placed = entries + k * entrySize;
-                PatchDef& patch = placements[k];
-                patch.originX = int16At(placed);
-                patch.originY = int16At(placed + 2);
-                patch.patchIndex = int16At(placed + 4);
-                if (patch.patchIndex < 0 || static_cast<size_t>(patch.patchIndex) >= patchNames_.size())
+                const int16_t number = int16At(placed + 4);
+                if (number < 0 || static_cast<size_t>(number) >= patchNames_.size())
                     throw TextureError(format("PNAMES of %s has %s entries, but texture %s in %s uses entry %s",
                                               {source, str(static_cast<int64_t>(patchNames_.size())),
-                                               printable(texture.name.str()), lump.name(), str(patch.patchIndex)}));
-                patch.name = patchNames_[static_cast<size_t>(patch.patchIndex)];
+                                               printable(texture.name.str()), lump.name(), str(number)}));
+                pool.push_back(PatchDef{patchNames_[static_cast<size_t>(number)], number, int16At(placed),
+                                        int16At(placed + 2)});
             }
         } catch (const StreamError&) {
             throw TextureError(format("%s of %s is cut short in texture %s: not enough data in stream",
