@@ -125,9 +125,14 @@ void DehackedList::limitBytes(uint64_t inputBytes) { limit_ = std::min<uint64_t>
 
 void DehackedList::addWad(WAD& wad, bool merge) {
     merged_ = merge;
-    wad.lumps().forEach([&](const LumpRef& lump) {
-        if (lump->used() || lump->name() != "DEHACKED")
-            return;
+    // Walked by name: only the DEHACKED lumps are made into lump objects.
+    const Directory& lumps = wad.lumps();
+    for (Directory::Position i = 0; i < lumps.length(); ++i) {
+        if (lumps.nameAt(i) != LumpName("DEHACKED"))
+            continue;
+        const LumpRef lump = lumps.at(i);
+        if (lump->used())
+            continue;
         // Two bytes more than the lump: the newline and blank line that may follow it.
         if (merge && lump->size() + 2 > limit_ - taken_)
             throw DehackedError(format("The DEHACKED lumps of the inputs would hold more than %s bytes: 64 times the "
@@ -140,7 +145,7 @@ void DehackedList::addWad(WAD& wad, bool merge) {
             lump->setUsed(true);
         }
         lumps_.push_back(lump);
-    });
+    }
 }
 
 void DehackedList::writeDehacked(WAD& output) const {

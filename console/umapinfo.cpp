@@ -135,11 +135,13 @@ std::vector<UmapinfoEntry> readUmapinfo(const std::string& text, const std::stri
 void UmapinfoList::limitBytes(uint64_t inputBytes) { limit_ = joinLimit(inputBytes); }
 
 void UmapinfoList::addWad(WAD& wad) {
+    // Walked by name: only the UMAPINFO lumps are made into lump objects.
     std::vector<LumpRef> taken;
-    wad.lumps().forEach([&](const LumpRef& lump) {
-        if (!lump->used() && lump->name() == "UMAPINFO")
-            taken.push_back(lump);
-    });
+    const Directory& lumps = wad.lumps();
+    for (Directory::Position i = 0; i < lumps.length(); ++i)
+        if (lumps.nameAt(i) == LumpName("UMAPINFO"))
+            if (LumpRef lump = lumps.at(i); !lump->used())
+                taken.push_back(std::move(lump));
     for (const LumpRef& lump : taken) {
         if (lump->size() > limit_ - read_)
             throw UmapinfoError(format("The UMAPINFO lumps of the inputs would hold more than %s bytes: 64 times the "
