@@ -10,6 +10,8 @@
 // it without allocating.
 #pragma once
 
+#include <algorithm>
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -156,6 +158,11 @@ public:
     }
 
     size_t size() const { return count_; }
+    // Forgets every key and keeps the room, for the next ones.
+    void clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+    }
 
     // Calls f(key, position) for every key, in no particular order.
     template <typename F>

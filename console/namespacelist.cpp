@@ -39,7 +39,7 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
     Namespace* open = nullptr; // a namespace left open never runs on into the next input
     std::string openedBy;      // the start marker of the open namespace, as the input spells it
     std::unordered_set<std::string> opened; // namespaces this input has opened
-    std::unordered_set<uint64_t> replacedFrames; // by this input
+    NameIndex<uint64_t> replacedFrames; // the rotations and frames this input settled
     wad.lumps().forEach([&](LumpRef& lump) {
         const std::string& name = lump->name();
         bool empty = lump->size() == 0;
@@ -92,18 +92,18 @@ void NamespaceList::addWad(WAD& wad, const std::string& path) {
     if (open)
         console_.warn("%s has %s but no %s_END after it: its namespace runs to the end of the file.",
                       {path, openedBy, openedBy.substr(0, openedBy.size() - 6)});
-    if (!markedSprites_.empty() && namespaces_.contains("SS"))
+    if (markedSprites_.size() != 0 && namespaces_.contains("SS"))
         dropMarkedSprites(namespaces_.get("SS"));
 }
 
 void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
-                                        std::unordered_set<uint64_t>& replaced) {
+                                        NameIndex<uint64_t>& replaced) {
     uint64_t frames[2];
     const int count = spriteFrameKeys(lump->name(), frames);
     for (int f = 0; f < count; ++f) {
         // Each rotation of a frame is settled once per input; rotation 0 stands for all.
         const char rotation = lump->name()[5 + 2 * static_cast<size_t>(f)];
-        if (!replaced.insert(frames[f] << 8 | static_cast<unsigned char>(rotation)).second)
+        if (!replaced.emplace(frames[f] << 8 | static_cast<unsigned char>(rotation), 0).second)
             continue;
         auto indexed = spritesByFrame_.find(frames[f]);
         if (indexed == spritesByFrame_.end())
@@ -127,9 +127,9 @@ void NamespaceList::replaceSpriteFrames(Namespace& sprites, const LumpRef& lump,
                   [](const IndexedSprite& x, const IndexedSprite& y) { return x.place < y.place; });
         for (const IndexedSprite& earlier : out) {
             dropped(*earlier.lump, DropReason::replacedFrame, lump.get());
-            markedSprites_.insert(earlier.lump.get());
+            markedSprites_.emplace(markKey(earlier.lump.get()), 0);
         }
-        if (!replaced.insert(frames[f] << 8 | 0xFF).second)
+        if (!replaced.emplace(frames[f] << 8 | 0xFF, 0).second)
             continue; // told of already for this input
         const std::string frame = lump->name().substr(0, 4) + lump->name()[4 + 2 * static_cast<size_t>(f)];
         console_.warn("Replacing sprite frame %s from %s",
@@ -153,13 +153,13 @@ bool NamespaceList::coversRotation(const std::string& name, uint64_t frame, char
 bool NamespaceList::keptSprite(const Namespace& sprites, const LumpRef& lump) const {
     // One look-up by key in the namespace's flat table first: the marked set is slower.
     const LumpMap::Position held = sprites.lumps->find(lump->key());
-    return held != LumpMap::none && sprites.lumps->at(held) == lump && !markedSprites_.contains(lump.get());
+    return held != LumpMap::none && sprites.lumps->at(held) == lump && !marked(lump.get());
 }
 
 void NamespaceList::dropMarkedSprites(Namespace& sprites) {
     LumpMap kept;
     sprites.lumps->forEach([&](const LumpRef& lump) {
-        if (!markedSprites_.contains(lump.get()))
+        if (!marked(lump.get()))
             kept.append(lump->name(), lump);
     });
     *sprites.lumps = std::move(kept);
@@ -184,7 +184,7 @@ void NamespaceList::fileMember(Namespace& ns, const LumpRef& lump) {
     const LumpMap::Position held = ns.lumps->find(lump->key());
     // A sprite taken out for a frame is gone, though still in the map until the end of
     // the input: the lump comes at the end, as after any lump taken out.
-    if (held == LumpMap::none || (sprites && markedSprites_.contains(ns.lumps->at(held).get()))) {
+    if (held == LumpMap::none || (sprites && marked(ns.lumps->at(held).get()))) {
         ns.lumps->append(lump->key(), lump);
         if (sprites)
             indexSprite(lump, nullptr);

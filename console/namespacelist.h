@@ -64,7 +64,7 @@ private:
     // frame %s from %s" once per frame and input.
     // The lumps taken out stay in the map, marked, until `dropMarkedSprites` makes it
     // whole again at the end of the input: each frame costs only its own lumps.
-    void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, std::unordered_set<uint64_t>& replaced);
+    void replaceSpriteFrames(Namespace& sprites, const LumpRef& lump, NameIndex<uint64_t>& replaced);
     static bool coversRotation(const std::string& name, uint64_t frame, char rotation);
     void dropMarkedSprites(Namespace& sprites);
     // Whether the sprite lump is still one of the namespace's members.
@@ -89,7 +89,10 @@ private:
     };
     std::unordered_map<uint64_t, std::vector<IndexedSprite>> spritesByFrame_;
     uint64_t nextSpritePlace_ = 0;
-    std::unordered_set<const Lump*> markedSprites_;
+    // By the lump's address; flat, as an input can take out tens of thousands.
+    NameIndex<uint64_t> markedSprites_;
+    static uint64_t markKey(const Lump* lump) { return reinterpret_cast<uintptr_t>(lump); }
+    bool marked(const Lump* lump) const { return markedSprites_.contains(markKey(lump)); }
     OrderedAA<LumpName, Namespace> namespaces_;
     LumpMap loose_;
     SameData sameData_;
