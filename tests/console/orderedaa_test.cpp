@@ -146,4 +146,11 @@ TEST(NameIndex, FindsEveryKeyAcrossGrowth) {
     EXPECT_EQ(index.emplace(LumpName("N3"), 99), std::make_pair(3u, false));
     EXPECT_EQ(index.emplace(LumpName(""), 5), std::make_pair(5u, true));
     EXPECT_EQ(index.find(LumpName("")), 5u);
+
+    // Cleared, it holds nothing, and takes keys again at new positions.
+    index.clear();
+    EXPECT_EQ(index.size(), 0u);
+    EXPECT_EQ(index.find(LumpName("N3")), index.none);
+    EXPECT_EQ(index.emplace(LumpName("N3"), 1), std::make_pair(1u, true));
+    EXPECT_EQ(index.size(), 1u);
 }
