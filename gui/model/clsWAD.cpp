@@ -88,14 +88,18 @@ void clsWAD::CheckUnchanged(const char* Source) const {
     // The file layer compares the file with what was mapped: its identity,
     // size, modification and change times, and whether a read met a page the
     // file no longer holds.
-    if (Input_ && Input_->changed()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+    if (Input_ && Input_->changed()) Changed(Source);
+}
+
+void clsWAD::Changed(const char* Source) const {
+    throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
 }
 
 ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const {
     // Asking the file system on every read of an input would cost a path's
     // look-up per lump: a read checks the mapping, CheckUnchanged the file.
     if (!Input_) CheckUnchanged(Source);
-    else if (Input_->cutShort()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+    else if (Input_->cutShort()) Changed(Source);
     ByteString bytes(static_cast<std::size_t>(Size), 0);
     std::int64_t length = FileLength(Source);
     // Only the part of [Offset, Offset + Size) that lies inside the file is
@@ -108,7 +112,7 @@ ByteString clsWAD::ReadAt(std::int64_t Offset, std::int64_t Size, const char* So
         const std::uint8_t* from = Input_->bytes().data() + begin;
         std::copy(from, from + (end - begin), bytes.begin() + (begin - Offset));
         // A file cut short while it was copied reads as zeros from the cut on.
-        if (Input_->cutShort()) throw clsError(-1, Source, FileName_ + " has changed since it was opened.");
+        if (Input_->cutShort()) Changed(Source);
         return bytes;
     }
     if (fseeko(File_, begin, SEEK_SET) != 0) throw clsError::FromErrno(Source, FileName_);
@@ -188,12 +192,55 @@ DirectoryEntry clsWAD::AppendData(std::string_view LumpName, std::span<const std
     return entry;
 }
 
-std::int32_t clsWAD::LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
-    DirectoryEntry entry = AppendData(LumpName, LumpData, "clsWAD.LumpAdd");
-    Directory_.push_back(std::move(entry));
+std::int32_t clsWAD::AddEntry(DirectoryEntry Entry) {
+    Directory_.push_back(std::move(Entry));
     std::int32_t n = NumLumps() - 1;
     if (!NamesDirty_) LastByName_[Directory_.back().Name] = n;
     return n;
+}
+
+std::int32_t clsWAD::LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData) {
+    return AddEntry(AppendData(LumpName, LumpData, "clsWAD.LumpAdd"));
+}
+
+std::int32_t clsWAD::LumpCopy(std::string_view LumpName, const clsWAD& Source, std::int32_t LumpIndex) {
+    const char* const member = "clsWAD.LumpCopy";
+    Source.CheckIndex(LumpIndex, member);
+    const DirectoryEntry& from = Source.Directory_[LumpIndex];
+    // What LumpAdd of LumpGet writes, the bytes copied out first.
+    auto throughMemory = [&] {
+        const std::int64_t offset = from.Offset, size = std::max<std::int32_t>(from.Size, 0);
+        return AddEntry(AppendData(LumpName, Source.ReadAt(offset, size, member), member));
+    };
+    const torvanel::InputFile* input = Source.Input_.get();
+    // Only an input's bytes lie in memory to be written from. A file being
+    // written, and a lump that reaches outside its file (read partly as
+    // zeros), are read as LumpGet reads them.
+    if (input == nullptr || from.Offset < 0 ||
+        std::int64_t{from.Offset} + from.Size > static_cast<std::int64_t>(input->bytes().size()))
+        return throughMemory();
+    if (input->cutShort()) Source.Changed(member);
+    const std::int32_t start = DirOffset_;
+    DirectoryEntry entry;
+    try {
+        entry = AppendData(LumpName, {input->bytes().data() + from.Offset, static_cast<std::size_t>(from.Size)},
+                           member);
+    } catch (const clsError& Error) {
+        // A lump larger than the stream's buffer is handed to the system from
+        // the mapping itself, and the system refuses to read a page the file no
+        // longer holds (EFAULT), where a copy in memory reads it as zeros and
+        // marks the input. Copied again through memory, over what the failed
+        // write left, a file cut short raises as LumpGet does.
+        if (Error.Number != EFAULT) throw;
+        return throughMemory();
+    }
+    // A page the file no longer holds went into the stream's buffer as zeros:
+    // the lump is not added, and the next write goes over them.
+    if (input->cutShort()) {
+        DirOffset_ = start;
+        Source.Changed(member);
+    }
+    return AddEntry(std::move(entry));
 }
 
 void clsWAD::LumpDelete(std::int32_t LumpIndex) {

@@ -7,7 +7,9 @@
 // files; LumpGet copies a lump's bytes out of the mapping on every call.
 // LumpAdd, LumpReplace and LumpInsert write new data into the file at once,
 // where the directory used to start, and Update writes the header and the
-// directory at the end.
+// directory at the end. LumpCopy adds another file's lump as LumpAdd would
+// add what LumpGet reads of it, but hands an input's bytes to the stream
+// straight from the mapping, without a copy of their own.
 //
 // An input is never written unless a writing member (LumpAdd, LumpReplace,
 // LumpInsert, Update) is called on it, which reopens it for reading and
@@ -28,8 +30,10 @@
 // a page the file no longer holds), and every read raises it once a read met
 // such a page; so a caller that checks before it commits what it read never
 // takes the lumps of a file cut short or rewritten meanwhile as zeros or as
-// someone else's bytes. A file renamed away or replaced by another of its
-// name is still read from the mapping, as it was. WadOpen rejects a
+// someone else's bytes. LumpCopy raises it as LumpGet does and adds nothing,
+// whether the page was met by a copy in memory or by the system's write of
+// the mapping. A file renamed away or replaced by another of its name is
+// still read from the mapping, as it was. WadOpen rejects a
 // negative lump count or lump size, and counts or sizes the file cannot hold.
 // A program that maps inputs installs the file layer's signal handlers
 // (torvanel::installSignalHandlers), which turn a read past a shrunk file's
@@ -106,6 +110,10 @@ public:
     // size) are read and digested once.
     std::string LumpHash(std::int32_t LumpIndex) const;
     std::int32_t LumpAdd(std::string_view LumpName, std::span<const std::uint8_t> LumpData);
+    // LumpAdd(LumpName, Source.LumpGet(LumpIndex)): the same bytes, and the
+    // same errors under this member's name, without the copy in between when
+    // Source is an input.
+    std::int32_t LumpCopy(std::string_view LumpName, const clsWAD& Source, std::int32_t LumpIndex);
     void LumpDelete(std::int32_t LumpIndex);
     void LumpReplace(std::int32_t LumpIndex, std::span<const std::uint8_t> LumpData);
     void LumpInsert(std::int32_t LumpIndex, std::string_view LumpName, std::span<const std::uint8_t> LumpData);
@@ -136,12 +144,16 @@ public:
 
 private:
     void CheckIndex(std::int32_t LumpIndex, const char* Source) const;
+    // Raises "<file> has changed since it was opened.".
+    [[noreturn]] void Changed(const char* Source) const;
     void EnsureWritable(const char* Source);
     std::int64_t FileLength(const char* Source) const;
     ByteString ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const;
     void WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source);
     DirectoryEntry AppendData(std::string_view LumpName, std::span<const std::uint8_t> LumpData,
                               const char* Source);
+    // Appends the entry of data just written; returns its position.
+    std::int32_t AddEntry(DirectoryEntry Entry);
     void InvalidateNames() { NamesDirty_ = true; }
 
     std::string ID_;

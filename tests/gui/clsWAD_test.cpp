@@ -324,6 +324,75 @@ TEST(clsWAD, ReadsPastTheEndOfTheFileGiveZeros) {
     EXPECT_EQ(wad.LumpName(1), "");
 }
 
+// LumpCopy writes what LumpAdd of LumpGet writes, in every layout an input's
+// directory may have: lumps the stream buffers and ones larger than its buffer,
+// empty ones, ones reaching past either end of the file, a file being written.
+TEST(clsWAD, LumpCopyWritesWhatLumpAddOfLumpGetWrites) {
+    TempDir dir;
+    ByteString big(3 << 20, 0);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+    // The directory in front of the data, so that a lump can run past the end.
+    ByteString file = testwad::wadHeader("PWAD", 6, 12);
+    const std::uint32_t data = 12 + 6 * 16;
+    const std::uint32_t end = data + 5 + static_cast<std::uint32_t>(big.size());
+    testwad::appendU32(file, data), testwad::appendU32(file, 5), testwad::appendName(file, "SMALL");
+    testwad::appendU32(file, data), testwad::appendU32(file, 0), testwad::appendName(file, "EMPTY");
+    testwad::appendU32(file, data + 5), testwad::appendU32(file, static_cast<std::uint32_t>(big.size())),
+        testwad::appendName(file, "BIG");
+    testwad::appendU32(file, end - 3), testwad::appendU32(file, 10), testwad::appendName(file, "PAST");
+    testwad::appendU32(file, static_cast<std::uint32_t>(-4)), testwad::appendU32(file, 10),
+        testwad::appendName(file, "BEFORE");
+    testwad::appendU32(file, end + 100), testwad::appendU32(file, 2), testwad::appendName(file, "OUTSIDE");
+    const ByteString small = textBytes("hello");
+    file.insert(file.end(), small.begin(), small.end());
+    file.insert(file.end(), big.begin(), big.end());
+    clsWAD in;
+    in.WadOpen(dir.Write("in.wad", file));
+    ASSERT_EQ(in.NumLumps(), 6);
+
+    // Each lump twice, between lumps of the destination's own, then one of the
+    // destination itself, which is no input.
+    auto build = [&](const std::string& Name, const std::function<std::int32_t(clsWAD&, std::int32_t)>& Add) {
+        clsWAD out;
+        out.WadNew(dir.File(Name));
+        std::vector<std::int32_t> positions;
+        for (std::int32_t i = 0; i < in.NumLumps(); ++i) {
+            positions.push_back(Add(out, i));
+            out.LumpAdd("MINE", textBytes("xy"));
+            positions.push_back(Add(out, i));
+        }
+        positions.push_back(Add(out, -1));
+        out.Update();
+        out.WadClose();
+        return positions;
+    };
+    const auto added = build("added.wad", [&](clsWAD& Out, std::int32_t I) {
+        return I < 0 ? Out.LumpAdd("again", Out.LumpGet(0)) : Out.LumpAdd("c" + in.LumpName(I), in.LumpGet(I));
+    });
+    const auto copied = build("copied.wad", [&](clsWAD& Out, std::int32_t I) {
+        return I < 0 ? Out.LumpCopy("again", Out, 0) : Out.LumpCopy("c" + in.LumpName(I), in, I);
+    });
+    EXPECT_EQ(copied, added);
+    EXPECT_EQ(readFile(dir.File("copied.wad")), readFile(dir.File("added.wad")));
+    clsWAD back;
+    back.WadOpen(dir.File("copied.wad"));
+    ASSERT_EQ(back.NumLumps(), 19);
+    EXPECT_EQ(back.LumpName(0), "CSMALL");
+    EXPECT_EQ(back.LumpGet(0), small);
+    EXPECT_EQ(back.LumpGet(6), big);
+    ByteString past(big.end() - 3, big.end());
+    past.resize(10, 0);
+    EXPECT_EQ(back.LumpGet(9), past);
+    EXPECT_EQ(back.LumpGet(12), (ByteString{0, 0, 0, 0, 'P', 'W', 'A', 'D', 6, 0}));
+    EXPECT_EQ(back.LumpGet(15), (ByteString{0, 0}));
+    EXPECT_EQ(back.LumpGet(18), small);
+
+    clsWAD out;
+    out.WadNew(dir.File("out.wad"));
+    EXPECT_THROW_ERROR(out.LumpCopy("X", in, 6), clsError, "clsWAD.LumpCopy", -1, "Lump index out of bounds");
+    EXPECT_EQ(out.NumLumps(), 0);
+}
+
 TEST(clsWAD, InputIsOpenedReadOnlyAndLeftUntouched) {
     TempDir dir;
     std::string path = dir.Write("in.wad", WadBuilder("IWAD").lump("A", "abc").lump("B", "de").bytes());
@@ -430,26 +499,41 @@ TEST(clsWAD, PipesSocketsAndDevicesAreRefusedWithoutBeingRead) {
 TEST(clsWAD, AFullDiskRaisesTheSystemError) {
     TempDir dir;
     // A disk that fills up while a destination is built: the write fails with the
-    // system's error, at the latest when Update flushes the file.
-    clsWAD out;
-    out.WadNew(dir.File("out.wad"));
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int number = 0;
-    try {
-        out.LumpAdd("BIG", ByteString(4096, 7));
-        out.Update();
-    } catch (const clsError& error) {
-        number = error.Number;
-        EXPECT_NE(error.Description.find("out.wad"), std::string::npos);
+    // system's error, at the latest when Update flushes the file. A copied lump
+    // larger than the stream's buffer fails in the system's write of the
+    // input's mapping, with the same error.
+    clsWAD in;
+    in.WadOpen(dir.Write("in.wad", WadBuilder().lump("BIG", filled(2 << 20, 7)).bytes()));
+    struct Case {
+        const char* What;
+        std::function<void(clsWAD&)> Add;
+    } cases[] = {
+        {"added", [](clsWAD& Out) { Out.LumpAdd("BIG", ByteString(4096, 7)); }},
+        {"copied", [&in](clsWAD& Out) { Out.LumpCopy("BIG", in, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        clsWAD out;
+        out.WadNew(dir.File(std::string(c.What) + ".wad"));
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        int number = 0;
+        try {
+            c.Add(out);
+            out.Update();
+        } catch (const clsError& error) {
+            number = error.Number;
+            EXPECT_NE(error.Description.find(std::string(c.What) + ".wad: File too large"), std::string::npos)
+                << error.Description;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, SIG_DFL);
+        EXPECT_EQ(number, EFBIG);
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, SIG_DFL);
-    EXPECT_EQ(number, EFBIG);
 }
 
 TEST(clsWAD, LumpHashDigestsARegionSharedByEntriesOnce) {
@@ -527,4 +611,49 @@ TEST(clsWAD, AnInputThatChangesAfterOpeningIsNotReadAgain) {
     out.LumpAdd("X", filled(10, 3));
     out.Update();
     EXPECT_EQ(out.LumpGet(0), filled(10, 3));
+}
+
+// A lump copied from pages its file no longer holds raises the change and is
+// not added, whether the pages are met by the copy into the stream's buffer
+// (they read as zeros) or by the system's write of the mapping itself (which
+// refuses them, or writes only the part before them).
+TEST(clsWAD, LumpCopyOfAnInputCutShortUnderItsMappingRaises) {
+    torvanel::installSignalHandlers();
+    TempDir dir;
+    struct Case {
+        const char* What;
+        std::size_t Size;
+        off_t CutAt;
+    } cases[] = {
+        // B (bytes 112 to 4112) reaches into the file's second page.
+        {"a lump the stream buffers", 4000, 200},
+        // Larger than the stream's buffer: most of it goes from the mapping to
+        // the system, which meets the cut.
+        {"a lump written from the mapping", 4 << 20, 2 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = dir.Write("in.wad", WadBuilder().lump("A", filled(100, 1)).lump("B", filled(c.Size, 2)).bytes());
+        clsWAD in;
+        in.WadOpen(path);
+        clsWAD out;
+        out.WadNew(dir.File("out.wad"));
+        out.LumpCopy("A", in, 0);
+        const std::int32_t end = out.DirOffset();
+        ASSERT_EQ(::truncate(path.c_str(), c.CutAt), 0);
+        EXPECT_THROW_ERROR(out.LumpCopy("B", in, 1), clsError, "clsWAD.LumpCopy", -1,
+                           path + " has changed since it was opened.");
+        EXPECT_THROW_ERROR(in.LumpGet(0), clsError, "clsWAD.LumpGet", -1, path + " has changed since it was opened.");
+        EXPECT_EQ(out.NumLumps(), 1);
+        EXPECT_EQ(out.DirOffset(), end);
+        // The destination goes on where it was, none of B in its directory.
+        out.LumpAdd("C", textBytes("after"));
+        out.Update();
+        out.WadClose();
+        clsWAD back;
+        back.WadOpen(dir.File("out.wad"));
+        EXPECT_EQ(Names(back), (std::vector<std::string>{"A", "C"}));
+        EXPECT_EQ(back.LumpGet(0), filled(100, 1));
+        EXPECT_EQ(back.LumpGet(1), textBytes("after"));
+    }
 }
