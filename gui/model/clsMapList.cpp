@@ -161,7 +161,10 @@ void clsMapList::SaveToWAD(clsWAD& WAD) const {
         // missing ones empty, so the destination stays a whole map.
         const auto lumps = MapLumps(source, map->LumpIndex);
         auto copy = [&](std::size_t k) {
-            WAD.LumpAdd(MapLumpNames[k], lumps[k] != -1 ? source.LumpGet(lumps[k]) : ByteString());
+            if (lumps[k] != -1)
+                WAD.LumpCopy(MapLumpNames[k], source, lumps[k]);
+            else
+                WAD.LumpAdd(MapLumpNames[k], {});
         };
         for (std::size_t k = 0; k < Behavior; ++k) copy(k);
         if (map->HexenFormat) copy(Behavior);

@@ -115,7 +115,7 @@ void clsResourceList::CompileToWAD(clsWAD& WAD) const {
         if (lump->IWAD) continue;
         if (!lump->Source)
             throw clsError(-1, "clsResourceList.CompileToWAD", "Lump " + lump->Name() + " has no source WAD");
-        WAD.LumpAdd(lump->Name(), lump->Source->LumpGet(lump->LumpIndex));
+        WAD.LumpCopy(lump->Name(), *lump->Source, lump->LumpIndex);
     }
     WAD.LumpAdd(EndMarker_, {});
 }

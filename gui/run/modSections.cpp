@@ -110,7 +110,7 @@ void WriteCarried(clsWAD& Dest, const std::vector<clsCarryList::Unit>& Units, co
         } else if (loose && unit.Name == "TEXTURE2" && Lumps.CarriedTexture2) {
             Lumps.CarriedTexture2->SaveToWAD(Dest, "TEXTURE2");
         } else {
-            for (std::int32_t lump : unit.Lumps) Dest.LumpAdd(unit.Source->LumpName(lump), unit.Source->LumpGet(lump));
+            for (std::int32_t lump : unit.Lumps) Dest.LumpCopy(unit.Source->LumpName(lump), *unit.Source, lump);
         }
     }
 }

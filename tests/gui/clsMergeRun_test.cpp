@@ -573,19 +573,25 @@ TEST_F(MergeRun, RenameRefusesMarkersMapNamesAndSpecialLumpsInAnyCase) {
 
 TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
     std::string a = dir.Write("a.wad", WadBuilder().marker("P_START").lump("NEWP", filled(8, 1)).marker("P_END").bytes());
-    ByteString bBytes =
-        WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).lump("MORE", filled(4000, 3)).marker("P_END").bytes();
+    auto bBytes = [](std::size_t More) {
+        return WadBuilder().marker("P_START").lump("NEWP", filled(8, 2)).lump("MORE", filled(More, 3)).marker("P_END").bytes();
+    };
     ByteString before = textBytes("an earlier destination");
     struct Case {
         const char* What;
         std::string Changed;
+        std::size_t More;
         std::function<void(const std::string&)> Change;
     } cases[] = {
         // b is cut short while the question is open: its MORE would be written as zeros.
-        {"cut short", dir.File("b.wad"), [](const std::string& Path) { std::filesystem::resize_file(Path, 2000); }},
+        {"cut short", dir.File("b.wad"), 4000, [](const std::string& Path) { std::filesystem::resize_file(Path, 2000); }},
+        // Most of a MORE this large goes to the system's write straight from b's
+        // mapping, which meets the cut there.
+        {"cut short in a large lump", dir.File("b.wad"), 4 << 20,
+         [](const std::string& Path) { std::filesystem::resize_file(Path, 2 << 20); }},
         // The IWAD is not read again after the question: the last check before the
         // destination is replaced finds it.
-        {"touched", iwad,
+        {"touched", iwad, 4000,
          [](const std::string& Path) {
              std::filesystem::last_write_time(Path, std::filesystem::last_write_time(Path) - std::chrono::hours(1));
          }},
@@ -593,7 +599,7 @@ TEST_F(MergeRun, AnInputThatChangesDuringTheRunStopsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         dir.Write("iwad.wad", SmallIwad());
-        std::string b = dir.Write("b.wad", bBytes);
+        std::string b = dir.Write("b.wad", bBytes(c.More));
         dir.Write("out.wad", before);
         RunHarness h;
         h.Settings({"MergePatches"});
