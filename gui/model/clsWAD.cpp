@@ -32,9 +32,11 @@ void Buffer(std::FILE* File) { std::setvbuf(File, nullptr, _IOFBF, 1 << 20); }
 
 }  // namespace
 
-clsWAD::clsWAD() { WadClose(); }
+clsWAD::clsWAD() = default;
 
-clsWAD::~clsWAD() { WadClose(); }
+// A destructor cannot report a failed close: a caller that needs to know the
+// file is complete calls Update or WadClose first.
+clsWAD::~clsWAD() { Close(); }
 
 void clsWAD::SetID(const std::string& NewID) {
     if (NewID != "IWAD" && NewID != "PWAD")
@@ -334,7 +336,21 @@ void clsWAD::WadOpen(const std::string& FileName) {
 }
 
 void clsWAD::WadClose() {
-    if (File_ != nullptr) std::fclose(File_);
+    const std::string name = FileName_;
+    if (const int code = Close()) {
+        errno = code;
+        throw clsError::FromErrno("clsWAD.WadClose", name);
+    }
+}
+
+int clsWAD::Close() {
+    // fclose writes what the stream still holds: for a file not updated since
+    // its last write, that is where a full disk or a file size limit shows.
+    int code = 0;
+    if (File_ != nullptr) {
+        errno = 0;
+        if (std::fclose(File_) != 0 && Writable_) code = errno != 0 ? errno : EIO;
+    }
     File_ = nullptr;
     WritePosition_ = -1;
     Input_.reset();
@@ -346,6 +362,7 @@ void clsWAD::WadClose() {
     LastByName_.clear();
     NamesDirty_ = false;
     Digests_.clear();
+    return code;
 }
 
 void clsWAD::Update() {

@@ -54,7 +54,10 @@
 //   "clsWAD.WadOpen"    "File is not a regular file." (an earlier file stays open)
 //   "clsWAD.<member>"   "Lump index out of bounds" for any other position
 //                       outside 0 to NumLumps() - 1
-// File system failures carry the system's error number and name the file.
+// File system failures carry the system's error number and name the file. A
+// write the stream's buffer holds fails only when the buffer goes out: at a
+// later write, a read of the file, Update or WadClose, each of which raises
+// the failure under its own name (the destructor closes silently).
 // Single-threaded; SeekLump hands out the shared file position.
 #pragma once
 
@@ -120,6 +123,7 @@ public:
 
     void WadNew(const std::string& FileName);
     void WadOpen(const std::string& FileName);
+    // Closes the file; raises the failure of writing what its buffer still held.
     void WadClose();
     // Writes the header and then the directory at DirOffset(). Never truncates.
     void Update();
@@ -147,6 +151,9 @@ private:
     // Raises "<file> has changed since it was opened.".
     [[noreturn]] void Changed(const char* Source) const;
     void EnsureWritable(const char* Source);
+    // Closes the file and empties the object. Returns 0, or the system's error
+    // number when a file open for writing failed to close.
+    int Close();
     std::int64_t FileLength(const char* Source) const;
     ByteString ReadAt(std::int64_t Offset, std::int64_t Size, const char* Source) const;
     void WriteAt(std::int64_t Offset, std::span<const std::uint8_t> Data, const char* Source);

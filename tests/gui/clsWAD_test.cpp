@@ -501,15 +501,21 @@ TEST(clsWAD, AFullDiskRaisesTheSystemError) {
     // A disk that fills up while a destination is built: the write fails with the
     // system's error, at the latest when Update flushes the file. A copied lump
     // larger than the stream's buffer fails in the system's write of the
-    // input's mapping, with the same error.
+    // input's mapping, with the same error. A small lump stays in the buffer,
+    // and fails where the buffer goes out: a read of the file, Update, or the
+    // close of a file not updated since.
     clsWAD in;
     in.WadOpen(dir.Write("in.wad", WadBuilder().lump("BIG", filled(2 << 20, 7)).bytes()));
     struct Case {
         const char* What;
-        std::function<void(clsWAD&)> Add;
+        std::function<void(clsWAD&)> Write;
+        const char* Source;  // where the failure shows; null where the buffer's size decides
     } cases[] = {
-        {"added", [](clsWAD& Out) { Out.LumpAdd("BIG", ByteString(4096, 7)); }},
-        {"copied", [&in](clsWAD& Out) { Out.LumpCopy("BIG", in, 0); }},
+        {"added", [](clsWAD& Out) { Out.LumpAdd("BIG", ByteString(4096, 7)), Out.Update(); }, nullptr},
+        {"copied", [&in](clsWAD& Out) { Out.LumpCopy("BIG", in, 0), Out.Update(); }, nullptr},
+        {"updated", [](clsWAD& Out) { Out.LumpAdd("A", ByteString(200, 7)), Out.Update(); }, "clsWAD.Update"},
+        {"read", [](clsWAD& Out) { Out.LumpAdd("A", ByteString(200, 7)), Out.LumpGet(0); }, "clsWAD.LumpGet"},
+        {"closed", [](clsWAD& Out) { Out.LumpAdd("A", ByteString(200, 7)), Out.WadClose(); }, "clsWAD.WadClose"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
@@ -523,16 +529,22 @@ TEST(clsWAD, AFullDiskRaisesTheSystemError) {
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         int number = 0;
         try {
-            c.Add(out);
-            out.Update();
+            c.Write(out);
         } catch (const clsError& error) {
             number = error.Number;
             EXPECT_NE(error.Description.find(std::string(c.What) + ".wad: File too large"), std::string::npos)
                 << error.Description;
+            if (c.Source) {
+                EXPECT_EQ(error.Source, c.Source);
+            }
         }
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, SIG_DFL);
         EXPECT_EQ(number, EFBIG);
+        // A close that fails still closes the file.
+        if (std::string_view(c.What) == "closed") {
+            EXPECT_FALSE(out.IsOpen());
+        }
     }
 }
 
