@@ -23,9 +23,15 @@ std::string StoredName(std::string_view Name) {
     return PadNulls(UpperCase(Name.substr(0, std::min(Name.size(), NameFieldWidth))));
 }
 
-// A file being built is written through a large buffer: a destination of
-// thousands of small lumps then costs few system calls.
-void Buffer(std::FILE* File) { std::setvbuf(File, nullptr, _IOFBF, 1 << 20); }
+// A file being written goes out through a buffer of this size: a destination
+// of thousands of small lumps then costs few system calls.
+constexpr std::size_t BufferSize = 1 << 20;
+
+// Hands File, just opened and not yet read or written, Storage (BufferSize
+// bytes) as its stream buffer. The C library takes a size only together with a
+// buffer of the caller's (given none, it keeps one of a disk block), so the
+// caller owns the buffer and frees it only after fclose.
+void Buffer(std::FILE* File, char* Storage) { std::setvbuf(File, Storage, _IOFBF, BufferSize); }
 
 // A header or directory that cannot be a WAD's. The caller names the file.
 [[noreturn]] void NotAWad(const std::string& Fault) { throw clsError(-1, "clsWAD.WadOpen", Fault); }
@@ -132,11 +138,14 @@ void clsWAD::EnsureWritable(const char* Source) {
     if (Writable_) return;
     // Inputs are mapped for reading only; only a caller that really writes
     // pays for write access, and a failure leaves the mapping in place.
+    auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     std::FILE* rw = std::fopen(FileName_.c_str(), "r+b");
     if (rw == nullptr) throw clsError::FromErrno(Source, FileName_);
+    Buffer(rw, buffer.get());
+    // The handle SeekLump opened for reading was never written and has no buffer of ours.
     if (File_ != nullptr) std::fclose(File_);
     File_ = rw;
-    Buffer(File_);
+    Buffer_ = std::move(buffer);
     Input_.reset();
     Writable_ = true;
     Digests_.clear();
@@ -268,12 +277,14 @@ void clsWAD::LumpInsert(std::int32_t LumpIndex, std::string_view LumpName, std::
 
 void clsWAD::WadNew(const std::string& FileName) {
     WadClose();
+    auto buffer = std::make_unique_for_overwrite<char[]>(BufferSize);
     // An existing file is opened as it is, not emptied; only a missing one is created.
     std::FILE* file = std::fopen(FileName.c_str(), "r+b");
     if (file == nullptr && errno == ENOENT) file = std::fopen(FileName.c_str(), "w+b");
     if (file == nullptr) throw clsError::FromErrno("clsWAD.WadNew", FileName);
+    Buffer(file, buffer.get());
     File_ = file;
-    Buffer(File_);
+    Buffer_ = std::move(buffer);
     Writable_ = true;
     FileName_ = FileName;
     ID_ = "PWAD";
@@ -352,6 +363,8 @@ int clsWAD::Close() {
         if (std::fclose(File_) != 0 && Writable_) code = errno != 0 ? errno : EIO;
     }
     File_ = nullptr;
+    // Only now that the stream is gone.
+    Buffer_.reset();
     WritePosition_ = -1;
     Input_.reset();
     Writable_ = false;

@@ -5,10 +5,13 @@
 // mapped read-only by the file layer (files.h), which keeps no descriptor
 // open, so a run holds thousands of inputs under a small limit of open
 // files; LumpGet copies a lump's bytes out of the mapping on every call.
-// LumpAdd, LumpReplace and LumpInsert write new data into the file at once,
-// where the directory used to start, and Update writes the header and the
-// directory at the end. LumpCopy adds another file's lump as LumpAdd would
-// add what LumpGet reads of it, but hands an input's bytes to the stream
+// LumpAdd, LumpReplace and LumpInsert hand new data to the file's stream at
+// once, where the directory used to start, and Update writes the header and
+// the directory at the end and flushes the stream. A file open for writing
+// goes out through a stream buffer of 1 MiB that this object owns, so a file
+// built of thousands of small lumps costs few system calls; an input open for
+// reading is mapped and has none. LumpCopy adds another file's lump as LumpAdd
+// would add what LumpGet reads of it, but hands an input's bytes to the stream
 // straight from the mapping, without a copy of their own.
 //
 // An input is never written unless a writing member (LumpAdd, LumpReplace,
@@ -170,6 +173,8 @@ private:
     std::shared_ptr<const torvanel::InputFile> Input_;
     // A file being built or written; for an input, only once SeekLump asks.
     std::FILE* File_ = nullptr;
+    // The stream buffer of File_ while it is open for writing; freed only after its fclose.
+    std::unique_ptr<char[]> Buffer_;
     bool Writable_ = false;
     // Where the stream stands after this object's last write; -1 when unknown.
     mutable std::int64_t WritePosition_ = -1;

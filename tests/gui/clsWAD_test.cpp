@@ -350,8 +350,10 @@ TEST(clsWAD, LumpCopyWritesWhatLumpAddOfLumpGetWrites) {
     in.WadOpen(dir.Write("in.wad", file));
     ASSERT_EQ(in.NumLumps(), 6);
 
-    // Each lump twice, between lumps of the destination's own, then one of the
-    // destination itself, which is no input.
+    // Each lump twice, between lumps of the destination's own, then two of the
+    // destination itself, which is no input: its first, long written out, and
+    // its last, still in the stream's buffer.
+    auto own = [](const clsWAD& Out, std::int32_t I) { return I == -1 ? 0 : Out.NumLumps() - 1; };
     auto build = [&](const std::string& Name, const std::function<std::int32_t(clsWAD&, std::int32_t)>& Add) {
         clsWAD out;
         out.WadNew(dir.File(Name));
@@ -362,21 +364,23 @@ TEST(clsWAD, LumpCopyWritesWhatLumpAddOfLumpGetWrites) {
             positions.push_back(Add(out, i));
         }
         positions.push_back(Add(out, -1));
+        positions.push_back(Add(out, -2));
         out.Update();
         out.WadClose();
         return positions;
     };
     const auto added = build("added.wad", [&](clsWAD& Out, std::int32_t I) {
-        return I < 0 ? Out.LumpAdd("again", Out.LumpGet(0)) : Out.LumpAdd("c" + in.LumpName(I), in.LumpGet(I));
+        return I < 0 ? Out.LumpAdd("again", Out.LumpGet(own(Out, I)))
+                     : Out.LumpAdd("c" + in.LumpName(I), in.LumpGet(I));
     });
     const auto copied = build("copied.wad", [&](clsWAD& Out, std::int32_t I) {
-        return I < 0 ? Out.LumpCopy("again", Out, 0) : Out.LumpCopy("c" + in.LumpName(I), in, I);
+        return I < 0 ? Out.LumpCopy("again", Out, own(Out, I)) : Out.LumpCopy("c" + in.LumpName(I), in, I);
     });
     EXPECT_EQ(copied, added);
     EXPECT_EQ(readFile(dir.File("copied.wad")), readFile(dir.File("added.wad")));
     clsWAD back;
     back.WadOpen(dir.File("copied.wad"));
-    ASSERT_EQ(back.NumLumps(), 19);
+    ASSERT_EQ(back.NumLumps(), 20);
     EXPECT_EQ(back.LumpName(0), "CSMALL");
     EXPECT_EQ(back.LumpGet(0), small);
     EXPECT_EQ(back.LumpGet(6), big);
@@ -386,6 +390,7 @@ TEST(clsWAD, LumpCopyWritesWhatLumpAddOfLumpGetWrites) {
     EXPECT_EQ(back.LumpGet(12), (ByteString{0, 0, 0, 0, 'P', 'W', 'A', 'D', 6, 0}));
     EXPECT_EQ(back.LumpGet(15), (ByteString{0, 0}));
     EXPECT_EQ(back.LumpGet(18), small);
+    EXPECT_EQ(back.LumpGet(19), small);
 
     clsWAD out;
     out.WadNew(dir.File("out.wad"));
