@@ -423,14 +423,17 @@ TEST(TextureListMerge, DuplicateWithinOneInputIsSettledByTheLaterOne) {
     for (const bool moved : {false, true}) {
         std::ostringstream out;
         Console console(out, false);
+        auto mergeInto = [&](TextureList& into, TextureList& from) {
+            if (moved)
+                into.merge(std::move(from), console);
+            else
+                into.merge(from, console);
+        };
         TextureList input = readList({{"PNAMES", pnamesLump({"P1", "P2"})},
                                       {"TEXTURE1", textureLump({{"A", 1, 1, {{0, 0, 0}}}, {"Z", 1, 1, {}}, {"A", 2, 2, {{3, 4, 1}}}},
                                                                Layout::doom)}});
         TextureList merged;
-        if (moved)
-            merged.merge(std::move(input), console);
-        else
-            merged.merge(input, console);
+        mergeInto(merged, input);
         EXPECT_EQ(out.str(), "Overwriting texture A\n") << moved;
         EXPECT_EQ(texturesOf(merged), (std::vector<Texture>{tex("A", 2, 2, {patch("P2", 3, 4, 1)}), tex("Z", 1, 1, {})}))
             << moved;
@@ -439,10 +442,7 @@ TEST(TextureListMerge, DuplicateWithinOneInputIsSettledByTheLaterOne) {
                                          {"TEXTURE1", textureLump({{"B", 1, 1, {{0, 0, 1}}}, {"C", 2, 2, {{5, 6, 0}}}},
                                                                   Layout::doom)}});
         TextureList first;
-        if (moved)
-            first.merge(std::move(distinct), console);
-        else
-            first.merge(distinct, console);
+        mergeInto(first, distinct);
         first.merge(listOf({tex("B", 1, 1, {patch("P2", 0, 0, 1)}), tex("D", 4, 4, {})}), console);
         EXPECT_EQ(texturesOf(first), (std::vector<Texture>{tex("B", 1, 1, {patch("P2", 0, 0, 1)}),
                                                            tex("C", 2, 2, {patch("P1", 5, 6, 0)}), tex("D", 4, 4, {})}))
