@@ -5,19 +5,18 @@
 #include "wadfixture.h"
 
 #include "expectthrow.h"
+#include "filesizelimit.h"
 
 #include "files.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <csignal>
 
 #include <cerrno>
 #include <functional>
@@ -526,25 +525,20 @@ TEST(clsWAD, AFullDiskRaisesTheSystemError) {
         SCOPED_TRACE(c.What);
         clsWAD out;
         out.WadNew(dir.File(std::string(c.What) + ".wad"));
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit before{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit small = before;
-        small.rlim_cur = 100;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         int number = 0;
-        try {
-            c.Write(out);
-        } catch (const clsError& error) {
-            number = error.Number;
-            EXPECT_NE(error.Description.find(std::string(c.What) + ".wad: File too large"), std::string::npos)
-                << error.Description;
-            if (c.Source) {
-                EXPECT_EQ(error.Source, c.Source);
+        {
+            const testwad::FileSizeLimit limit(100);
+            try {
+                c.Write(out);
+            } catch (const clsError& error) {
+                number = error.Number;
+                EXPECT_NE(error.Description.find(std::string(c.What) + ".wad: File too large"), std::string::npos)
+                    << error.Description;
+                if (c.Source) {
+                    EXPECT_EQ(error.Source, c.Source);
+                }
             }
         }
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, SIG_DFL);
         EXPECT_EQ(number, EFBIG);
         // A close that fails still closes the file.
         if (std::string_view(c.What) == "closed") {

@@ -8,15 +8,14 @@
 #include "wadfixture.h"
 
 #include "expectthrow.h"
+#include "filesizelimit.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -119,20 +118,13 @@ TEST(Settings, TheFileIsReplacedWholeOrNotAtAll) {
     config.Set("LastPWADs", std::string(20000, 'p'));
 
     // A file size limit: the write fails, the old settings stay whole.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::string failure;
     try {
+        const testwad::FileSizeLimit limit(4096);
         SaveConfig(config, link);
     } catch (const clsError& error) {
         failure = error.Description;
     }
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(failure, "Cannot write " + link + ": File too large");
     EXPECT_EQ(Text(readFile(target)), "AutoPilot\t1\r\nMergeMaps\t1\r\n");
 
