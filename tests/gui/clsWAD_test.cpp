@@ -17,7 +17,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-
 #include <cerrno>
 #include <functional>
 #include <memory>
