@@ -225,9 +225,7 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
     std::vector<const WAD*> read;
     for (const auto& wad : merge.wads)
         read.push_back(wad.get());
-    CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures.textures()};
-    out.texture2 = &merge.textures.texture2();
-    out.textureList = &merge.textures;
+    CheckedOutput out{&merge.output, &merge.parts, &merge.animated.animated(), &merge.textures};
     out.spriteFrames = options.spriteFrames;
     out.sortNs = options.sortNs;
     out.sortTextures = options.sortTextures;
@@ -238,8 +236,7 @@ void checkFinishedOutput(const Options& options, Merge& merge, Console& console)
     if (merge.iwad) {
         out.iwad = merge.iwad.get();
         out.texturesWritten = carriesTextures(merge);
-        out.iwadTextures = &merge.iwadTextures.textures();
-        out.iwadTexture2 = &merge.iwadTextures.texture2();
+        out.iwadTextures = &merge.iwadTextures;
     }
     merge.findings = checkOutput(out, read);
     merge.findings.insert(merge.findings.end(), merge.mapReferences.begin(), merge.mapReferences.end());

@@ -343,11 +343,12 @@ void checkAnimations(const CheckedOutput& out, const std::vector<const WAD*>& in
                      std::vector<CheckFinding>& findings) {
     const std::vector<LumpRef> flats = members(out, "FF");
     std::vector<LumpName> textureNames;
-    textureNames.reserve((out.textures ? out.textures->length() : 0) + (out.texture2 ? out.texture2->length() : 0));
     // Texture numbers run through TEXTURE1 and then TEXTURE2.
-    for (const TextureList::Textures* list : {out.textures, out.texture2})
-        if (list)
+    if (out.textures) {
+        textureNames.reserve(out.textures->textures().length() + out.textures->texture2().length());
+        for (const TextureList::Textures* list : {&out.textures->textures(), &out.textures->texture2()})
             list->forEach([&](const TextureDef& texture) { textureNames.push_back(texture.name); });
+    }
     const std::vector<AnimateDef>& animations =
         out.animations && !out.animations->empty() ? *out.animations : builtInAnimations();
     // The first entry of each name that starts or ends an animation. Textures are looked
@@ -501,7 +502,7 @@ std::unordered_set<std::string> iwadFlats(const WAD& iwad) {
 // Every texture of the output names patches that a port finds among the lumps of the
 // output or the IWAD; a port stops at one it cannot find.
 void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings) {
-    if (!out.iwad || !out.texturesWritten || !out.textures || !out.textureList)
+    if (!out.iwad || !out.texturesWritten || !out.textures)
         return;
     std::unordered_set<std::string> lumps;
     for (const WAD* wad : {out.output, out.iwad})
@@ -510,9 +511,9 @@ void checkPatches(const CheckedOutput& out, std::vector<CheckFinding>& findings)
     std::vector<LumpRef> texture1;
     if (out.output->lumps().contains("TEXTURE1"))
         texture1.push_back(out.output->lumps().get("TEXTURE1"));
-    out.textures->forEach([&](const TextureDef& texture) {
+    out.textures->textures().forEach([&](const TextureDef& texture) {
         std::unordered_set<std::string> told;
-        for (const PatchDef& patch : out.textureList->patches(texture)) {
+        for (const PatchDef& patch : out.textures->patches(texture)) {
             const std::string name = patch.name.str();
             if (lumps.contains(upper(name)) || !told.insert(name).second)
                 continue;
@@ -725,10 +726,9 @@ void checkMapNames(const CheckedOutput& out, std::vector<CheckFinding>& findings
     if (!out.iwad)
         return;
     KeySet textures;
-    for (const TextureList::Textures* defined : out.texturesWritten ? std::array{out.textures, out.texture2}
-                                                                    : std::array{out.iwadTextures, out.iwadTexture2})
-        if (defined)
-            defined->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name.str())); });
+    if (const TextureList* defined = out.texturesWritten ? out.textures : out.iwadTextures)
+        for (const TextureList::Textures* list : {&defined->textures(), &defined->texture2()})
+            list->forEach([&](const TextureDef& texture) { textures.insert(upperKey(texture.name.str())); });
     KeySet flats;
     for (const std::string& flat : iwadFlats(*out.iwad))
         flats.insert(upperKey(flat));

@@ -24,18 +24,15 @@ struct CheckedOutput {
     const std::vector<ReportPart>* parts = nullptr; // one per output entry
     // The output's ANIMATED entries; without them the built-in animations are checked.
     const std::vector<AnimateDef>* animations = nullptr;
-    // The output's textures in TEXTURE1 order, and those of its TEXTURE2 (none when null).
-    const TextureList::Textures* textures = nullptr;
-    const TextureList::Textures* texture2 = nullptr;
-    // The list both belong to, which holds their patches.
-    const TextureList* textureList = nullptr;
+    // The output's textures: those of its TEXTURE1 in order, those of its TEXTURE2, and
+    // their patches (none when null).
+    const TextureList* textures = nullptr;
     // With an IWAD to play over: it, whether the output carries TEXTURE1 (which then
     // stands for the IWAD's textures too), and the textures the IWAD's TEXTURE1 and
     // TEXTURE2 define.
     const WAD* iwad = nullptr;
     bool texturesWritten = false;
-    const TextureList::Textures* iwadTextures = nullptr;
-    const TextureList::Textures* iwadTexture2 = nullptr;
+    const TextureList* iwadTextures = nullptr;
     // The maps the output's UMAPINFO has entries for, upper-cased (none when null).
     const std::vector<std::string>* umapinfoMaps = nullptr;
     // The inputs' DEHACKED lumps, and whether they were merged into one.

@@ -254,16 +254,12 @@ void TextureList::mergeBase(const TextureList& iwad) {
 }
 
 TextureList::Textures::Position TextureList::append(TextureDef texture, std::span<const PatchDef> patches) {
-    holdPatches(texture, patches);
-    return textures_.append(texture.name, texture);
-}
-
-void TextureList::holdPatches(TextureDef& texture, std::span<const PatchDef> patches) {
     std::vector<PatchDef>& pool = ownPool();
     texture.pool = 0;
     texture.firstPatch = static_cast<uint32_t>(pool.size());
     texture.patchCount = static_cast<uint16_t>(patches.size());
     pool.insert(pool.end(), patches.begin(), patches.end());
+    return textures_.append(texture.name, texture);
 }
 
 std::vector<PatchDef>& TextureList::ownPool() {

@@ -151,8 +151,6 @@ private:
     void readPatchNames(const Lump& lump, const std::string& source);
     void readTextureLump(const Lump& lump, const std::string& source, Textures& into);
     Bytes textureLumpData(const Textures& textures) const;
-    // Places copies of the patches at the end of the list's own pool, for `texture`.
-    void holdPatches(TextureDef& texture, std::span<const PatchDef> patches);
     // The pool that reading fills: the first.
     std::vector<PatchDef>& ownPool();
     // Takes the pools of a list merged into this one after its own, and returns the
